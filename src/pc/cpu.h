@@ -1,0 +1,171 @@
+// The CPU as the programs on this machine see it: registers, the interrupt flag, the vector table,
+// port I/O that costs time, and the points at which hardware interrupts are taken.
+//
+// Code is C++: a handler or a program routine is a function taking the registers, placed at a
+// segment:offset address with define_code(). The 256 vectors at 0000:0000 hold such addresses as
+// far pointers in memory, so hooking a vector (INT 21h 35h/25h) and keeping the old address in a
+// program's own data works exactly as on the real machine, and chaining is a call of that address.
+//
+// Time moves only when the CPU does something that costs time (a port access, an I/O delay, a
+// service's work) or waits (HLT). At every such point the due events fire and, with the interrupt
+// flag set, a pending hardware interrupt is taken: the handler runs as a nested call with the flag
+// cleared, and returning from it restores the flag. A handler that sets the flag again can be
+// interrupted in turn, which is real recursion on the host stack.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+#include "pc/clock.h"
+#include "pc/memory.h"
+#include "pc/ports.h"
+#include "pc/scheduler.h"
+
+namespace zib::pc {
+
+namespace flags {
+inline constexpr std::uint16_t kCarry = 0x0001;
+inline constexpr std::uint16_t kZero = 0x0040;
+inline constexpr std::uint16_t kInterrupt = 0x0200;
+}  // namespace flags
+
+struct Registers {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  std::uint16_t si = 0, di = 0, bp = 0;
+  std::uint16_t ds = 0, es = 0;
+  // Result flags of a service (carry, zero). The interrupt flag is the CPU's own state.
+  std::uint16_t flags = 0;
+
+  static std::uint8_t lo(std::uint16_t r) { return static_cast<std::uint8_t>(r); }
+  static std::uint8_t hi(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
+  static void set_lo(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
+  static void set_hi(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8)); }
+
+  std::uint8_t al() const { return lo(ax); }
+  std::uint8_t ah() const { return hi(ax); }
+  std::uint8_t bl() const { return lo(bx); }
+  std::uint8_t bh() const { return hi(bx); }
+  std::uint8_t cl() const { return lo(cx); }
+  std::uint8_t ch() const { return hi(cx); }
+  std::uint8_t dl() const { return lo(dx); }
+  std::uint8_t dh() const { return hi(dx); }
+  void set_al(std::uint8_t v) { set_lo(ax, v); }
+  void set_ah(std::uint8_t v) { set_hi(ax, v); }
+  void set_bl(std::uint8_t v) { set_lo(bx, v); }
+  void set_bh(std::uint8_t v) { set_hi(bx, v); }
+  void set_cl(std::uint8_t v) { set_lo(cx, v); }
+  void set_ch(std::uint8_t v) { set_hi(cx, v); }
+  void set_dl(std::uint8_t v) { set_lo(dx, v); }
+  void set_dh(std::uint8_t v) { set_hi(dx, v); }
+
+  bool carry() const { return flags & flags::kCarry; }
+  void set_carry(bool on) { flags = on ? (flags | flags::kCarry) : (flags & ~flags::kCarry); }
+  bool zero() const { return flags & flags::kZero; }
+  void set_zero(bool on) { flags = on ? (flags | flags::kZero) : (flags & ~flags::kZero); }
+};
+
+// What the CPU asks of the interrupt controller at an interrupt acknowledge cycle.
+class InterruptController {
+ public:
+  virtual ~InterruptController() = default;
+  virtual bool interrupt_requested() const = 0;
+  // The vector of the highest-priority request, now in service.
+  virtual std::uint8_t acknowledge() = 0;
+};
+
+// Thrown through whatever is running when the machine is shut down, to unwind the CPU's stack.
+struct MachineStopped {};
+
+// Thrown when control reaches an address that holds no code: the machine has crashed.
+struct UndefinedCode {
+  FarPtr where;
+};
+
+class Cpu {
+ public:
+  using Handler = std::function<void(Registers&)>;
+
+  // Costs of the CPU's own work, in master ticks. A port access (IN or OUT with the loop around it)
+  // is about a microsecond on an AT and a few on a 4.77 MHz XT; an I/O delay is one short jump.
+  struct Costs {
+    Ticks port_access;
+    Ticks io_delay;
+  };
+  static Costs costs_for(MachineClass mc) {
+    return mc == MachineClass::XT ? Costs{12 * kTicksPerXtCpuCycle, 15 * kTicksPerXtCpuCycle}
+                                  : Costs{14, 12};
+  }
+
+  Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc);
+
+  Memory& memory() { return mem_; }
+  MachineClass machine_class() const { return class_; }
+  Ticks now() const { return now_; }
+
+  // --- Time
+  void spend(Ticks work);  // the CPU is busy for this long
+  void halt();             // HLT: wait until the next event has fired
+
+  // --- Ports
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+  void io_delay() { spend(costs_.io_delay); }
+
+  // --- Interrupts
+  void cli() { interrupt_flag_ = false; }
+  void sti() { interrupt_flag_ = true; }
+  bool interrupts_enabled() const { return interrupt_flag_; }
+  void set_interrupt_controller(InterruptController* pic) { pic_ = pic; }
+
+  FarPtr vector(std::uint8_t n) const { return mem_.read_far(0, static_cast<std::uint16_t>(n * 4)); }
+  void set_vector(std::uint8_t n, FarPtr p) { mem_.write_far(0, static_cast<std::uint16_t>(n * 4), p); }
+
+  // Places code at an address; returns that address for the vector table or a far call.
+  FarPtr define_code(FarPtr where, Handler fn);
+  bool has_code(FarPtr where) const { return code_.count(key(where)) != 0; }
+
+  // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
+  // the interrupt flag. Result flags come back in regs.flags as the handler left them.
+  void interrupt(std::uint8_t n, Registers& regs);
+  // PUSHF + CALL FAR: how a hook passes a call to the handler it replaced. The interrupt flag is
+  // left as the caller has it and restored on return, as the previous handler's IRET does.
+  void chain(FarPtr handler, Registers& regs);
+  // CALL FAR to a routine.
+  void call(FarPtr routine, Registers& regs);
+
+  // --- Run control (for the machine): at the first point in time at or after pause_at, the CPU
+  // calls the pause hook, which returns when the machine is to go on.
+  void set_pause(Ticks pause_at, std::function<void()> hook) {
+    pause_at_ = pause_at;
+    pause_hook_ = std::move(hook);
+  }
+  void set_pause_at(Ticks pause_at) { pause_at_ = pause_at; }
+
+  // Counts of what the CPU did, for tests and benchmarks.
+  std::uint64_t port_accesses() const { return port_accesses_; }
+  std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
+
+ private:
+  static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
+  void run_code(FarPtr where, Registers& regs);
+  void fire_due(Ticks until);
+  void after_time_moved();
+
+  Memory& mem_;
+  PortBus& ports_;
+  Scheduler& sched_;
+  MachineClass class_;
+  Costs costs_;
+  InterruptController* pic_ = nullptr;
+  std::unordered_map<std::uint32_t, Handler> code_;
+  Ticks now_ = 0;
+  bool interrupt_flag_ = false;
+  Ticks pause_at_ = ~Ticks{0};
+  std::function<void()> pause_hook_;
+  std::uint64_t port_accesses_ = 0;
+  std::uint64_t hardware_interrupts_ = 0;
+};
+
+}  // namespace zib::pc

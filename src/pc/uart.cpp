@@ -1,0 +1,118 @@
+#include "pc/uart.h"
+
+namespace zib::pc {
+
+void Uart::connect(ModemConnection* dev) {
+  dev_ = dev;
+  if (dev_) dev_->modem_control(dtr_pin(), rts_pin());
+  msr_ = static_cast<std::uint8_t>((msr_ & msr::kDeltas) | levels_now());
+}
+
+std::uint8_t Uart::levels_now() {
+  std::uint8_t v = 0;
+  if (mcr_ & mcr::kLoop) {  // loop-back: the outputs feed the inputs inside the chip
+    if (mcr_ & mcr::kRts) v |= msr::kCts;
+    if (mcr_ & mcr::kDtr) v |= msr::kDsr;
+    if (mcr_ & mcr::kOut1) v |= msr::kRi;
+    if (mcr_ & mcr::kOut2) v |= msr::kDcd;
+    return v;
+  }
+  if (!dev_) return 0;
+  ModemInputs in = dev_->modem_inputs();
+  if (in.cts) v |= msr::kCts;
+  if (in.dsr) v |= msr::kDsr;
+  if (in.ri) v |= msr::kRi;
+  if (in.dcd) v |= msr::kDcd;
+  return v;
+}
+
+void Uart::sample() {
+  std::uint8_t now = levels_now();
+  std::uint8_t old = msr_ & 0xF0;
+  std::uint8_t changed = now ^ old;
+  std::uint8_t deltas = msr_ & msr::kDeltas;
+  if (changed & msr::kCts) deltas |= msr::kDcts;
+  if (changed & msr::kDsr) deltas |= msr::kDdsr;
+  if (changed & msr::kDcd) deltas |= msr::kDdcd;
+  if ((old & msr::kRi) && !(now & msr::kRi)) deltas |= msr::kTeri;
+  msr_ = static_cast<std::uint8_t>(now | deltas);
+  update_irq();
+}
+
+void Uart::inputs_changed() { sample(); }
+
+void Uart::update_irq() {
+  bool level = interrupt_pending() && (mcr_ & mcr::kOut2);
+  if (level == irq_level_) return;
+  irq_level_ = level;
+  if (irq_) irq_(level);
+}
+
+std::uint8_t Uart::read(std::uint16_t port) {
+  switch (port - base_) {
+    case 6: {
+      sample();
+      std::uint8_t v = msr_;
+      msr_ &= 0xF0;
+      update_irq();
+      return v;
+    }
+    default:
+      return peek(port);
+  }
+}
+
+std::uint8_t Uart::peek(std::uint16_t port) const {
+  bool dlab = lcr_ & 0x80;
+  switch (port - base_) {
+    case 0:
+      return dlab ? dll_ : 0;
+    case 1:
+      return dlab ? dlm_ : ier_;
+    case 2:
+      return interrupt_pending() ? 0x00 : 0x01;
+    case 3:
+      return lcr_;
+    case 4:
+      return mcr_;
+    case 5:
+      return 0x60;
+    case 6:
+      return msr_;
+    case 7:
+      return scr_;
+  }
+  return 0xFF;
+}
+
+void Uart::write(std::uint16_t port, std::uint8_t v) {
+  bool dlab = lcr_ & 0x80;
+  switch (port - base_) {
+    case 0:
+      if (dlab) dll_ = v;
+      return;
+    case 1:
+      if (dlab) {
+        dlm_ = v;
+      } else {
+        ier_ = v & 0x0F;
+        update_irq();
+      }
+      return;
+    case 3:
+      lcr_ = v;
+      return;
+    case 4: {
+      bool dtr = dtr_pin(), rts = rts_pin();
+      mcr_ = v & 0x1F;
+      if (dev_ && (dtr != dtr_pin() || rts != rts_pin())) dev_->modem_control(dtr_pin(), rts_pin());
+      sample();
+      return;
+    }
+    case 7:
+      scr_ = v;
+      return;
+  }
+}
+
+}  // namespace zib::pc
