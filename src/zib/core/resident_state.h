@@ -1,0 +1,152 @@
+// ZIB's one resident state block: every variable, buffer, text and table the resident part shares
+// between its interrupt handlers, with the defaults it starts from.
+//
+// The block is plain data: no pointers into the machine, no host handles. The machine is reached
+// through the addresses it holds (ports, segments, the InDOS far pointer), so a test can copy,
+// compare and reset it. Each variable's comment names the routine family that owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "pc/memory.h"
+
+namespace zib::core {
+
+// The 8-byte settings block; config.zib holds exactly these bytes in this order.
+struct Settings {
+  std::uint8_t colour_text = 0x1F;    // field contents, edited text, ON/OFF values
+  std::uint8_t colour_menu = 0x1E;    // labels, messages, the edit cursor block
+  std::uint8_t colour_cursor = 0x30;  // the highlighted bar
+  std::uint8_t colour_border = 0x1F;  // window background and frame lines
+  std::uint8_t colour_help = 0x1F;    // the help line
+  std::uint8_t option_flags = 0x0F;   // bit 0 Sound, 1 Filter, 2 Show Wind., 3 Autolift
+  std::uint8_t redial_setting = 1;    // Retr. Dial: redial attempts
+  std::uint8_t ring_setting = 2;      // Ring count: rings before automatic seizure
+
+  static constexpr std::size_t kSize = 8;
+  std::uint8_t& byte(std::size_t i) { return (&colour_text)[i]; }
+  std::uint8_t byte(std::size_t i) const { return (&colour_text)[i]; }
+};
+static_assert(sizeof(Settings) == Settings::kSize);
+
+namespace option {
+inline constexpr std::uint8_t kSound = 0x01;
+inline constexpr std::uint8_t kFilter = 0x02;
+inline constexpr std::uint8_t kShowWindow = 0x04;
+inline constexpr std::uint8_t kAutolift = 0x08;
+}  // namespace option
+
+// Copies a text into a fixed array at compile time (texts are stored without a terminator unless
+// the text itself carries its "$").
+template <std::size_t N>
+constexpr std::array<char, N> text(std::string_view s) {
+  std::array<char, N> a{};
+  for (std::size_t i = 0; i < N && i < s.size(); ++i) a[i] = s[i];
+  return a;
+}
+
+struct ResidentState {
+  // --- Line, hardware and platform
+  std::uint8_t multitasker_active = 0;  // set by the multiplex hook; brackets a reception
+  std::uint16_t mcr_port = 0;           // UART modem control register (base + 4)
+  std::uint16_t msr_port = 0;           // UART modem status register (base + 6)
+  std::uint8_t ring_gap_ticks = 90;     // ticks before the current ring burst is forgotten
+  std::uint16_t ring_edge_count = 0;    // modem-status events in the current ring burst
+  std::uint8_t autolift_countdown = 4;  // events left before automatic seizure
+  std::uint16_t line_hold_ticks = 1200; // ticks left before a held line is released
+  std::uint8_t line_held = 0;           // 1 while the line is held: the DTR bit of every MCR write
+  std::uint8_t number_pending = 0;      // number_buffer holds a number the call record has not taken
+  std::uint8_t window_state = 0;        // 0 closed, 1 requested, 2 open
+  std::uint8_t dial_state = 0;          // 0 idle, 1 to 5 dialling
+  pc::FarPtr indos_ptr{};               // the DOS InDOS flag
+  std::uint8_t dcd_hold_ticks = 10;     // held ticks with DCD high left before release
+  std::uint16_t psp_segment = 0;        // the program's PSP, which holds the four file paths
+  std::uint8_t timer_out_port = 0;      // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
+  std::uint16_t video_segment = 0xB800; // B000h on a monochrome adapter
+
+  // --- Buffers and texts
+  std::array<char, 36> month_names = text<36>("JanFebMarAprMayJunJulAugSepOctNovDec");
+
+  // log_entry, work_buffer and number_buffer overlap in one fixed storage: log_entry begins 20
+  // bytes before work_buffer, and number_buffer follows work_buffer directly.
+  static constexpr std::size_t kLogEntrySize = 68;
+  static constexpr std::size_t kWorkBufferOffset = 20;
+  static constexpr std::size_t kBufferSize = 50;
+  static constexpr std::size_t kNumberBufferOffset = kWorkBufferOffset + kBufferSize;
+  std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> buffers = initial_buffers();
+
+  std::span<std::uint8_t, kLogEntrySize> log_entry() { return std::span(buffers).subspan<0, kLogEntrySize>(); }
+  std::span<std::uint8_t, kBufferSize> work_buffer() {
+    return std::span(buffers).subspan<kWorkBufferOffset, kBufferSize>();
+  }
+  std::span<std::uint8_t, kBufferSize> number_buffer() {
+    return std::span(buffers).subspan<kNumberBufferOffset, kBufferSize>();
+  }
+
+  std::array<char, 8> failure_text = text<8>("Unknown ");
+  std::array<char, 20> dial_string{};  // number to dial, ended by the first space
+  std::uint16_t dial_cursor = 0;       // position of the character being dialled
+
+  // --- Tables. Each is filled with its values by the routines that own it.
+  std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
+  std::array<std::array<std::int8_t, 12>, 40> mf_reference_table{};
+  std::array<std::int8_t, 12> mf_accumulators{};
+  std::array<std::uint8_t, 20> symbol_buffer{};
+  std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
+  std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
+  std::uint16_t warble_next = 0;  // index of the next warble_table entry
+  std::array<std::uint8_t, 24> dial_key_scancodes{};
+
+  // --- Dialer counters
+  std::uint8_t pulses_left = 0;
+  std::uint8_t dial_delay_ticks = 0;
+  std::int8_t pulse_phase = 1;  // alternates between 1 and -1
+  std::uint8_t redial_count = 0;
+  std::uint16_t dial_timeout_ticks = 80;
+  std::uint8_t tone_ticks = 20;
+  std::uint8_t last_burst = 0;
+
+  // --- Alert
+  std::uint8_t alert_phase = 0;
+
+  // --- Window
+  std::uint8_t window_by_hotkey = 0;
+  std::uint8_t digit_filter_active = 0;
+  std::uint8_t focus_pane = 3;  // 0 log, 1 dial, 2 phone book, 3 options
+  std::uint16_t bar_first = 0x0133;
+  std::uint16_t bar_last = 0x0453;
+  std::uint16_t cursor_pos = 0x0133;
+  std::uint8_t cursor_width = 5;
+  std::uint16_t log_last_bar = 0x0AA3;
+  std::uint8_t screen_file_op = 0;
+  std::uint16_t notebook_handle = 0;
+  std::uint16_t log_handle = 0;
+  std::uint32_t log_view_pos = 0;
+  std::uint32_t log_view_last = 0;
+  std::uint32_t record_pos = 322;
+  std::uint32_t last_record_pos = 0;
+  std::uint8_t saved_video_mode = 0;
+  std::uint8_t saved_video_page = 0;
+  std::uint16_t saved_cursor_pos = 0;
+  std::uint16_t saved_cursor_shape = 0;
+  std::uint8_t search_len = 0;
+  std::array<char, 20> search_text{};
+  std::uint32_t search_pos = 0;
+
+  // --- Settings (config.zib)
+  Settings settings{};
+
+ private:
+  static constexpr std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> initial_buffers() {
+    std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> b{};
+    constexpr std::string_view stamp = " 00-----00 00:00:00 ";
+    for (std::size_t i = 0; i < stamp.size(); ++i) b[i] = static_cast<std::uint8_t>(stamp[i]);
+    for (std::size_t i = 0; i < kBufferSize; ++i) b[kWorkBufferOffset + i] = ' ';
+    return b;
+  }
+};
+
+}  // namespace zib::core
