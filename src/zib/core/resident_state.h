@@ -136,6 +136,13 @@ struct ResidentState {
   std::array<char, 20> search_text{};
   std::uint32_t search_pos = 0;
 
+  // --- The far-pointer cells in which each hook keeps the handler it replaced
+  pc::FarPtr prev_timer{};      // INT 08h
+  pc::FarPtr prev_keyboard{};   // INT 09h
+  pc::FarPtr prev_idle{};       // INT 28h
+  pc::FarPtr prev_multiplex{};  // INT 2Fh
+  pc::FarPtr prev_serial{};     // the serial port's vector, 0Bh or 0Ch
+
   // --- Settings (config.zib)
   Settings settings{};
 
