@@ -103,7 +103,7 @@ TEST(Keyboard, FullBufferKeepsFifteenKeysAndDropsTheRest) {
   auto keys = drain_buffer(m);
   ASSERT_EQ(keys.size(), 15u);
   EXPECT_EQ(keys.front(), 0x1071);  // q
-  EXPECT_EQ(keys.back(), 0x1474);  // the 15th key, t
+  EXPECT_EQ(keys.back(), 0x1474);   // the 15th key, t
 }
 
 TEST(Keyboard, KeystrokeForCharacterUsesShiftForUpperCaseAndSymbols) {

@@ -138,7 +138,7 @@ TEST_F(VideoTest, BlinkOffThroughTheAttributeControllerUntilTheNextModeSet) {
   int10(0x0083);
   EXPECT_EQ(v_.cell(3, 3), (Cell{'k', 0x9F}));
   Cpu& cpu = m_.cpu;
-  while (!(cpu.in(Video::kColourStatusPort) & kInputStatusRetrace)) {
+  while (!(cpu.in(Video::kColourStatusPort)&kInputStatusRetrace)) {
   }
   cpu.out(Video::kAttributePort, 0x10);
   cpu.out(Video::kAttributePort, 0x04);
