@@ -105,7 +105,7 @@ class LineAudio {
 
   double at(pc::Ticks when) const;
 
-  static constexpr double kTransmitPeak = 0.7;           // about 0 dBm0 for a square wave
+  static constexpr double kTransmitPeak = 0.7;           // a +-0.35 square wave: -10 dBm0 at 500 Hz
   static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
 
  private:
