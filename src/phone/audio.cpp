@@ -149,7 +149,12 @@ double evaluate(const Source& source, double t) {
 std::size_t LineAudio::add(Segment s) {
   if (!segments_.empty() && s.start < segments_.back().start)
     throw std::logic_error("line audio: segments must be added in order of their start");
-  pc::Ticks latest = latest_end_.empty() ? s.end : std::max(latest_end_.back(), s.end);
+  pc::Ticks latest = latest_end_.empty() ? 0 : latest_end_.back();
+  if (s.end == kForever) {
+    unbounded_.push_back(segments_.size());
+  } else {
+    latest = std::max(latest, s.end);
+  }
   segments_.push_back(std::move(s));
   latest_end_.push_back(latest);
   return segments_.size() - 1;
@@ -164,12 +169,18 @@ void LineAudio::add_transmit_step(pc::Ticks when, int step) { steps_.emplace_bac
 
 double LineAudio::at(pc::Ticks when) const {
   double sum = 0;
+  auto covers = [when](const Segment& s) { return s.start <= when && when < s.end; };
+  for (std::size_t i : unbounded_) {
+    const Segment& s = segments_[i];
+    if (covers(s)) sum += evaluate(s.source, pc::to_seconds(when - s.start));
+  }
   auto first_after = std::upper_bound(segments_.begin(), segments_.end(), when,
                                       [](pc::Ticks t, const Segment& s) { return t < s.start; });
   for (auto i = static_cast<std::size_t>(first_after - segments_.begin()); i-- > 0;) {
     if (latest_end_[i] <= when) break;
     const Segment& s = segments_[i];
-    if (when < s.end) sum += evaluate(s.source, pc::to_seconds(when - s.start));
+    if (covers(s) && !std::binary_search(unbounded_.begin(), unbounded_.end(), i))
+      sum += evaluate(s.source, pc::to_seconds(when - s.start));
   }
 
   // Steps older than 16 time constants have decayed below 1e-7 and are left out.

@@ -109,8 +109,12 @@ class LineAudio {
   static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
 
  private:
+  // Segments added with an end (symbols, tone bursts) are found by a backward scan from the
+  // instant, which stops where no earlier one reaches it; segments added without an end (a
+  // call's noise and voice, a continuous tone) would stop nothing and are kept apart.
   std::vector<Segment> segments_;
-  std::vector<pc::Ticks> latest_end_;  // latest end among segments 0..i, to stop the scan early
+  std::vector<pc::Ticks> latest_end_;  // latest end among the bounded segments 0..i
+  std::vector<std::size_t> unbounded_;
   std::vector<std::pair<pc::Ticks, int>> steps_;
 };
 
