@@ -9,8 +9,12 @@
 
 namespace zib::phone {
 
-double sine_peak(double dbm0) { return std::numbers::sqrt2 * std::pow(10.0, dbm0 / 20.0); }
-double rms_amplitude(double dbm0) { return std::pow(10.0, dbm0 / 20.0); }
+double sine_peak(double dbm0) {
+  return std::numbers::sqrt2 * std::pow(10.0, dbm0 / 20.0);
+}
+double rms_amplitude(double dbm0) {
+  return std::pow(10.0, dbm0 / 20.0);
+}
 
 std::uint64_t mix(std::uint64_t seed, std::uint64_t index) {
   // splitmix64 finaliser over a combination of both words
@@ -39,7 +43,9 @@ namespace {
 std::uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -165,7 +171,9 @@ void LineAudio::end_segment(std::size_t index, pc::Ticks when) {
   s.end = std::clamp(when, s.start, s.end);
 }
 
-void LineAudio::add_transmit_step(pc::Ticks when, int step) { steps_.emplace_back(when, step); }
+void LineAudio::add_transmit_step(pc::Ticks when, int step) {
+  steps_.emplace_back(when, step);
+}
 
 double LineAudio::at(pc::Ticks when) const {
   double sum = 0;

@@ -36,7 +36,9 @@ const MfPair& pair_of(char c) {
   throw std::invalid_argument(std::string("no MF symbol for '") + c + "'");
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A free-running generator: the tone's phase at `start` is that of a sine started at time 0.
 double running_phase(double hz, pc::Ticks start) {
@@ -51,7 +53,7 @@ pc::Ticks answer_delay(const DialBehaviour& b) {
 }
 
 constexpr double kRequestHalfPeriodMin = 0.8e-3, kRequestHalfPeriodMax = 1.25e-3;  // 500 Hz +-20 %
-constexpr int kRequestHalfPeriods = 40;  // 40 ms of the tone: heard
+constexpr int kRequestHalfPeriods = 40;                                            // 40 ms of the tone: heard
 constexpr pc::Ticks kRequestEndGap = pc::milliseconds(2);
 
 }  // namespace
@@ -192,9 +194,11 @@ void Exchange::answer() {
   state_ = State::incoming;
   number_on_offer_ = true;
   if (call_.snr_db) {
-    double lo = std::pow(10.0, call_.level_dbm0 / 10), hi = std::pow(10.0, (call_.level_dbm0 + call_.twist_db) / 10);
+    double lo = std::pow(10.0, call_.level_dbm0 / 10),
+           hi = std::pow(10.0, (call_.level_dbm0 + call_.twist_db) / 10);
     double noise_dbm0 = 10 * std::log10(lo + hi) - *call_.snr_db;
-    noise_segment_ = audio_.add({now(), kForever, Noise{mix(seed_ ^ 0x4E4F495345ull, call_number_), rms_amplitude(noise_dbm0)}});
+    noise_segment_ = audio_.add(
+        {now(), kForever, Noise{mix(seed_ ^ 0x4E4F495345ull, call_number_), rms_amplitude(noise_dbm0)}});
   }
   if (call_.start == StartMode::at_answer) {
     start_round(now() + call_.send_delay);
@@ -231,7 +235,8 @@ void Exchange::send_symbol(std::size_t i) {
   double scale = 1 + call_.frequency_error;
   std::vector<Tone> tones{
       {p.lo * scale, sine_peak(call_.level_dbm0), 2 * std::numbers::pi * unit(phases, 2 * k)},
-      {p.hi * scale, sine_peak(call_.level_dbm0 + call_.twist_db), 2 * std::numbers::pi * unit(phases, 2 * k + 1)},
+      {p.hi * scale, sine_peak(call_.level_dbm0 + call_.twist_db),
+       2 * std::numbers::pi * unit(phases, 2 * k + 1)},
   };
   pc::Ticks end = round_start_ + (i + 1) * call_.symbol;
   symbol_segment_ = audio_.add({now(), end, std::move(tones)});
@@ -310,7 +315,8 @@ void Exchange::set_number(const std::string& digits, const DialBehaviour& what) 
     if (!is_digit(c)) throw std::invalid_argument("number to set must be digits: " + digits);
   if (what.outcome == Outcome::ringback && (what.ringback_on == 0))
     throw std::invalid_argument("ring-back needs a burst length");
-  if (what.outcome == Outcome::busy && what.busy_on == 0) throw std::invalid_argument("busy tone needs a burst length");
+  if (what.outcome == Outcome::busy && what.busy_on == 0)
+    throw std::invalid_argument("busy tone needs a burst length");
   numbers_[digits] = what;
 }
 

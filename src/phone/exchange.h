@@ -43,8 +43,8 @@ enum class StartMode { at_answer, on_request };
 
 struct IncomingCall {
   std::string number = "2334567";  // digits, sent last first
-  char category = '1';              // a digit
-  int rings = 10;                   // the caller gives up after this many unanswered rings; 0 never
+  char category = '1';             // a digit
+  int rings = 10;                  // the caller gives up after this many unanswered rings; 0 never
   pc::Ticks ring_on = pc::seconds(1);
   pc::Ticks ring_off = pc::seconds(4);
   StartMode start = StartMode::on_request;
@@ -52,10 +52,10 @@ struct IncomingCall {
   pc::Ticks send_delay = pc::milliseconds(40);  // from the answer or the end of a request burst
   pc::Ticks request_wait = pc::seconds(3);      // listening for a request before putting through
   pc::Ticks symbol = pc::milliseconds(40);
-  double level_dbm0 = -10;    // of the lower tone of each pair
-  double twist_db = 0;        // level of the higher tone minus that of the lower
-  double frequency_error = 0;  // relative: 0.01 sends every MF tone 1 % high
-  std::optional<double> snr_db;  // noise for the whole call, below the power of a symbol
+  double level_dbm0 = -10;                 // of the lower tone of each pair
+  double twist_db = 0;                     // level of the higher tone minus that of the lower
+  double frequency_error = 0;              // relative: 0.01 sends every MF tone 1 % high
+  std::optional<double> snr_db;            // noise for the whole call, below the power of a symbol
   std::shared_ptr<const Recording> voice;  // the caller's speech; voice-like sound when empty
   double voice_level_dbm0 = -15;
   pc::Ticks talk = 0;  // the caller hangs up this long after being put through; 0: only when told
@@ -172,8 +172,8 @@ class Exchange {
 
   State state_ = State::idle;
   bool raw_loop_ = false, loop_ = false;
-  Timer debounce_, break_timer_, digit_timer_, ring_timer_, wait_timer_, symbol_timer_,
-      talk_timer_, request_timer_, answer_timer_;
+  Timer debounce_, break_timer_, digit_timer_, ring_timer_, wait_timer_, symbol_timer_, talk_timer_,
+      request_timer_, answer_timer_;
   CadencedTone tone_;
 
   IncomingCall call_;

@@ -22,7 +22,8 @@ Line::Line(pc::Machine& machine, int com_port, std::uint64_t seed)
   adapter_.on_loop_change([this] { loop_may_have_changed(); });
   adapter_.on_transmit_step([this](pc::Ticks when, int) { exchange_.transmit_step(when); });
   set_.on_change([this](bool off_hook) {
-    timeline_.push_back({machine_.now(), off_hook ? EventKind::handset_lifted : EventKind::handset_replaced, 0});
+    timeline_.push_back(
+        {machine_.now(), off_hook ? EventKind::handset_lifted : EventKind::handset_replaced, 0});
     adapter_.set_changed();
     loop_may_have_changed();
   });
@@ -30,7 +31,9 @@ Line::Line(pc::Machine& machine, int com_port, std::uint64_t seed)
   loop_may_have_changed();
 }
 
-Line::~Line() { uart_.connect(nullptr); }
+Line::~Line() {
+  uart_.connect(nullptr);
+}
 
 void Line::loop_may_have_changed() {
   bool now = looped();
@@ -43,7 +46,8 @@ void Line::set_noise(std::optional<double> dbm0) {
   pc::Ticks t = machine_.now();
   if (noise_segment_) audio_.end_segment(*noise_segment_, t);
   noise_segment_.reset();
-  if (dbm0) noise_segment_ = audio_.add({t, kForever, Noise{mix(seed_ ^ 0x4C494E45ull, t), rms_amplitude(*dbm0)}});
+  if (dbm0)
+    noise_segment_ = audio_.add({t, kForever, Noise{mix(seed_ ^ 0x4C494E45ull, t), rms_amplitude(*dbm0)}});
 }
 
 }  // namespace zib::phone

@@ -40,7 +40,9 @@ class Line {
   bool handset_off_hook() const { return set_.off_hook(); }
 
   // --- Numbers dialled on the line
-  void set_number(const std::string& digits, const DialBehaviour& what) { exchange_.set_number(digits, what); }
+  void set_number(const std::string& digits, const DialBehaviour& what) {
+    exchange_.set_number(digits, what);
+  }
   void set_unknown_number(const DialBehaviour& what) { exchange_.settings().unknown_number = what; }
   const std::vector<std::string>& dialled() const { return exchange_.dialled(); }
   // The digits of the latest outgoing call ("" before any).

@@ -19,7 +19,7 @@ TEST_F(Incoming, RingOfTheDefaultCadenceGivesTensOfStatusInterrupts) {
   std::vector<pc::Ticks> changes;
   const pc::FarPtr handler{0xC800, 0};
   m.cpu.define_code(handler, [&](pc::Registers&) {
-    if (m.cpu.in(kMsr) & pc::msr::kDeltas) changes.push_back(m.now());
+    if (m.cpu.in(kMsr)&pc::msr::kDeltas) changes.push_back(m.now());
     m.cpu.out(0x20, 0x20);
   });
   m.cpu.set_vector(0x0C, handler);
@@ -36,13 +36,12 @@ TEST_F(Incoming, RingOfTheDefaultCadenceGivesTensOfStatusInterrupts) {
   at(start + seconds(5.5));
 
   auto in = [&](double from, double to) {
-    return std::count_if(changes.begin(), changes.end(), [&](pc::Ticks t) {
-      return t >= start + seconds(from) && t < start + seconds(to);
-    });
+    return std::count_if(changes.begin(), changes.end(),
+                         [&](pc::Ticks t) { return t >= start + seconds(from) && t < start + seconds(to); });
   };
-  EXPECT_GT(in(0, 1), 40);     // the ring current pulses the ring detector twice per 25 Hz cycle
-  EXPECT_EQ(in(1, 5), 0);      // the pause is quiet
-  EXPECT_GT(in(5, 5.5), 20);   // the second ring, 1 s on + 4 s off after the first
+  EXPECT_GT(in(0, 1), 40);    // the ring current pulses the ring detector twice per 25 Hz cycle
+  EXPECT_EQ(in(1, 5), 0);     // the pause is quiet
+  EXPECT_GT(in(5, 5.5), 20);  // the second ring, 1 s on + 4 s off after the first
   EXPECT_EQ(events(EventKind::ring_on).size(), 2u);
 }
 
@@ -101,9 +100,9 @@ TEST(Frame, RepeatedSymbolsAreSentAsTheRepetitionSymbol) {
     char category;
     const char* frame;
   };
-  for (Case c : {Case{"2334567", '1', "C17654D32"},   // two equal digits
-                 Case{"1555234", '0', "C04325D51"},   // three equal digits: digit D digit
-                 Case{"2334567", '7', "CD7654D32"},   // category equal to the last digit
+  for (Case c : {Case{"2334567", '1', "C17654D32"},  // two equal digits
+                 Case{"1555234", '0', "C04325D51"},  // three equal digits: digit D digit
+                 Case{"2334567", '7', "CD7654D32"},  // category equal to the last digit
                  Case{"7777777", '7', "CD7D7D7D7"}}) {
     EXPECT_EQ(Exchange::frame(c.number, c.category), c.frame) << c.number << " " << c.category;
   }
@@ -164,7 +163,8 @@ TEST_P(RequestBurst, IsAnsweredOnlyWhenItReachesTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RequestBurst,
-                         ::testing::Values(BurstCase{"held", true, true}, BurstCase{"not_looped", false, false}),
+                         ::testing::Values(BurstCase{"held", true, true},
+                                           BurstCase{"not_looped", false, false}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
