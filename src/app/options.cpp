@@ -51,7 +51,7 @@ std::string usage_text() {
   return "Usage: zib [options]\n"
          "Runs the simulated PC in this terminal, paced to the clock, with ZIB installed on its\n"
          "telephone line. The telephone panel below the screen shows the line; its keys are typed\n"
-         "after Ctrl+] (Ctrl+] ? lists them).\n"
+         "after Ctrl+], as its bottom row shows.\n"
          "\n"
          "Options:\n"
          "  --drive DIR      host directory that is drive C: (default $XDG_DATA_HOME/zib or\n"
@@ -63,9 +63,7 @@ std::string usage_text() {
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
          "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
-         "  --help           this text\n"
-         "\n"
-         "  zib run SCRIPT   runs a scenario script headless instead\n";
+         "  --help           this text\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string_view>& args) {
