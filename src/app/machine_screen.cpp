@@ -1,24 +1,27 @@
 #include "app/machine_screen.h"
 
+#include <algorithm>
+
 namespace zib::app {
 
-TextScreen capture_screen(const pc::Memory& mem, bool blink) {
-  namespace bda = pc::bda;
+TextScreen capture_screen(const pc::Video& video) {
   TextScreen s;
-  const auto equipment = mem.read16(bda::kSegment, bda::kEquipment);
-  s.monochrome = (equipment & pc::kEquipmentVideoMask) == pc::kEquipmentVideoMono80;
-  s.blink = blink;
-  const std::uint16_t segment = s.monochrome ? 0xB000 : 0xB800;
-  const std::uint16_t start = mem.read16(bda::kSegment, bda::kVideoPageStart);
-  for (int i = 0; i < TextScreen::kRows * TextScreen::kColumns; ++i) {
-    s.cells[i] = mem.read16(segment, static_cast<std::uint16_t>(start + 2 * i));
+  s.monochrome = video.text_segment() == pc::kMonoTextSegment;
+  s.blink = video.blink_enabled();
+  s.cursor_row = video.cursor_row();
+  s.cursor_column = video.cursor_col();
+  s.cursor_visible = video.cursor_visible();
+  if (!video.display_enabled() || !video.text_mode()) {
+    s.cursor_visible = false;
+    return s;
   }
-  const std::uint8_t page = mem.read8(bda::kSegment, bda::kActivePage) & 7;
-  const std::uint16_t pos = mem.read16(bda::kSegment, static_cast<std::uint16_t>(bda::kCursorPos + 2 * page));
-  s.cursor_row = pos >> 8;
-  s.cursor_column = pos & 0xFF;
-  const std::uint16_t shape = mem.read16(bda::kSegment, bda::kCursorShape);
-  s.cursor_visible = !((shape >> 8) & 0x20);
+  const int columns = std::min(video.columns(), TextScreen::kColumns);
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      const pc::Cell c = video.cell(row, col);
+      s.set(row, col, c.ch, c.attr);
+    }
+  }
   return s;
 }
 

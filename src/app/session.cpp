@@ -71,6 +71,10 @@ void Session::act(const PanelCommand& c) {
       dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
       break;
     case PanelCommand::Kind::kKey:
+      for (std::uint8_t code : scan_codes(c.key, options_.machine_class == pc::MachineClass::AT)) {
+        machine_->keyboard.send(code);
+      }
+      break;
     case PanelCommand::Kind::kPlaceCall:
     case PanelCommand::Kind::kToggleHandset:
     case PanelCommand::Kind::kCallerHangUp:
@@ -119,7 +123,7 @@ void Session::draw(bool full) {
     shown_panel_.reset();
     too_small_ = false;
   }
-  TextScreen screen = capture_screen(machine_->memory, true);
+  TextScreen screen = capture_screen(machine_->video);
   std::vector<std::string> panel = panel_rows(line_view(), panel_input_);
   std::string out = render_panel(shown_panel_ ? &*shown_panel_ : nullptr, panel, TextScreen::kRows);
   // The screen last, so the terminal's cursor ends where the PC's is.

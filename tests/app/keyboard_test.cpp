@@ -93,3 +93,52 @@ TEST(ScanCodes, ModifiersArePressedAroundTheKey) {
 
 }  // namespace
 }  // namespace zib::app
+
+#include "pc/machine.h"
+
+namespace zib::app {
+namespace {
+
+// The key codes the BIOS makes of what a terminal sent, read back with INT 16h on a real machine
+// model: the decoder and the scan codes must give the BIOS what a PC keyboard gives it.
+std::vector<std::uint16_t> bios_codes(const std::string& bytes, pc::MachineClass mc) {
+  pc::MachineConfig cfg;
+  cfg.machine_class = mc;
+  pc::Machine m(cfg);
+  std::vector<std::uint16_t> got;
+  m.start([&] {
+    for (;;) {
+      pc::Registers r;
+      r.ax = 0x0000;
+      m.cpu.interrupt(0x16, r);
+      got.push_back(r.ax);
+    }
+  });
+  for (const KeyEvent& e : decode_keys(bytes, true).events) {
+    for (std::uint8_t code : scan_codes(e, mc == pc::MachineClass::AT)) m.keyboard.send(code);
+  }
+  m.run_for(pc::seconds(0.5));
+  return got;
+}
+
+TEST(KeysThroughTheBios, TerminalBytesBecomeTheBiosKeyCodes) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::uint16_t> codes;
+  };
+  const Case cases[] = {
+      {"aA\r\t\x1b", {0x1E61, 0x1E41, 0x1C0D, 0x0F09, 0x011B}},
+      {"\x1b[Z\x1bOP\x1b[21~\x1b[18;2~", {0x0F00, 0x3B00, 0x4400, 0x5A00}},  // Shift+Tab F1 F10 Shift+F7
+      {"\x1b\x0b\xeb", {0x2500, 0x2500}},                                     // Ctrl+Alt+K, twice
+      {"\x1b[A\x1b[6~\x1b[1;5D\x7f", {0x4800, 0x5100, 0x7300, 0x0E08}},       // Up PgDn Ctrl+Left BS
+  };
+  for (auto mc : {pc::MachineClass::AT, pc::MachineClass::XT}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(bios_codes(c.bytes, mc), c.codes) << testing::PrintToString(std::string(c.bytes))
+                                                 << (mc == pc::MachineClass::AT ? " AT" : " XT");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zib::app

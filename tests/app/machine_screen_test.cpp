@@ -2,20 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
+
 namespace zib::app {
 namespace {
 
-TEST(MachineScreen, ReadsTheActivePageAndCursorTheBiosKeeps) {
-  namespace bda = pc::bda;
-  pc::Memory mem;
-  mem.write16(bda::kSegment, bda::kEquipment, pc::kEquipmentVideoColour80);
-  mem.write16(0xB800, 0, 0x1F41);
-  mem.write16(0xB800, 2 * 1999, 0x7042);
-  mem.write16(bda::kSegment, bda::kCursorPos, 0x0A05);  // row 10, column 5
-  mem.write16(bda::kSegment, bda::kCursorShape, 0x0607);
-  TextScreen s = capture_screen(mem, false);
+void crtc(pc::Machine& m, std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+  m.ports.write(port, index);
+  m.ports.write(static_cast<std::uint16_t>(port + 1), value);
+}
+
+TEST(MachineScreen, ShowsWhatTheAdapterShows) {
+  pc::Machine m;
+  m.memory.write16(0xB800, 0, 0x1F41);
+  m.memory.write16(0xB800, 2 * 1999, 0x7042);
+  constexpr int kCursor = 10 * 80 + 5;
+  crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorHigh, kCursor >> 8);
+  crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorLow, kCursor & 0xFF);
+  TextScreen s = capture_screen(m.video);
   EXPECT_FALSE(s.monochrome);
-  EXPECT_FALSE(s.blink);
+  EXPECT_TRUE(s.blink);
   EXPECT_EQ(s.character(0, 0), 'A');
   EXPECT_EQ(s.attribute(0, 0), 0x1F);
   EXPECT_EQ(s.character(24, 79), 'B');
@@ -23,23 +29,26 @@ TEST(MachineScreen, ReadsTheActivePageAndCursorTheBiosKeeps) {
   EXPECT_EQ(s.cursor_column, 5);
   EXPECT_TRUE(s.cursor_visible);
 
-  // Page 1 active: its start and its own cursor.
-  mem.write8(bda::kSegment, bda::kActivePage, 1);
-  mem.write16(bda::kSegment, bda::kVideoPageStart, 0x1000);
-  mem.write16(0xB800, 0x1000, 0x0743);
-  mem.write16(bda::kSegment, bda::kCursorPos + 2, 0x0102);
-  mem.write16(bda::kSegment, bda::kCursorShape, 0x2000);  // the BIOS's hidden cursor
-  s = capture_screen(mem, true);
+  // Blink off through the attribute controller, as ZIB does it: the view follows the register.
+  m.ports.read(pc::Video::kColourStatusPort);
+  m.ports.write(pc::Video::kAttributePort, pc::attr_reg::kModeControl | pc::attr_reg::kPaletteSource);
+  m.ports.write(pc::Video::kAttributePort, m.video.attribute(pc::attr_reg::kModeControl) & ~pc::attr_reg::kBlink);
+  // The start address moves the page; the cursor off bit hides the cursor.
+  crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kStartLow, 80);
+  crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorStart, pc::crtc::kCursorOff);
+  m.memory.write16(0xB800, 160, 0x0743);
+  s = capture_screen(m.video);
+  EXPECT_FALSE(s.blink);
   EXPECT_EQ(s.character(0, 0), 'C');
-  EXPECT_EQ(s.cursor_row, 1);
-  EXPECT_EQ(s.cursor_column, 2);
   EXPECT_FALSE(s.cursor_visible);
+}
 
-  // The monochrome adapter's memory is at B000h.
-  mem.write16(bda::kSegment, bda::kEquipment, pc::kEquipmentVideoMono80);
-  mem.write16(bda::kSegment, bda::kVideoPageStart, 0);
-  mem.write16(0xB000, 0, 0x0744);
-  s = capture_screen(mem, true);
+TEST(MachineScreen, MonochromeAdapterShowsMdaText) {
+  pc::MachineConfig cfg;
+  cfg.monochrome = true;
+  pc::Machine m(cfg);
+  m.memory.write16(0xB000, 0, 0x0744);
+  TextScreen s = capture_screen(m.video);
   EXPECT_TRUE(s.monochrome);
   EXPECT_EQ(s.character(0, 0), 'D');
 }
