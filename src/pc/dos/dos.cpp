@@ -130,7 +130,7 @@ void Dos::install_images() {
     // Make the directories on the way, then the image: a note that the code is built in.
     for (std::size_t sep = p.image.find('\\', 3); sep != std::string::npos; sep = p.image.find('\\', sep + 1)) {
       auto dir = drive_.resolve(p.image.substr(0, sep));
-      if (dir.ok() && dir.kind == HostDrive::Kind::kMissing) std::filesystem::create_directory(dir.host);
+      if (dir.ok() && dir.kind == HostDrive::Kind::kMissing) drive_.make_directory(dir, clock_seconds());
     }
     auto at = drive_.resolve(p.image);
     HostFile f;

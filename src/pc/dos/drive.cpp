@@ -52,6 +52,28 @@ DosError errno_to_dos(int e) {
   }
 }
 
+// A DOS directory keeps its date when entries come and go in it; the host's changes it. This puts
+// the parent's time back after an entry has been made or removed.
+class KeepParentTime {
+ public:
+  explicit KeepParentTime(const fs::path& entry) : parent_(entry.parent_path()) {
+    struct stat st {};
+    kept_ = ::stat(parent_.c_str(), &st) == 0;
+    times_[0] = st.st_atim;
+    times_[1] = st.st_mtim;
+  }
+  ~KeepParentTime() {
+    if (kept_) ::utimensat(AT_FDCWD, parent_.c_str(), times_, 0);
+  }
+  KeepParentTime(const KeepParentTime&) = delete;
+  KeepParentTime& operator=(const KeepParentTime&) = delete;
+
+ private:
+  fs::path parent_;
+  bool kept_ = false;
+  timespec times_[2] = {};
+};
+
 }  // namespace
 
 std::string HostDrive::dos_name(std::string_view name) {
@@ -185,6 +207,7 @@ DosError HostDrive::open(const Lookup& at, bool writable, HostFile& out) const {
 
 DosError HostDrive::create(const Lookup& at, HostFile& out) {
   if (at.kind == Kind::kDirectory || faults_.read_only_directories) return DosError::kAccessDenied;
+  KeepParentTime keep(at.host);
   // The host file is opened first and cut afterwards, so its old size can go back to the free space.
   int fd = ::open(at.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno == ENOENT ? DosError::kPathNotFound : errno_to_dos(errno);
@@ -198,6 +221,7 @@ DosError HostDrive::remove(const Lookup& at) {
   if (at.kind == Kind::kDirectory || faults_.read_only_directories) return DosError::kAccessDenied;
   std::error_code ec;
   auto size = fs::file_size(at.host, ec);
+  KeepParentTime keep(at.host);
   if (!fs::remove(at.host, ec) || ec) return DosError::kAccessDenied;
   faults_.free_bytes += size;
   return DosError::kNone;
@@ -273,6 +297,15 @@ void HostDrive::set_size(const HostFile& f, std::uint32_t pos) {
 void HostDrive::stamp(const HostFile& f, std::int64_t when) {
   timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
   ::futimens(f.fd(), times);
+}
+
+DosError HostDrive::make_directory(const Lookup& at, std::int64_t when) {
+  if (at.kind != Kind::kMissing || faults_.read_only_directories) return DosError::kAccessDenied;
+  KeepParentTime keep(at.host);
+  if (::mkdir(at.host.c_str(), 0755) != 0) return errno == ENOENT ? DosError::kPathNotFound : DosError::kAccessDenied;
+  timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+  ::utimensat(AT_FDCWD, at.host.c_str(), times, 0);
+  return DosError::kNone;
 }
 
 }  // namespace zib::pc

@@ -113,6 +113,8 @@ class HostDrive {
   // Stamps a file with a time of the simulated PC (seconds since 1970), as DOS does when a file
   // that was written is closed.
   static void stamp(const HostFile& f, std::int64_t when);
+  // Makes a directory (the DOS name's lower-case form) and stamps it likewise.
+  DosError make_directory(const Lookup& at, std::int64_t when);
 
   // The DOS 8.3 form of one name (upper case, cut to 8.3), or empty when it is not a valid name.
   static std::string dos_name(std::string_view name);
