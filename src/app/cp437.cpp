@@ -67,4 +67,48 @@ char32_t cp437_to_unicode(std::uint8_t c) { return kGlyphs[c]; }
 
 std::string_view cp437_utf8(std::uint8_t c) { return utf8_table()[c]; }
 
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char b : bytes) out += cp437_utf8(static_cast<std::uint8_t>(b));
+  return out;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<std::uint8_t>(text[i]);
+    char32_t c;
+    std::size_t len;
+    if (b < 0x80) {
+      c = b;
+      len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      len = 3;
+    } else {
+      return std::nullopt;
+    }
+    if (i + len > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
+    i += len;
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    bool found = false;
+    for (int v = 1; v < 256 && !found; ++v) {
+      if (v >= 0x20 && v < 0x7F) continue;
+      if (kGlyphs[v] == c) {
+        out.push_back(static_cast<char>(v));
+        found = true;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  return out;
+}
+
 }  // namespace zib::app

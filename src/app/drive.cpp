@@ -1,5 +1,6 @@
 #include "app/drive.h"
 
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -21,6 +22,30 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
   std::ofstream autoexec(dir / "AUTOEXEC.BAT", std::ios::binary);
   autoexec << "ZIB " << port << "\r\n";
   if (!autoexec.flush()) return "cannot write " + (dir / "AUTOEXEC.BAT").string();
+  return {};
+}
+
+std::vector<std::string> read_autoexec(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != "AUTOEXEC.BAT" || !entry.is_regular_file(ec)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A DOS text file may end with the Ctrl+Z end-of-file mark.
+      if (auto eof = line.find('\x1a'); eof != std::string::npos) {
+        line.erase(eof);
+        if (!line.empty()) lines.push_back(line);
+        break;
+      }
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  }
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zib::app {
 
@@ -11,5 +12,9 @@ namespace zib::app {
 // empty is a first start: it gets the program directory ZIB and an AUTOEXEC.BAT that installs ZIB
 // on COM`port`. A drive already in use is left exactly as it is. Returns an error message, or empty.
 std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int port);
+
+// The lines of C:\AUTOEXEC.BAT (its name in any case), which the prompt runs at start; none when
+// the drive has no such file.
+std::vector<std::string> read_autoexec(const std::filesystem::path& dir);
 
 }  // namespace zib::app

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "app/drive.h"
 #include "app/options.h"
+#include "app/runner.h"
 #include "app/session.h"
 #include "app/tty.h"
 
@@ -42,6 +44,10 @@ void fill_host_clock(Options& o) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "run") {
+    if (args.size() != 2) return fail("usage: zib run SCRIPT");
+    return run_script_file(argv[2], std::cout);
+  }
   ParsedOptions parsed = parse_options(args);
   if (!parsed.error.empty()) return fail(parsed.error + " (zib --help lists the options)");
   Options options = parsed.options;

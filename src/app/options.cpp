@@ -63,7 +63,10 @@ std::string usage_text() {
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
          "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
-         "  --help           this text\n";
+         "  --help           this text\n"
+         "\n"
+         "Usage: zib run SCRIPT\n"
+         "Runs a scenario script headless in virtual time (the README describes the language).\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string_view>& args) {

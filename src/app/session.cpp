@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/drive.h"
 #include "app/machine_screen.h"
 
 namespace zib::app {
@@ -23,13 +24,20 @@ constexpr pc::Ticks kMaxLag = pc::milliseconds(500);
 }  // namespace
 
 Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty) {
-  pc::MachineConfig cfg;
-  cfg.machine_class = options.machine_class;
-  cfg.monochrome = options.monochrome;
-  cfg.boot_seconds = options.time_seconds.value_or(0);
-  machine_ = std::make_unique<pc::Machine>(cfg);
-  machine_->start(nullptr);
+  PcOptions pc;
+  pc.machine.machine_class = options.machine_class;
+  pc.machine.monochrome = options.monochrome;
+  pc.machine.boot_seconds = options.time_seconds.value_or(0);
+  const BootDate date = options.date.value_or(BootDate{});
+  pc.boot_date = {date.year, date.month, date.day};
+  pc.drive_c = options.drive;
+  pc.line_port = options.port;
+  pc.autoexec = read_autoexec(options.drive);
+  pc_ = std::make_unique<Pc>(std::move(pc));
+  machine_ = &pc_->machine();
 }
+
+Session::~Session() = default;
 
 int Session::run() {
   wall_origin_ = Clock::now();

@@ -18,6 +18,7 @@
 #include "app/keyboard.h"
 #include "app/options.h"
 #include "app/panel.h"
+#include "app/pc_setup.h"
 #include "app/screen.h"
 #include "app/tty.h"
 #include "pc/machine.h"
@@ -30,6 +31,7 @@ inline constexpr int kMinColumns = TextScreen::kColumns;
 class Session {
  public:
   Session(const Options& options, Tty& tty);
+  ~Session();
   // Runs until the person quits or the terminal goes away; returns the exit status.
   int run();
 
@@ -42,7 +44,8 @@ class Session {
 
   Options options_;
   Tty& tty_;
-  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<Pc> pc_;
+  pc::Machine* machine_ = nullptr;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   bool quit_ = false;

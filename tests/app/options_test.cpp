@@ -76,6 +76,7 @@ TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {
   ASSERT_EQ(prepare_drive(c, true, 2), "");
   EXPECT_TRUE(std::filesystem::is_directory(c / "ZIB"));
   EXPECT_EQ(slurp(c / "AUTOEXEC.BAT"), "ZIB 2\r\n");
+  EXPECT_EQ(read_autoexec(c), std::vector<std::string>{"ZIB 2"});
 
   // A drive in use is the user's: nothing is added or rewritten.
   std::filesystem::remove_all(c / "ZIB");
@@ -83,6 +84,13 @@ TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {
   ASSERT_EQ(prepare_drive(c, true, 1), "");
   EXPECT_FALSE(std::filesystem::exists(c / "ZIB"));
   EXPECT_EQ(slurp(c / "AUTOEXEC.BAT"), "VER\r\n");
+
+  // The prompt gets its lines whatever case the name has, without blank lines or the Ctrl+Z mark.
+  std::filesystem::remove(c / "AUTOEXEC.BAT");
+  std::ofstream(c / "autoexec.bat", std::ios::binary) << "VER\r\n\r\nDIR\r\n\x1a";
+  EXPECT_EQ(read_autoexec(c), (std::vector<std::string>{"VER", "DIR"}));
+  std::filesystem::remove(c / "autoexec.bat");
+  EXPECT_TRUE(read_autoexec(c).empty());
 }
 
 TEST_F(DriveTest, AGivenDirectoryMustExistAndBeADirectory) {
