@@ -74,22 +74,22 @@ class DriveTest : public testing::Test {
 TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {
   auto c = root_ / "deep" / "c";
   ASSERT_EQ(prepare_drive(c, true, 2), "");
-  EXPECT_TRUE(std::filesystem::is_directory(c / "ZIB"));
-  EXPECT_EQ(slurp(c / "AUTOEXEC.BAT"), "ZIB 2\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(c / "zib"));
+  EXPECT_EQ(slurp(c / "autoexec.bat"), "ZIB 2\r\n");
   EXPECT_EQ(read_autoexec(c), std::vector<std::string>{"ZIB 2"});
 
   // A drive in use is the user's: nothing is added or rewritten.
-  std::filesystem::remove_all(c / "ZIB");
-  std::ofstream(c / "AUTOEXEC.BAT") << "VER\r\n";
+  std::filesystem::remove_all(c / "zib");
+  std::ofstream(c / "autoexec.bat") << "VER\r\n";
   ASSERT_EQ(prepare_drive(c, true, 1), "");
-  EXPECT_FALSE(std::filesystem::exists(c / "ZIB"));
-  EXPECT_EQ(slurp(c / "AUTOEXEC.BAT"), "VER\r\n");
+  EXPECT_FALSE(std::filesystem::exists(c / "zib"));
+  EXPECT_EQ(slurp(c / "autoexec.bat"), "VER\r\n");
 
   // The prompt gets its lines whatever case the name has, without blank lines or the Ctrl+Z mark.
-  std::filesystem::remove(c / "AUTOEXEC.BAT");
-  std::ofstream(c / "autoexec.bat", std::ios::binary) << "VER\r\n\r\nDIR\r\n\x1a";
-  EXPECT_EQ(read_autoexec(c), (std::vector<std::string>{"VER", "DIR"}));
   std::filesystem::remove(c / "autoexec.bat");
+  std::ofstream(c / "AUTOEXEC.BAT", std::ios::binary) << "VER\r\n\r\nDIR\r\n\x1a";
+  EXPECT_EQ(read_autoexec(c), (std::vector<std::string>{"VER", "DIR"}));
+  std::filesystem::remove(c / "AUTOEXEC.BAT");
   EXPECT_TRUE(read_autoexec(c).empty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(DriveTest, AGivenDirectoryMustExistAndBeADirectory) {
   // An empty directory made for the purpose is a first start.
   std::filesystem::create_directories(root_ / "empty");
   EXPECT_EQ(prepare_drive(root_ / "empty", false, 1), "");
-  EXPECT_EQ(slurp(root_ / "empty" / "AUTOEXEC.BAT"), "ZIB 1\r\n");
+  EXPECT_EQ(slurp(root_ / "empty" / "autoexec.bat"), "ZIB 1\r\n");
 }
 
 }  // namespace
