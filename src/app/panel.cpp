@@ -11,6 +11,14 @@ std::string fit(std::string s) {
   return s;
 }
 
+// Left text, then right text flush with the row's end; the left one gives way when both do not fit.
+std::string left_right(std::string left, const std::string& right) {
+  const std::size_t room = 80 - right.size() - 2;
+  if (left.size() > room) left.resize(room);
+  left.resize(80 - right.size(), ' ');
+  return left + right;
+}
+
 std::string hex2(unsigned v) {
   char b[3];
   std::snprintf(b, sizeof b, "%02X", v & 0xFF);
@@ -145,6 +153,7 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
               (line.dialled.empty() ? "" : ": " + line.dialled);
       break;
   }
+  if (!line.detail.empty()) state += ", " + line.detail;
   if (!line.caller.empty() && line.state != LineState::kIdle) state += ", caller " + line.caller;
   std::string speaker = "off";
   if (line.speaker_on) {
@@ -152,17 +161,16 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
     std::snprintf(b, sizeof b, "%.0f Hz", line.speaker_hz);
     speaker = b;
   }
-  std::string row0 = " Line: " + state;
-  std::string tail = "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") + "  Speaker: " + speaker + " ";
-  if (row0.size() + tail.size() < 80) row0 += std::string(80 - row0.size() - tail.size(), ' ');
-  row0 += tail;
+  const std::string row0 =
+      left_right(" Line: " + state,
+                 "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") + "  Speaker: " + speaker + " ");
 
-  std::string row1 = " COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
-                     "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits);
-  std::string dial = "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ";
-  if (row1.size() + dial.size() < 80) row1 += std::string(80 - row1.size() - dial.size(), ' ');
-  row1 += dial;
-  return {fit(row0), fit(row1), input.prompt_row()};
+  const std::string row1 =
+      left_right(" COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
+                     "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits),
+                 "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ");
+  const bool notice = !line.notice.empty() && input.mode() == PanelInput::Mode::kKeys;
+  return {row0, row1, notice ? fit(" " + line.notice) : input.prompt_row()};
 }
 
 std::string render_panel(const std::vector<std::string>* previous, const std::vector<std::string>& rows,

@@ -24,6 +24,7 @@ enum class DialOutcome { kAnswer, kBusy, kNoAnswer };
 struct LineView {
   LineState state = LineState::kIdle;
   int rings = 0;                // while ringing: rings so far
+  std::string detail;           // what the exchange is doing: "dial tone", "busy tone"...
   std::string caller;           // the incoming caller's number, while a call is on
   std::string dialled;          // digits the exchange has counted on this dial
   bool handset_off_hook = false;
@@ -32,6 +33,7 @@ struct LineView {
   bool speaker_on = false;
   double speaker_hz = 0;
   DialOutcome dial_outcome = DialOutcome::kAnswer;
+  std::string notice;  // a passing message in place of the help row ("call refused: ...")
 };
 
 struct PanelCommand {

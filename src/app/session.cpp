@@ -20,6 +20,16 @@ constexpr auto kFrame = std::chrono::milliseconds(16);
 // may fall before the pacing is started again.
 constexpr pc::Ticks kMaxSlice = pc::milliseconds(50);
 constexpr pc::Ticks kMaxLag = pc::milliseconds(500);
+// The line's noise is seeded; a person at the terminal needs no other run to repeat.
+constexpr std::uint64_t kLineSeed = 1994;
+
+// A call from the panel: the exchange's defaults (ten rings, the number sent on ZIB's request).
+phone::IncomingCall call_from(const PanelCommand& c) {
+  phone::IncomingCall call;
+  call.number = c.number;
+  call.category = static_cast<char>('0' + c.category);
+  return call;
+}
 
 }  // namespace
 
@@ -35,9 +45,15 @@ Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty
   pc.autoexec = read_autoexec(options.drive);
   pc_ = std::make_unique<Pc>(std::move(pc));
   machine_ = &pc_->machine();
+  line_ = std::make_unique<phone::Line>(*machine_, options.port, kLineSeed);
+  apply_dial_outcome();
 }
 
-Session::~Session() = default;
+Session::~Session() {
+  // The line's events are on the machine's scheduler and its adapter on the CPU thread's port:
+  // the CPU stops for good before the line goes.
+  machine_->stop();
+}
 
 int Session::run() {
   wall_origin_ = Clock::now();
@@ -68,6 +84,7 @@ void Session::take_input(Clock::time_point now) {
   DecodedKeys d = decode_keys(pending_bytes_, waited_enough);
   pending_bytes_.erase(0, d.consumed);
   for (const KeyEvent& e : d.events) {
+    notice_.clear();
     for (const PanelCommand& c : panel_input_.handle(e)) act(c);
   }
 }
@@ -77,6 +94,7 @@ void Session::act(const PanelCommand& c) {
     case PanelCommand::Kind::kQuit: quit_ = true; break;
     case PanelCommand::Kind::kNextDialOutcome:
       dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
+      apply_dial_outcome();
       break;
     case PanelCommand::Kind::kKey:
       for (std::uint8_t code : scan_codes(c.key, options_.machine_class == pc::MachineClass::AT)) {
@@ -84,10 +102,34 @@ void Session::act(const PanelCommand& c) {
       }
       break;
     case PanelCommand::Kind::kPlaceCall:
-    case PanelCommand::Kind::kToggleHandset:
-    case PanelCommand::Kind::kCallerHangUp:
+      if (line_->place_call(call_from(c))) {
+        caller_ = c.number;
+      } else {
+        notice_ = "Call refused: the line is not free.";
+      }
       break;
+    case PanelCommand::Kind::kToggleHandset:
+      if (line_->handset_off_hook()) {
+        line_->replace_handset();
+      } else {
+        line_->lift_handset();
+      }
+      break;
+    case PanelCommand::Kind::kCallerHangUp: line_->hang_up_caller(); break;
   }
+}
+
+void Session::apply_dial_outcome() {
+  phone::DialBehaviour what;
+  switch (dial_outcome_) {
+    case DialOutcome::kAnswer:
+      what.outcome = phone::Outcome::ringback;
+      what.answer_after_rings = 2;
+      break;
+    case DialOutcome::kBusy: what.outcome = phone::Outcome::busy; break;
+    case DialOutcome::kNoAnswer: what.outcome = phone::Outcome::ringback; break;
+  }
+  line_->set_unknown_number(what);
 }
 
 void Session::advance(Clock::time_point now) {
@@ -102,8 +144,52 @@ void Session::advance(Clock::time_point now) {
   }
 }
 
-LineView Session::line_view() const {
+LineView Session::line_view() {
+  using State = phone::Exchange::State;
   LineView v;
+  const State ex = line_->exchange().state();
+  switch (ex) {
+    case State::idle:
+      v.state = line_->looped() ? LineState::kLooped : LineState::kIdle;
+      break;
+    case State::ringing: {
+      v.state = LineState::kRinging;
+      const auto& t = line_->timeline();
+      for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        if (it->kind == phone::EventKind::ring_on) {
+          v.rings = it->value;
+          break;
+        }
+      }
+      break;
+    }
+    case State::dial_tone:
+      dialled_before_ = line_->dialled().size();
+      [[fallthrough]];
+    case State::dialling:
+      v.state = LineState::kDialling;
+      if (line_->dialled().size() > dialled_before_) v.dialled = line_->dialled().back();
+      if (ex == State::dial_tone) v.detail = "dial tone";
+      break;
+    case State::incoming:
+    case State::progress:
+    case State::outgoing:
+    case State::cleared:
+      // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
+      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook() ? LineState::kHeld
+                                                                                                : LineState::kLooped;
+      break;
+  }
+  switch (ex) {
+    case State::incoming: v.detail = "answered"; break;
+    case State::progress: v.detail = "number dialled: " + line_->last_dialled(); break;
+    case State::outgoing: v.detail = "called party answered"; break;
+    case State::cleared: v.detail = "other side hung up"; break;
+    default: break;
+  }
+  if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
+  v.handset_off_hook = line_->handset_off_hook();
+  v.notice = notice_;
   v.port = options_.port;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();

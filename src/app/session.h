@@ -22,6 +22,7 @@
 #include "app/screen.h"
 #include "app/tty.h"
 #include "pc/machine.h"
+#include "phone/line.h"
 
 namespace zib::app {
 
@@ -40,14 +41,21 @@ class Session {
   void act(const PanelCommand& c);
   void advance(std::chrono::steady_clock::time_point now);
   void draw(bool full);
-  LineView line_view() const;
+  LineView line_view();
+  void apply_dial_outcome();
 
   Options options_;
   Tty& tty_;
   std::unique_ptr<Pc> pc_;
   pc::Machine* machine_ = nullptr;
+  std::unique_ptr<phone::Line> line_;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
+  std::string caller_;  // the number of the call placed last
+  std::string notice_;
+  // Outgoing calls the exchange had recorded when the line last got dial tone: the digits of the
+  // call being dialled are those recorded after it.
+  std::size_t dialled_before_ = 0;
   bool quit_ = false;
 
   std::string pending_bytes_;

@@ -92,6 +92,16 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   EXPECT_NE(rows[1].find("busy"), std::string::npos);
   EXPECT_NE(rows[2].find("C call in"), std::string::npos);
 
+  // A long state gives way to the handset and speaker, which stay whole at the row's end.
+  v.state = LineState::kRinging;
+  v.rings = 12;
+  v.caller = "2334567";
+  v.detail = std::string(70, 'x');
+  rows = panel_rows(v, in);
+  EXPECT_EQ(rows[0].size(), 80u);
+  EXPECT_TRUE(rows[0].ends_with("  Handset: OFF HOOK  Speaker: 1046 Hz ")) << rows[0];
+  EXPECT_TRUE(rows[0].starts_with(" Line: RINGING, 12 rings, xxx")) << rows[0];
+
   // Only the rows that changed are drawn again.
   auto again = rows;
   again[1][10] = '!';
