@@ -11,7 +11,7 @@
 #include "zib/core/machine_ports.h"
 #include "zib/core/program_paths.h"
 #include "zib/core/resident_image.h"
-#include "zib/line/line_events.h"
+#include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
 #include "zib/window/window.h"
 
