@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/line/mf_reference.h"
 
 namespace zib::core {
 
@@ -104,7 +105,7 @@ struct ResidentState {
 
   // --- Tables. Each is filled with its values by the routines that own it.
   std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
-  std::array<std::array<std::int8_t, 12>, 40> mf_reference_table{};
+  std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
   std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
@@ -123,6 +124,13 @@ struct ResidentState {
 
   // --- Alert
   std::uint8_t alert_phase = 0;
+
+  // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
+  // that a call that comes while the previous number is still pending is not lost.
+  static constexpr std::size_t kNumberQueueSize = 4;
+  std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
+  std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
+  std::uint8_t number_queue_count = 0;  // numbers waiting
 
   // --- Window
   std::uint8_t window_by_hotkey = 0;
