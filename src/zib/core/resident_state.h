@@ -148,6 +148,11 @@ struct ResidentState {
   std::uint32_t log_view_last = 0;
   std::uint32_t record_pos = 322;
   std::uint32_t last_record_pos = 0;
+  // The record of a caller found while the window holds the book open, for the window to take
+  // into record_pos at its next redraw (0 = none). The call-record task may run between any two DOS
+  // calls of a window operation, so it never moves record_pos under one: a field write after a key
+  // wait lands in the record that was being edited.
+  std::uint32_t caller_record_pos = 0;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -163,10 +168,18 @@ struct ResidentState {
   pc::FarPtr prev_multiplex{};  // INT 2Fh
   pc::FarPtr prev_serial{};     // the serial port's vector, 0Bh or 0Ch
 
-  // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs through which
-  // every DOS call that takes a buffer (read, write) passes its bytes. Set by the installer; see
-  // dos_buffer.h for how it is used.
+  // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs (see
+  // resident_image.h) that every DOS read and write of the resident part goes through: the bytes
+  // are copied in immediately before the call and out immediately after it (records/dos_file.h).
+  // Set by the installer.
+  static constexpr std::size_t kDosBufferSize = 256;
   pc::FarPtr dos_buffer{};
+
+  // --- Log entries that DOS could not take (no free handle, disk full), oldest first; each is
+  // written before any later one at the call-record task's next run.
+  static constexpr std::size_t kUnwrittenCapacity = 8;
+  std::array<std::array<std::uint8_t, kLogEntrySize>, kUnwrittenCapacity> unwritten_entries{};
+  std::uint8_t unwritten_count = 0;
 
   // --- Window texts, drawn straight into video memory up to their "$"
   std::array<char, 6> text_version = dollar_text<6>("v0.04");
