@@ -7,6 +7,7 @@
 // its time, since the UART itself only reports changes of DTR and RTS.
 #pragma once
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -59,6 +60,7 @@ class McrTap final : public pc::PortDevice {
   std::uint8_t read(std::uint16_t port) override { return uart_.read(port); }
   void write(std::uint16_t port, std::uint8_t v) override {
     writes.push_back({cpu_.now(), v});
+    if (on_write) on_write(v);
     uart_.write(port, v);
   }
   std::uint8_t peek(std::uint16_t port) const override { return uart_.peek(port); }
@@ -68,7 +70,13 @@ class McrTap final : public pc::PortDevice {
     for (auto& w : writes) v.push_back(w.value);
     return v;
   }
+  std::size_t count(std::uint8_t value) const {
+    std::size_t n = 0;
+    for (auto& w : writes) n += w.value == value;
+    return n;
+  }
   std::vector<Write> writes;
+  std::function<void(std::uint8_t)> on_write;
 
  private:
   const pc::Cpu& cpu_;
@@ -83,6 +91,39 @@ inline Audio two_tones(double f1, double f2, double phase1 = 0, double phase2 = 
   };
 }
 
+// The tone pair of an MF symbol; "?" (or anything unassigned) is silence.
+inline bool mf_pair(char symbol, double& f1, double& f2) {
+  static const std::string kSymbols = "1234567890CD";
+  static const double kPairs[][2] = {{700, 900},   {700, 1100},  {900, 1100},  {700, 1300},
+                                     {900, 1300},  {1100, 1300}, {700, 1500},  {900, 1500},
+                                     {1100, 1500}, {1300, 1500}, {1100, 1700}, {1300, 1700}};
+  auto i = kSymbols.find(symbol);
+  if (i == std::string::npos) return false;
+  f1 = kPairs[i][0];
+  f2 = kPairs[i][1];
+  return true;
+}
+
+// Expands "C*4 1*4 5 8" into one symbol per frame.
+inline std::string frames(const std::string& spec) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < spec.size()) {
+    if (spec[i] == ' ') {
+      ++i;
+      continue;
+    }
+    char c = spec[i++];
+    int n = 1;
+    if (i < spec.size() && spec[i] == '*') {
+      n = 0;
+      for (++i; i < spec.size() && std::isdigit(static_cast<unsigned char>(spec[i])); ++i) n = n * 10 + (spec[i] - '0');
+    }
+    out.append(static_cast<std::size_t>(n), c);
+  }
+  return out;
+}
+
 struct LineBench {
   static constexpr std::uint16_t kBase = pc::Uart::kCom1;
 
@@ -93,6 +134,27 @@ struct LineBench {
     st.mcr_port = kBase + 4;
     st.msr_port = kBase + 6;
     st.timer_out_port = mc == pc::MachineClass::AT ? 0x61 : 0x62;
+  }
+
+  // Feeds one symbol per frame: each write of 02h (the detector's listening state, once per frame)
+  // starts the next symbol of `symbols`, its tones beginning in phase at that moment; after the
+  // last one the line is silent. `frames_begun` counts the frames.
+  void feed_frames(std::string symbols) {
+    frame_symbols = std::move(symbols);
+    frames_begun = 0;
+    tap.on_write = [this](std::uint8_t v) {
+      if (v != 0x02) return;
+      double t0 = pc::to_seconds(m.cpu.now());
+      double f1, f2;
+      char s = frames_begun < frame_symbols.size() ? frame_symbols[frames_begun] : '?';
+      ++frames_begun;
+      if (!mf_pair(s, f1, f2)) {
+        line.audio = nullptr;
+        return;
+      }
+      auto tones = two_tones(f1, f2);
+      line.audio = [tones, t0](double t) { return tones(t - t0); };
+    };
   }
 
   // Runs fn as the foreground program with interrupts disabled (the line routines' normal context)
@@ -108,6 +170,8 @@ struct LineBench {
   }
 
   pc::Machine m;
+  std::string frame_symbols;
+  std::size_t frames_begun = 0;
   ScriptedLine line;
   McrTap tap;
   core::ResidentState st;
