@@ -19,6 +19,8 @@
 
 #include "pc/machine.h"
 #include "zib/core/resident_state.h"
+#include "zib/line/line_event.h"
+#include "zib/line/line_hold.h"
 
 namespace zib::line::testing {
 
@@ -169,12 +171,61 @@ struct LineBench {
     ASSERT_TRUE(m.foreground_done()) << "still running after " << pc::to_seconds(limit) << " s";
   }
 
+  // Hooks the serial vector with the line event handler and INT 08h with the two line duties of
+  // the tick (the hold step while held and no dial runs, the ring-gap countdown), each chaining to
+  // the handler it replaced; opens the PIC and the UART's modem-status interrupt as the installer
+  // does. `before_hold` runs on each tick that is about to take a hold step.
+  void install() {
+    constexpr std::uint16_t kSeg = 0x1000;
+    st.prev_serial = m.cpu.vector(0x0C);
+    m.cpu.set_vector(0x0C, m.cpu.define_code({kSeg, 0x100}, [this](pc::Registers& r) {
+      ++serial_interrupts;
+      line_event_handler(m.cpu, st, r);
+    }));
+    st.prev_timer = m.cpu.vector(0x08);
+    m.cpu.set_vector(0x08, m.cpu.define_code({kSeg, 0x200}, [this](pc::Registers& r) {
+      if (st.dial_state == 0 && st.line_held != 0) {
+        ++held_ticks;
+        if (before_hold) before_hold(held_ticks);
+        hold_tick(m.cpu, st);
+      }
+      if (--st.ring_gap_ticks == 0) st.ring_edge_count = 0;
+      m.cpu.chain(st.prev_timer, r);
+    }));
+    m.pic.write(0x21, 0x00);
+    m.com(1).write(kBase + 1, 0x08);
+    m.com(1).write(kBase + 4, 0x08);
+    m.com(1).read(kBase + 6);
+  }
+
+  // One modem-status event at time t: DSR toggles (a ring edge), or DCD is set to `dcd`.
+  void dsr_edge_at(pc::Ticks t) {
+    m.scheduler.at(t, [this] {
+      line.dsr = !line.dsr;
+      m.com(1).inputs_changed();
+    });
+  }
+  void dcd_at(pc::Ticks t, bool dcd) {
+    m.scheduler.at(t, [this, dcd] {
+      line.dcd = dcd;
+      m.com(1).inputs_changed();
+    });
+  }
+  // n ring edges 5 ms apart from t; returns the time after the last.
+  pc::Ticks ring(pc::Ticks t, int n) {
+    for (int i = 0; i < n; ++i, t += pc::milliseconds(5)) dsr_edge_at(t);
+    return t;
+  }
+
   pc::Machine m;
   std::string frame_symbols;
   std::size_t frames_begun = 0;
   ScriptedLine line;
   McrTap tap;
   core::ResidentState st;
+  int serial_interrupts = 0;
+  int held_ticks = 0;
+  std::function<void(int)> before_hold;
 };
 
 }  // namespace zib::line::testing
