@@ -1,5 +1,5 @@
-// Test bench for the line side: a machine with a scripted line on COM1 and ZIB's state pointed at
-// it, as the installer would leave it.
+// Test bench for the line side (the tests and the line benchmark): a machine with a scripted line
+// on COM1 and ZIB's state pointed at it, as the installer would leave it.
 //
 // ScriptedLine stands in for the line adapter: while RTS is on, CTS is the sign of an audio
 // function of virtual time (a hard-limited sum of tones, say); DCD and the ring lines are set by the
@@ -12,10 +12,9 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pc/machine.h"
 #include "zib/core/resident_state.h"
@@ -160,7 +159,7 @@ struct LineBench {
   }
 
   // Runs fn as the foreground program with interrupts disabled (the line routines' normal context)
-  // and gives it up to `limit` of virtual time; fails the test if it has not returned by then.
+  // and gives it up to `limit` of virtual time; throws (failing the test) if it has not returned.
   void run_cli(std::function<void()> fn, pc::Ticks limit = pc::seconds(5)) {
     m.start([this, fn = std::move(fn)] {
       m.cpu.cli();
@@ -168,7 +167,7 @@ struct LineBench {
       m.cpu.sti();
     });
     m.run_until(limit);
-    ASSERT_TRUE(m.foreground_done()) << "still running after " << pc::to_seconds(limit) << " s";
+    if (!m.foreground_done()) throw std::runtime_error("line routine still running at the time limit");
   }
 
   // Hooks the serial vector with the line event handler and INT 08h with the two line duties of
