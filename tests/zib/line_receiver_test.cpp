@@ -19,6 +19,7 @@ std::string number_of(core::ResidentState& st) {
 std::string padded(const std::string& s) { return s + std::string(50 - s.size(), ' '); }
 
 struct Reception {
+  const char* name;
   const char* frames;
   const char* stored;  // "" for a failure
   const char* number;
@@ -54,14 +55,17 @@ TEST_P(NumberReceiver, WorkedExample) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberReceiver,
     ::testing::Values(
-        Reception{"C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "C17654D32C", "2334567", 41, 0},
-        Reception{"5*4 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "54D32C17654D32C", "2334567",
-                  61, 0},
-        Reception{"C*4 1*4 7*4 6*4 5 5 5 8 5 5 5 4*4 D*4 3*4 2*4 C*4 1", "C176554D32C", "2334567", 44, 0},
-        Reception{"C*4 1*4 7*4 6*4 5*4 ? 4 ? 9 ? D*4 3*4 2*4 C*4 1", "C1765?D32C", "233?567", 42, 0},
-        Reception{"5*5 4*5 D*5 3*5 2*5 C*5 1", "54D32C", "23345", 31, 0},
-        // Silence: 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
-        Reception{"", "", "", 119, 6}));
+        Reception{"FromItsC", "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "C17654D32C", "2334567", 41, 0},
+        Reception{"EnteredAt5", "5*4 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "54D32C17654D32C",
+                  "2334567", 61, 0},
+        Reception{"OneWrongFrame", "C*4 1*4 7*4 6*4 5 5 5 8 5 5 5 4*4 D*4 3*4 2*4 C*4 1", "C176554D32C", "2334567",
+                  44, 0},
+        Reception{"UnreadableDigit", "C*4 1*4 7*4 6*4 5*4 ? 4 ? 9 ? D*4 3*4 2*4 C*4 1", "C1765?D32C", "233?567", 42,
+                  0},
+        Reception{"FiveFramesPerSymbol", "5*5 4*5 D*5 3*5 2*5 C*5 1", "54D32C", "23345", 31, 0},
+        // 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
+        Reception{"Silence", "", "", "", 119, 6}),
+    [](const ::testing::TestParamInfo<Reception>& i) { return std::string(i.param.name); });
 
 // A steady pair is one endless run: it ends at the frame limit instead of holding the machine with
 // interrupts off for as long as the tone lasts.
