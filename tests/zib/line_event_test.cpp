@@ -139,6 +139,20 @@ TEST_F(Ringing, EventsWhileDiallingAreOnlyAcknowledged) {
   EXPECT_EQ(b.m.pic.isr(), 0) << "acknowledged at the PIC";
 }
 
+// A steady tone pair on the line once seized: the reception gives up at its frame limit, the
+// handler returns and the timer ticks again.
+TEST_F(Ringing, SteadyToneNoLongerHangsTheMachine) {
+  b.feed_frames(std::string(100000, '6'));
+  pc::Ticks t = b.ring(pc::milliseconds(10), 19);
+  b.dcd_at(t, true);
+  b.m.run_until(pc::seconds(5));
+  EXPECT_EQ(b.st.number_pending, 1);
+  EXPECT_EQ(number_text(b.st.number_buffer()), "Unknown ");
+  EXPECT_EQ(b.frames_begun, 160u);
+  // 5 s is 91 ticks; the reception held off about 30 of them, of which one waited and was served.
+  EXPECT_GT(b.m.bios.tick_count(), 55u);
+}
+
 // Two calls before the call-record task runs: both numbers wait, oldest first.
 TEST_F(Ringing, ASecondCallWhileTheFirstIsPendingIsKept) {
   b.feed_frames(testing::frames("C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1"));
