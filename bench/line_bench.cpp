@@ -26,8 +26,8 @@ using namespace zib;
 using line::testing::LineBench;
 
 struct Conditions {
-  double snr_db = 40;     // per-tone power over total noise power
-  double level_db = 0;    // tone level against the nominal noise floor (used when fixed_floor)
+  double snr_db = 40;   // per-tone power over total noise power
+  double level_db = 0;  // tone level against the nominal noise floor (used when fixed_floor)
   bool fixed_floor = false;
   double freq_error = 0;  // relative, both tones
   double twist_db = 0;    // high tone over low tone
@@ -125,10 +125,12 @@ void print_row(const char* label, double value, const Conditions& c) {
 }
 
 void print_sweeps() {
-  std::printf("MF reception through the simulated line (symbol error rate per frame, share of calls\n"
-              "whose whole number 2334567 is received)\n\n");
+  std::printf(
+      "MF reception through the simulated line (symbol error rate per frame, share of calls\n"
+      "whose whole number 2334567 is received)\n\n");
   std::printf("  %-22s %8s   %6s   %6s\n", "condition", "value", "SER", "calls");
-  for (double snr : {30.0, 20.0, 10.0, 6.0, 3.0, 0.0, -3.0, -6.0}) print_row("SNR (dB)", snr, {.snr_db = snr});
+  for (double snr : {30.0, 20.0, 10.0, 6.0, 3.0, 0.0, -3.0, -6.0})
+    print_row("SNR (dB)", snr, {.snr_db = snr});
   for (double level : {0.0, -10.0, -20.0, -25.0, -30.0})
     print_row("level, floor -30 dB", level, {.snr_db = 30, .level_db = level, .fixed_floor = true});
   for (double fe : {-0.025, -0.015, 0.0, 0.015, 0.025})

@@ -1,10 +1,9 @@
-#include "zib/line/mf_detector.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
-#include <gtest/gtest.h>
-
+#include "zib/line/mf_detector.h"
 #include "zib/line/mf_reference.h"
 #include "zib/line/tone_sampler.h"
 #include "zib/line_test_support.h"

@@ -1,8 +1,8 @@
 #include "zib/line/line_event.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "zib/core/number_queue.h"
 #include "zib/line_test_support.h"
@@ -38,7 +38,8 @@ TEST_F(Ringing, DcdChangeAmongTheFirst19RestartsTheCount) {
 TEST_F(Ringing, DcdHighAtThe20thSeizesAtOnceWithoutTheCountdown) {
   b.st.multitasker_active = 1;
   std::vector<std::uint16_t> int15;
-  b.m.cpu.set_vector(0x15, b.m.cpu.define_code({0x1000, 0x300}, [&](pc::Registers& r) { int15.push_back(r.ax); }));
+  b.m.cpu.set_vector(0x15,
+                     b.m.cpu.define_code({0x1000, 0x300}, [&](pc::Registers& r) { int15.push_back(r.ax); }));
   pc::Ticks t = b.ring(pc::milliseconds(10), 19);
   b.dcd_at(t, true);
   settle(t);

@@ -1,9 +1,8 @@
-#include "zib/line/number_receiver.h"
+#include <gtest/gtest.h>
 
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "zib/line/number_receiver.h"
 #include "zib/line_test_support.h"
 
 namespace zib::line {
@@ -16,7 +15,9 @@ std::string number_of(core::ResidentState& st) {
   return std::string(nb.begin(), nb.end());
 }
 
-std::string padded(const std::string& s) { return s + std::string(50 - s.size(), ' '); }
+std::string padded(const std::string& s) {
+  return s + std::string(50 - s.size(), ' ');
+}
 
 struct Reception {
   const char* name;
@@ -54,17 +55,17 @@ TEST_P(NumberReceiver, WorkedExample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberReceiver,
-    ::testing::Values(
-        Reception{"FromItsC", "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "C17654D32C", "2334567", 41, 0},
-        Reception{"EnteredAt5", "5*4 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "54D32C17654D32C",
-                  "2334567", 61, 0},
-        Reception{"OneWrongFrame", "C*4 1*4 7*4 6*4 5 5 5 8 5 5 5 4*4 D*4 3*4 2*4 C*4 1", "C176554D32C", "2334567",
-                  44, 0},
-        Reception{"UnreadableDigit", "C*4 1*4 7*4 6*4 5*4 ? 4 ? 9 ? D*4 3*4 2*4 C*4 1", "C1765?D32C", "233?567", 42,
-                  0},
-        Reception{"FiveFramesPerSymbol", "5*5 4*5 D*5 3*5 2*5 C*5 1", "54D32C", "23345", 31, 0},
-        // 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
-        Reception{"Silence", "", "", "", 119, 6}),
+    ::testing::Values(Reception{"FromItsC", "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "C17654D32C",
+                                "2334567", 41, 0},
+                      Reception{"EnteredAt5", "5*4 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1",
+                                "54D32C17654D32C", "2334567", 61, 0},
+                      Reception{"OneWrongFrame", "C*4 1*4 7*4 6*4 5 5 5 8 5 5 5 4*4 D*4 3*4 2*4 C*4 1",
+                                "C176554D32C", "2334567", 44, 0},
+                      Reception{"UnreadableDigit", "C*4 1*4 7*4 6*4 5*4 ? 4 ? 9 ? D*4 3*4 2*4 C*4 1",
+                                "C1765?D32C", "233?567", 42, 0},
+                      Reception{"FiveFramesPerSymbol", "5*5 4*5 D*5 3*5 2*5 C*5 1", "54D32C", "23345", 31, 0},
+                      // 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
+                      Reception{"Silence", "", "", "", 119, 6}),
     [](const ::testing::TestParamInfo<Reception>& i) { return std::string(i.param.name); });
 
 // A steady pair is one endless run: it ends at the frame limit instead of holding the machine with
@@ -115,12 +116,11 @@ TEST_P(NumberDecode, WalksBackFromTheCompletingC) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumberDecode,
-                         ::testing::Values(Decode{"C17654D32C", "2334567"},  // D repeats the digit after it
+                         ::testing::Values(Decode{"C17654D32C", "2334567"},    // D repeats the digit after it
                                            Decode{"C1234567890C", "0987654"},  // cut to seven
-                                           Decode{"C4C", "4"},                  // padded with spaces
+                                           Decode{"C4C", "4"},                 // padded with spaces
                                            // A "D" with nothing after it: a digit not received.
-                                           Decode{"C17DC", "?71"},
-                                           Decode{"1DDC", "?1"}));
+                                           Decode{"C17DC", "?71"}, Decode{"1DDC", "?1"}));
 
 }  // namespace
 }  // namespace zib::line

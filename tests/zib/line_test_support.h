@@ -86,9 +86,11 @@ class McrTap final : public pc::PortDevice {
 
 // Hard-limited sum of two tones with given phases; level and twist are irrelevant to the sign but
 // matter once noise is added.
-inline Audio two_tones(double f1, double f2, double phase1 = 0, double phase2 = 0, double a1 = 1, double a2 = 1) {
+inline Audio two_tones(double f1, double f2, double phase1 = 0, double phase2 = 0, double a1 = 1,
+                       double a2 = 1) {
   return [=](double t) {
-    return a1 * std::sin(2 * std::numbers::pi * f1 * t + phase1) + a2 * std::sin(2 * std::numbers::pi * f2 * t + phase2);
+    return a1 * std::sin(2 * std::numbers::pi * f1 * t + phase1) +
+           a2 * std::sin(2 * std::numbers::pi * f2 * t + phase2);
   };
 }
 
@@ -118,7 +120,8 @@ inline std::string frames(const std::string& spec) {
     int n = 1;
     if (i < spec.size() && spec[i] == '*') {
       n = 0;
-      for (++i; i < spec.size() && std::isdigit(static_cast<unsigned char>(spec[i])); ++i) n = n * 10 + (spec[i] - '0');
+      for (++i; i < spec.size() && std::isdigit(static_cast<unsigned char>(spec[i])); ++i)
+        n = n * 10 + (spec[i] - '0');
     }
     out.append(static_cast<std::size_t>(n), c);
   }

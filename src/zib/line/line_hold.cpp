@@ -32,7 +32,8 @@ void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
     }
     cpu.out(st.mcr_port, mcr_value::kHeld);
   } else if (st.settings.option_flags & core::option::kSound) {
-    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(pit_port::kSystemControl) | pit_port::kGate2 | pit_port::kSpeaker);
+    std::uint8_t b =
+        static_cast<std::uint8_t>(cpu.in(pit_port::kSystemControl) | pit_port::kGate2 | pit_port::kSpeaker);
     std::uint16_t div = st.warble_table[st.warble_next++];
     if (div == 0) {
       st.warble_next = 0;

@@ -8,9 +8,12 @@ namespace zib::line {
 
 namespace {
 std::int8_t add8(std::int8_t a, std::int8_t b) {
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(static_cast<std::uint8_t>(a) + static_cast<std::uint8_t>(b)));
+  return static_cast<std::int8_t>(
+      static_cast<std::uint8_t>(static_cast<std::uint8_t>(a) + static_cast<std::uint8_t>(b)));
 }
-std::uint8_t u8(std::int8_t v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t u8(std::int8_t v) {
+  return static_cast<std::uint8_t>(v);
+}
 }  // namespace
 
 int pick_top_bin(const std::array<std::int8_t, 12>& acc) {
@@ -22,7 +25,8 @@ int pick_top_bin(const std::array<std::int8_t, 12>& acc) {
 
 void accumulate_sample(core::ResidentState& st, int n, bool sample) {
   if (!sample) return;
-  for (int c = 0; c < kMfColumns; ++c) st.mf_accumulators[c] = add8(st.mf_accumulators[c], st.mf_reference_table[n][c]);
+  for (int c = 0; c < kMfColumns; ++c)
+    st.mf_accumulators[c] = add8(st.mf_accumulators[c], st.mf_reference_table[n][c]);
 }
 
 char pick_symbol(core::ResidentState& st) {
