@@ -20,6 +20,8 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/keyboard.h"
+#include "pc/keyboard_bios.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -27,6 +29,8 @@
 #include "pc/scheduler.h"
 #include "pc/system_port.h"
 #include "pc/uart.h"
+#include "pc/video.h"
+#include "pc/video_bios.h"
 
 namespace zib::pc {
 
@@ -65,6 +69,10 @@ class Machine {
   Pit pit;
   SystemPort system_port;
   Bios bios;
+  Keyboard keyboard;
+  KeyboardBios keyboard_bios;
+  Video video;
+  VideoBios video_bios;
 
  private:
   void cpu_thread_main();

@@ -109,7 +109,7 @@ TEST_F(Held, NoHoldStepNestsOnTopOfABurst) {
     --depth;
     enabled_after = b.m.cpu.interrupts_enabled();
   });
-  b.m.run_until(pc::timer_ticks(4));
+  b.m.run_until(pc::timer_ticks(4) - pc::milliseconds(1));
   ASSERT_TRUE(b.m.foreground_done());
   EXPECT_EQ(nested, 0);
   EXPECT_TRUE(enabled_after);
