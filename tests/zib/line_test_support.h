@@ -128,37 +128,15 @@ inline std::string frames(const std::string& spec) {
   return out;
 }
 
-struct LineBench {
+// ZIB's line side on a machine: the state pointed at COM1 as the installer leaves it, and the
+// hooks installed by install().
+struct Resident {
   static constexpr std::uint16_t kBase = pc::Uart::kCom1;
 
-  explicit LineBench(pc::MachineClass mc = pc::MachineClass::AT)
-      : m(pc::MachineConfig{mc}), line(m.cpu), tap(m.cpu, m.com(1)) {
-    m.com(1).connect(&line);
-    m.ports.claim(kBase + 4, kBase + 4, &tap);
+  explicit Resident(pc::MachineClass mc = pc::MachineClass::AT) : m(pc::MachineConfig{mc}) {
     st.mcr_port = kBase + 4;
     st.msr_port = kBase + 6;
     st.timer_out_port = mc == pc::MachineClass::AT ? 0x61 : 0x62;
-  }
-
-  // Feeds one symbol per frame: each write of 02h (the detector's listening state, once per frame)
-  // starts the next symbol of `symbols`, its tones beginning in phase at that moment; after the
-  // last one the line is silent. `frames_begun` counts the frames.
-  void feed_frames(std::string symbols) {
-    frame_symbols = std::move(symbols);
-    frames_begun = 0;
-    tap.on_write = [this](std::uint8_t v) {
-      if (v != 0x02) return;
-      double t0 = pc::to_seconds(m.cpu.now());
-      double f1, f2;
-      char s = frames_begun < frame_symbols.size() ? frame_symbols[frames_begun] : '?';
-      ++frames_begun;
-      if (!mf_pair(s, f1, f2)) {
-        line.audio = nullptr;
-        return;
-      }
-      auto tones = two_tones(f1, f2);
-      line.audio = [tones, t0](double t) { return tones(t - t0); };
-    };
   }
 
   // Runs fn as the foreground program with interrupts disabled (the line routines' normal context)
@@ -200,6 +178,42 @@ struct LineBench {
     m.com(1).read(kBase + 6);
   }
 
+  pc::Machine m;
+  core::ResidentState st;
+  int serial_interrupts = 0;
+  int held_ticks = 0;
+  std::function<void(int)> before_hold;
+};
+
+// The line side on the scripted line, with the MCR tapped.
+struct LineBench : Resident {
+  explicit LineBench(pc::MachineClass mc = pc::MachineClass::AT)
+      : Resident(mc), line(m.cpu), tap(m.cpu, m.com(1)) {
+    m.com(1).connect(&line);
+    m.ports.claim(kBase + 4, kBase + 4, &tap);
+  }
+
+  // Feeds one symbol per frame: each write of 02h (the detector's listening state, once per frame)
+  // starts the next symbol of `symbols`, its tones beginning in phase at that moment; after the
+  // last one the line is silent. `frames_begun` counts the frames.
+  void feed_frames(std::string symbols) {
+    frame_symbols = std::move(symbols);
+    frames_begun = 0;
+    tap.on_write = [this](std::uint8_t v) {
+      if (v != 0x02) return;
+      double t0 = pc::to_seconds(m.cpu.now());
+      double f1, f2;
+      char s = frames_begun < frame_symbols.size() ? frame_symbols[frames_begun] : '?';
+      ++frames_begun;
+      if (!mf_pair(s, f1, f2)) {
+        line.audio = nullptr;
+        return;
+      }
+      auto tones = two_tones(f1, f2);
+      line.audio = [tones, t0](double t) { return tones(t - t0); };
+    };
+  }
+
   // One modem-status event at time t: DSR toggles (a ring edge), or DCD is set to `dcd`.
   void dsr_edge_at(pc::Ticks t) {
     m.scheduler.at(t, [this] {
@@ -219,15 +233,10 @@ struct LineBench {
     return t;
   }
 
-  pc::Machine m;
-  std::string frame_symbols;
-  std::size_t frames_begun = 0;
   ScriptedLine line;
   McrTap tap;
-  core::ResidentState st;
-  int serial_interrupts = 0;
-  int held_ticks = 0;
-  std::function<void(int)> before_hold;
+  std::string frame_symbols;
+  std::size_t frames_begun = 0;
 };
 
 }  // namespace zib::line::testing
