@@ -1,10 +1,9 @@
-#include "zib/line/tone_sampler.h"
-
 #include <gtest/gtest.h>
 
-#include "zib/line_test_support.h"
 #include "zib/core/number_queue.h"
 #include "zib/line/adapter.h"
+#include "zib/line/tone_sampler.h"
+#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {
@@ -32,7 +31,8 @@ TEST_P(ToneSampler, SamplesFollowTheFallingEdges) {
   pc::Ticks first = at[0] - start;
   EXPECT_GE(first, pc::pit_clocks(149));
   EXPECT_LE(first, pc::pit_clocks(149) + 12 * poll);
-  for (int i = 1; i < 4; ++i) EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), pc::pit_clocks(298), 2.0 * poll);
+  for (int i = 1; i < 4; ++i)
+    EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), pc::pit_clocks(298), 2.0 * poll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ToneSampler, ::testing::Values(pc::MachineClass::AT, pc::MachineClass::XT));

@@ -34,7 +34,8 @@ inline bool pop_number(ResidentState& st, std::span<std::uint8_t, ResidentState:
   if (st.number_queue_count == 0) return false;
   const auto& slot = st.number_queue[st.number_queue_first];
   std::copy(slot.begin(), slot.end(), out.begin());
-  st.number_queue_first = static_cast<std::uint8_t>((st.number_queue_first + 1) % ResidentState::kNumberQueueSize);
+  st.number_queue_first =
+      static_cast<std::uint8_t>((st.number_queue_first + 1) % ResidentState::kNumberQueueSize);
   --st.number_queue_count;
   return true;
 }

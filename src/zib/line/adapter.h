@@ -18,11 +18,11 @@ inline constexpr std::uint8_t kOut2 = 0x08;
 }  // namespace mcr_bit
 
 namespace mcr_value {
-inline constexpr std::uint8_t kAllOff = 0x00;          // first half of the re-arm: OUT2 pulsed off
+inline constexpr std::uint8_t kAllOff = 0x00;              // first half of the re-arm: OUT2 pulsed off
 inline constexpr std::uint8_t kHeldMuted = mcr_bit::kDtr;  // event while held: line kept, IRQ cut off
 inline constexpr std::uint8_t kListen = mcr_bit::kRts;     // MF frame: RTS loops the line, CTS hears it
 inline constexpr std::uint8_t kSeize = mcr_bit::kDtr | mcr_bit::kRts;  // automatic seizure
-inline constexpr std::uint8_t kIdle = mcr_bit::kOut2;      // line free, events enabled; dial break
+inline constexpr std::uint8_t kIdle = mcr_bit::kOut2;  // line free, events enabled; dial break
 inline constexpr std::uint8_t kHeld = mcr_bit::kOut2 | mcr_bit::kDtr;  // held, events enabled; tone low
 inline constexpr std::uint8_t kListenEvents = mcr_bit::kOut2 | mcr_bit::kRts;  // tone high, not held
 inline constexpr std::uint8_t kToneHigh = mcr_bit::kOut2 | mcr_bit::kRts | mcr_bit::kDtr;  // tone high, held
@@ -36,8 +36,8 @@ inline constexpr std::uint8_t kDdsr = 0x02;
 inline constexpr std::uint8_t kTeri = 0x04;
 inline constexpr std::uint8_t kDdcd = 0x08;  // among the first 19 events it restarts the count
 inline constexpr std::uint8_t kChanges = kDcts | kDdsr | kTeri | kDdcd;
-inline constexpr std::uint8_t kCts = 0x10;   // the one-bit line audio
-inline constexpr std::uint8_t kDcd = 0x80;   // the telephone set is off hook
+inline constexpr std::uint8_t kCts = 0x10;  // the one-bit line audio
+inline constexpr std::uint8_t kDcd = 0x80;  // the telephone set is off hook
 }  // namespace msr_bit
 
 }  // namespace zib::line

@@ -43,7 +43,9 @@ constexpr double sine_of_turn(int turn) {
   return quadrant >= 2 ? -sum : sum;
 }
 
-constexpr std::int8_t truncated_tenfold(double v) { return static_cast<std::int8_t>(static_cast<int>(10.0 * v)); }
+constexpr std::int8_t truncated_tenfold(double v) {
+  return static_cast<std::int8_t>(static_cast<int>(10.0 * v));
+}
 
 }  // namespace detail
 

@@ -25,7 +25,7 @@ std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st
     if (high) {
       seen_high = true;
     } else if (seen_high) {
-      return (cpu.in(port) & msr_bit::kCts) != 0;
+      return (cpu.in(port)&msr_bit::kCts) != 0;
     }
   }
   return std::nullopt;
@@ -38,7 +38,8 @@ bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& st) {
   std::uint32_t polls = 0;
   while (writes < kRequestToneWrites) {
     bool high = cpu.in(st.timer_out_port) & pit_port::kOut2;
-    std::uint8_t v = static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | st.line_held);
+    std::uint8_t v =
+        static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | st.line_held);
     if (v != last) {
       cpu.out(st.mcr_port, v);
       last = v;
