@@ -1,10 +1,11 @@
-#include "zib/records/call_recorder.h"
+#include "zib/records/call_record.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 
 #include "zib/records/book_lookup.h"
+#include "zib/core/program_paths.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
 
@@ -82,7 +83,7 @@ bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
     window_pos = dos::seek(cpu, *handle, dos::Whence::kCurrent, 0);
   } else {
     handle = open_log(cpu, state);
-    if (!handle) handle = dos::create(cpu, {state.psp_segment, psp_path::kLog});
+    if (!handle) handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
   }
   bool written = false;
   if (handle) {
