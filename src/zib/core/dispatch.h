@@ -15,19 +15,27 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
+#include "zib/core/send_eoi.h"
 
 namespace zib::core {
 
-void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
-void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
+// The routines the dispatch starts, owned by the line, records, window and dialer modules.
+struct TickRoutines {
+  using Routine = void (*)(pc::Cpu&, ResidentState&);
+  Routine dial_step;
+  Routine record_call;
+  Routine run_window;
+  Routine hold_tick;
+};
+extern const TickRoutines kTickRoutines;
+
+void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
+void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
 void multiplex_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
 
 // The deferred-task checks shared by the timer and idle hooks.
-void run_pending_record(pc::Cpu& cpu, ResidentState& s);
-void open_window(pc::Cpu& cpu, ResidentState& s);
-
-// Non-specific end-of-interrupt to the master PIC. Also sent by the line event handler.
-void send_eoi(pc::Cpu& cpu);
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
+void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
 
 // The multitasker announcements watched by multiplex_hook.
 inline constexpr std::uint16_t kMultitaskerBegin = 0xDE02;

@@ -7,12 +7,13 @@
 #include "zib/core/command_line.h"
 #include "zib/core/default_book.h"
 #include "zib/core/dispatch.h"
-#include "zib/core/dos_buffer.h"
 #include "zib/core/machine_ports.h"
 #include "zib/core/program_paths.h"
 #include "zib/core/resident_image.h"
+#include "zib/line/adapter.h"
 #include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
+#include "zib/records/dos_file.h"
 #include "zib/window/window.h"
 
 namespace zib::core {
@@ -75,10 +76,7 @@ constexpr std::uint8_t kSetVector = 0x25;
 constexpr std::uint8_t kResident = 0x31;
 constexpr std::uint8_t kInDosAddress = 0x34;
 constexpr std::uint8_t kGetVector = 0x35;
-constexpr std::uint8_t kCreate = 0x3C;
 constexpr std::uint8_t kOpen = 0x3D;
-constexpr std::uint8_t kClose = 0x3E;
-constexpr std::uint8_t kRead = 0x3F;
 constexpr std::uint8_t kWrite = 0x40;
 constexpr std::uint8_t kTerminate = 0x4C;
 }  // namespace fn
@@ -187,53 +185,33 @@ std::uint8_t Installer::probe_timer_output() {
 // the whole file. A short file leaves the bytes it does not hold as they are.
 void Installer::load_settings() {
   constexpr std::size_t kLoaded = 6;
-  pc::Registers r;
-  r.ds = psp_;
-  r.dx = kConfigPath;
-  auto opened = dos(cpu_, fn::kOpen, kOpenForReading, r);
-  if (opened.carry()) return;
-  pc::Registers rd;
-  rd.bx = opened.ax;
-  point_dos_buffer(s_, kLoaded, rd);
-  rd = dos(cpu_, fn::kRead, 0, rd);
-  if (!rd.carry()) {
-    std::array<std::uint8_t, kLoaded> bytes{};
-    auto got = std::min<std::size_t>(rd.ax, kLoaded);
-    get_dos_buffer(cpu_, s_, std::span(bytes).first(got));
-    for (std::size_t i = 0; i < got; ++i) s_.settings.byte(i) = bytes[i];
-  }
-  pc::Registers cl;
-  cl.bx = opened.ax;
-  dos(cpu_, fn::kClose, 0, cl);
+  auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, kOpenForReading);
+  if (!handle) return;
+  std::array<std::uint8_t, kLoaded> bytes{};
+  auto got = records::dos::read(cpu_, s_, *handle, bytes);
+  for (std::size_t i = 0; i < got; ++i) s_.settings.byte(i) = bytes[i];
+  records::dos::close(cpu_, *handle);
 }
 
-// An existing book is left as it is; only a missing one is created.
+// An existing book is left as it is; only a missing one is created, with the default image in one
+// write from the installer's scratch memory (the image is larger than the transfer area).
 void Installer::ensure_phone_book() {
   pc::Registers r;
   r.ds = psp_;
   r.dx = kNotebookPath;
   auto opened = dos(cpu_, fn::kOpen, kOpenForReading, r);
-  if (!opened.carry()) {
-    pc::Registers cl;
-    cl.bx = opened.ax;
-    dos(cpu_, fn::kClose, 0, cl);
-    return;
-  }
+  if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
   if (opened.ax != kFileNotFound) return;
-  pc::Registers cr = r;
-  cr.cx = 0;  // normal attributes
-  auto created = dos(cpu_, fn::kCreate, 0, cr);
-  if (created.carry()) return;
+  auto handle = records::dos::create(cpu_, {psp_, kNotebookPath});
+  if (!handle) return;
   auto image = scratch(kDefaultBook);
   pc::Registers wr;
-  wr.bx = created.ax;
+  wr.bx = *handle;
   wr.cx = static_cast<std::uint16_t>(kDefaultBook.size());
   wr.ds = image.segment;
   wr.dx = image.offset;
   dos(cpu_, fn::kWrite, 0, wr);
-  pc::Registers cl;
-  cl.bx = created.ax;
-  dos(cpu_, fn::kClose, 0, cl);
+  records::dos::close(cpu_, *handle);
 }
 
 void Installer::run() {
@@ -275,10 +253,10 @@ void Installer::run() {
   // Reading the modem status clears a change left pending; OUT2 lets the UART's interrupt reach the
   // PIC while DTR and RTS stay off, so the line is not held.
   cpu_.in(s_.msr_port);
-  cpu_.out(s_.mcr_port, port::kMcrOut2);
+  cpu_.out(s_.mcr_port, line::mcr_value::kIdle);
   cpu_.out(ier_port_of(s_.mcr_port), port::kIerModemStatus);
 
-  line::start_channel2(cpu_);
+  line::start_channel2(cpu_, line::divisor::kSampling);
   s_.timer_out_port = probe_timer_output();
 
   load_settings();

@@ -4,7 +4,10 @@
 //                    the four file paths once the command tail has been read
 //   PSP + 10h : 0    the resident segment, in this order:
 //       0000h          ResidentState, the one state block (its initial contents are the defaults)
-//       kDosBuffer     the DOS transfer area (kDosBufferSize bytes), see dos_buffer.h
+//       kDosBuffer     the DOS transfer area (ResidentState::kDosBufferSize bytes): every DOS
+//                      read and write of the resident part passes its bytes through it, copied
+//                      in immediately before the call and out immediately after (no port access
+//                      or other call between), so no nested task can come between them
 //       kCode          the entry points of the hooks, one kCodeSlot apart
 //       kResidentEnd   first byte that is not kept: the installer's own texts and the default
 //                      phone-book image are put here while it runs and given back to DOS with it
@@ -24,7 +27,6 @@ namespace zib::core {
 
 inline constexpr std::uint16_t kParagraph = 16;
 inline constexpr std::uint16_t kPspParagraphs = 0x10;
-inline constexpr std::uint16_t kDosBufferSize = 256;
 
 constexpr std::uint16_t round_to_paragraph(std::size_t n) {
   return static_cast<std::uint16_t>((n + kParagraph - 1) / kParagraph * kParagraph);
@@ -43,7 +45,7 @@ enum class Entry : std::uint16_t {
 namespace image {
 inline constexpr std::uint16_t kState = 0;
 inline constexpr std::uint16_t kDosBuffer = round_to_paragraph(sizeof(ResidentState));
-inline constexpr std::uint16_t kCode = kDosBuffer + kDosBufferSize;
+inline constexpr std::uint16_t kCode = kDosBuffer + ResidentState::kDosBufferSize;
 inline constexpr std::uint16_t kCodeSlot = 16;
 inline constexpr std::uint16_t kResidentEnd =
     kCode + kCodeSlot * static_cast<std::uint16_t>(Entry::count);

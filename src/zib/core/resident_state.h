@@ -168,10 +168,18 @@ struct ResidentState {
   pc::FarPtr prev_multiplex{};  // INT 2Fh
   pc::FarPtr prev_serial{};     // the serial port's vector, 0Bh or 0Ch
 
-  // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs through which
-  // every DOS call that takes a buffer (read, write) passes its bytes. Set by the installer; see
-  // dos_buffer.h for how it is used.
+  // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs (see
+  // resident_image.h) that every DOS read and write of the resident part goes through: the bytes
+  // are copied in immediately before the call and out immediately after it (records/dos_file.h).
+  // Set by the installer.
+  static constexpr std::size_t kDosBufferSize = 256;
   pc::FarPtr dos_buffer{};
+
+  // --- Log entries that DOS could not take (no free handle, disk full), oldest first; each is
+  // written before any later one at the call-record task's next run.
+  static constexpr std::size_t kUnwrittenCapacity = 8;
+  std::array<std::array<std::uint8_t, kLogEntrySize>, kUnwrittenCapacity> unwritten_entries{};
+  std::uint8_t unwritten_count = 0;
 
   // --- Window texts, drawn straight into video memory up to their "$"
   std::array<char, 6> text_version = dollar_text<6>("v0.04");
@@ -201,12 +209,6 @@ struct ResidentState {
   // The shown Retr. Dial and Ring count values: the count ORed with 30h, then "$".
   std::array<char, 2> redial_digit = dollar_text<2>("1");
   std::array<char, 2> ring_digit = dollar_text<2>("2");
-
-  // --- Log entries that DOS could not take (no free handle, disk full), oldest first; each is
-  // written before any later one at the call-record task's next run.
-  static constexpr std::size_t kUnwrittenCapacity = 8;
-  std::array<std::array<std::uint8_t, kLogEntrySize>, kUnwrittenCapacity> unwritten_entries{};
-  std::uint8_t unwritten_count = 0;
 
   // --- Settings (config.zib)
   Settings settings{};

@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "zib/core/dos_buffer.h"
-
 namespace zib::records::dos {
 
 namespace {
@@ -57,23 +55,28 @@ std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whe
 }
 
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, std::span<std::uint8_t> dest) {
-  assert(dest.size() <= core::kDosBufferSize);
+  assert(dest.size() <= core::ResidentState::kDosBufferSize);
   pc::Registers r = function(fn::kRead);
   r.bx = handle;
-  core::point_dos_buffer(state, dest.size(), r);
+  r.cx = static_cast<std::uint16_t>(dest.size());
+  r.ds = state.dos_buffer.segment;
+  r.dx = state.dos_buffer.offset;
   r = call(cpu, r);
   if (r.carry()) return 0;
   std::size_t n = r.ax < dest.size() ? r.ax : dest.size();
-  core::get_dos_buffer(cpu, state, dest.first(n));
+  cpu.memory().read_block(state.dos_buffer.segment, state.dos_buffer.offset, dest.first(n));
   return n;
 }
 
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src) {
-  assert(src.size() <= core::kDosBufferSize);
+  assert(src.size() <= core::ResidentState::kDosBufferSize);
+  cpu.memory().write_block(state.dos_buffer.segment, state.dos_buffer.offset, src);
   pc::Registers r = function(fn::kWrite);
   r.bx = handle;
-  core::put_dos_buffer(cpu, state, src, r);
+  r.cx = static_cast<std::uint16_t>(src.size());
+  r.ds = state.dos_buffer.segment;
+  r.dx = state.dos_buffer.offset;
   r = call(cpu, r);
   if (r.carry()) return 0;
   return r.ax;

@@ -1,8 +1,8 @@
 // DOS handle calls (INT 21h) as ZIB's routines make them.
 //
-// DOS reads into and writes from memory of the machine, so every buffer goes through the transfer
-// area of the resident image (core/dos_buffer.h): the bytes are copied between it and the resident
-// buffers right before and after each call. Paths are NUL-terminated strings in
+// DOS reads into and writes from memory of the machine, so every buffer goes through the small
+// transfer area of the resident image (ResidentState::dos_buffer, kDosBufferSize bytes): the data is
+// copied between it and the resident buffers around each call. Paths are NUL-terminated strings in
 // the machine's memory, given by their far address. Results come back as DOS gives them: the carry
 // flag means failure, AX the handle, the count or the low word of a position.
 #pragma once
@@ -37,9 +37,9 @@ std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
 void close(pc::Cpu& cpu, std::uint16_t handle);
 // Moves the file position; gives the new position from the start of the file.
 std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset);
-// Reads up to dest.size() bytes (at most core::kDosBufferSize); gives the count read, 0 on an error.
+// Reads up to dest.size() bytes (at most ResidentState::kDosBufferSize); gives the count read, 0 on an error.
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, std::span<std::uint8_t> dest);
-// Writes the bytes (at most core::kDosBufferSize); gives the count written, 0 on an error. An empty span
+// Writes the bytes (at most ResidentState::kDosBufferSize); gives the count written, 0 on an error. An empty span
 // sets the file's length to the current position, as DOS does for a write of 0 bytes.
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src);

@@ -1,4 +1,4 @@
-#include "zib/records/call_record.h"
+#include "zib/records/call_recorder.h"
 
 #include <algorithm>
 #include <optional>
