@@ -37,6 +37,8 @@ TEST(BookAppend, DefaultBookGrowsByOneValidRecord) {
   EXPECT_EQ(b[556], 0x20);  // deletion flag of the new record
   EXPECT_EQ(testing::text({b.data() + 557, 15}), "1234567        ");
   EXPECT_EQ(b.back(), 0x20);
+  // Apart from the count, the old book is unchanged, its update date included.
+  b[4] = core::kDefaultBook[4];
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 556), Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end() - 1));
   EXPECT_EQ(std::count(b.begin() + 557 + 7, b.end(), ' '), 228);
   EXPECT_EQ(pc.state().last_record_pos, 557u);
