@@ -29,7 +29,7 @@ def zib(directory, *args):
 
 
 def book_path(directory):
-    return os.path.join(directory, "notebook.dbf")
+    return os.path.join(directory, "zib", "notebook.dbf")
 
 
 def dbview_records(directory, deleted=False):
@@ -59,7 +59,7 @@ def dbf_records(directory):
 
 
 def logged_names(directory):
-    with open(os.path.join(directory, "zib.log"), "rb") as f:
+    with open(os.path.join(directory, "zib", "zib.log"), "rb") as f:
         log = f.read()
     check("log is whole entries", len(log) % 68, 0)
     return [(log[i + 20:i + 27].decode("latin-1"), log[i + 28:i + 68].decode("latin-1").rstrip())
