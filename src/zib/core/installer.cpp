@@ -138,6 +138,9 @@ ResidentState& Installer::load_image() {
   return s;
 }
 
+static_assert(kBanner.size() <= image::kScratchSize && kUsage.size() <= image::kScratchSize &&
+              kDirectoryTooLong.size() <= image::kScratchSize);
+
 pc::FarPtr Installer::scratch(std::span<const std::uint8_t> bytes) {
   pc::FarPtr at{resident_segment(psp_), image::kResidentEnd};
   mem_.write_block(at.segment, at.offset, bytes);

@@ -21,6 +21,7 @@
 #include <new>
 
 #include "pc/memory.h"
+#include "zib/core/default_book.h"
 #include "zib/core/resident_state.h"
 
 namespace zib::core {
@@ -52,6 +53,11 @@ inline constexpr std::uint16_t kResidentEnd =
 static_assert(kResidentEnd % kParagraph == 0);
 // Paragraphs kept when ZIB goes resident: the PSP and the resident segment.
 inline constexpr std::uint16_t kResidentParagraphs = kPspParagraphs + kResidentEnd / kParagraph;
+// The installer's scratch memory behind the resident part: room for the largest thing it hands to
+// DOS, the default phone book.
+inline constexpr std::uint16_t kScratchSize = round_to_paragraph(kDefaultBook.size());
+// The memory the program needs while the installer runs.
+inline constexpr std::uint16_t kProgramParagraphs = kResidentParagraphs + kScratchSize / kParagraph;
 }  // namespace image
 
 constexpr std::uint16_t resident_segment(std::uint16_t psp_segment) {
