@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "records_test_support.h"
+#include "zib/core/dispatch.h"
 #include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
@@ -137,17 +138,14 @@ TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
   EXPECT_EQ(e[3].substr(28), kLongName.substr(0, 40));
 }
 
-// Runs ticks until the kept entries are retried, the way the dispatch starts the task again while
-// number_pending is raised; gives the number of ticks that took.
+// Runs ticks, each giving the dispatch its chance to start the task, until the kept entries are
+// written; gives the number of ticks that took.
 int retry_until_written(pc::Cpu& cpu, core::ResidentState& st) {
   int ticks = 0;
   while (st.unwritten_count != 0 && ticks < 100) {
     cpu.halt();
     ++ticks;
-    if (st.number_pending) {
-      st.number_pending = 0;
-      record_call(cpu, st);
-    }
+    core::run_pending_record(cpu, st);
   }
   return ticks;
 }
