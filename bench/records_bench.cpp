@@ -49,7 +49,12 @@ void BM_LookupNumberInLastRecord(benchmark::State& bench) {
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // The lookups run on the machine's CPU thread, so the time is wall-clock time.
-BENCHMARK(BM_LookupNumberInLastRecord)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupNumberInLastRecord)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zib::records

@@ -37,7 +37,8 @@ void create_default_book(pc::Cpu& cpu, core::ResidentState& st) {
 std::uint16_t open_book_for_window(pc::Cpu& cpu, core::ResidentState& st) {
   auto h = records::open_book(cpu, st);
   if (!h) throw std::runtime_error("cannot open the book");
-  st.last_record_pos = records::book::last_record_position(*records::dos::seek(cpu, *h, records::dos::Whence::kEnd, 0));
+  st.last_record_pos =
+      records::book::last_record_position(*records::dos::seek(cpu, *h, records::dos::Whence::kEnd, 0));
   return *h;
 }
 

@@ -39,7 +39,8 @@ TEST(BookAppend, DefaultBookGrowsByOneValidRecord) {
   EXPECT_EQ(b.back(), 0x20);
   // Apart from the count, the old book is unchanged, its update date included.
   b[4] = core::kDefaultBook[4];
-  EXPECT_EQ(Bytes(b.begin(), b.begin() + 556), Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end() - 1));
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 556),
+            Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end() - 1));
   EXPECT_EQ(std::count(b.begin() + 557 + 7, b.end(), ' '), 228);
   EXPECT_EQ(pc.state().last_record_pos, 557u);
   EXPECT_EQ(pc.state().record_pos, 557u);
@@ -63,8 +64,8 @@ TEST(BookAppend, EndOfFileMarkBecomesAValidFlag) {
 TEST(BookAppend, BrokenBooksAreMadeWholeAndNeverWrittenBeforeTheRecords) {
   struct Case {
     const char* what;
-    std::size_t size;        // the book is the two-record book cut (or padded with 'x') to this
-    std::size_t want_size;   // after the append
+    std::size_t size;       // the book is the two-record book cut (or padded with 'x') to this
+    std::size_t want_size;  // after the append
     bool appended;
   };
   const Bytes two = testing::make_book({{"1111111", "A"}, {"2222222", "B"}});  // 792 bytes

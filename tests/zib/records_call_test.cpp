@@ -25,7 +25,9 @@ std::vector<std::string> entries(const Bytes& log) {
   return e;
 }
 
-std::string name_part(const std::string& entry) { return entry.substr(27); }
+std::string name_part(const std::string& entry) {
+  return entry.substr(27);
+}
 
 TEST(StampLogEntry, DateAndTimeAsTwoDigitsEach) {
   struct Case {

@@ -27,8 +27,12 @@ namespace zib::records::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-inline std::string text(std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); }
+inline Bytes bytes(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+inline std::string text(std::span<const std::uint8_t> b) {
+  return std::string(b.begin(), b.end());
+}
 
 // A book of the default image's header with one record per PHONE given (NAME as given), in the
 // form ZIB writes: 322 + 235 x n bytes, trailing 20h.
@@ -59,7 +63,9 @@ class RecordsPc {
   using Routine = std::function<void(pc::Cpu&, core::ResidentState&)>;
 
   explicit RecordsPc(std::filesystem::path drive_c = {}, pc::MachineConfig mc = {}, pc::DosDate date = {})
-      : owns_(drive_c.empty()), root_(owns_ ? make_temp() : std::move(drive_c)), m_(mc),
+      : owns_(drive_c.empty()),
+        root_(owns_ ? make_temp() : std::move(drive_c)),
+        m_(mc),
         dos_(m_, pc::DosConfig{root_, date}) {
     std::filesystem::create_directories(root_ / "zib");
   }
@@ -76,8 +82,8 @@ class RecordsPc {
 
   std::filesystem::path file(std::string_view name) const { return root_ / "zib" / std::string(name); }
   void put(std::string_view name, const Bytes& b) const {
-    std::ofstream(file(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                      static_cast<std::streamsize>(b.size()));
+    std::ofstream(file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   Bytes get(std::string_view name) const {
     std::ifstream f(file(name), std::ios::binary);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <span>
 
-#include "zib/records/book_lookup.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/program_paths.h"
+#include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
 
@@ -34,7 +34,8 @@ bool write_entry(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t h
 // Writes the kept entries, oldest first, until one fails; gives whether all are written.
 bool write_unwritten(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle) {
   std::size_t done = 0;
-  while (done < state.unwritten_count && write_entry(cpu, state, handle, state.unwritten_entries[done])) ++done;
+  while (done < state.unwritten_count && write_entry(cpu, state, handle, state.unwritten_entries[done]))
+    ++done;
   std::copy(state.unwritten_entries.begin() + done, state.unwritten_entries.begin() + state.unwritten_count,
             state.unwritten_entries.begin());
   state.unwritten_count = static_cast<std::uint8_t>(state.unwritten_count - done);
@@ -114,7 +115,9 @@ bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
   return written;
 }
 
-std::uint16_t bios_ticks(pc::Cpu& cpu) { return cpu.memory().read16(pc::bda::kSegment, pc::bda::kTickCount); }
+std::uint16_t bios_ticks(pc::Cpu& cpu) {
+  return cpu.memory().read16(pc::bda::kSegment, pc::bda::kTickCount);
+}
 
 // One received number, in number_buffer, into the log.
 void record_number(pc::Cpu& cpu, core::ResidentState& state) {
@@ -149,7 +152,8 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
   append_log_entry(cpu, state);
   exchange_buffers(state);
 
-  if ((state.settings.option_flags & core::option::kShowWindow) && state.window_state == 0) state.window_state = 1;
+  if ((state.settings.option_flags & core::option::kShowWindow) && state.window_state == 0)
+    state.window_state = 1;
 }
 
 }  // namespace

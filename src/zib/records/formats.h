@@ -24,11 +24,11 @@ namespace zib::records {
 
 namespace book {
 
-inline constexpr std::uint32_t kHeaderLength = 321;  // 32-byte header, 9 descriptors, 0Dh
-inline constexpr std::uint32_t kRecordLength = 235;  // deletion flag included
+inline constexpr std::uint32_t kHeaderLength = 321;                  // 32-byte header, 9 descriptors, 0Dh
+inline constexpr std::uint32_t kRecordLength = 235;                  // deletion flag included
 inline constexpr std::uint32_t kFirstRecordPos = kHeaderLength + 1;  // PHONE of record 0
-inline constexpr std::uint32_t kCountOffset = 4;     // unsigned 32-bit record count
-inline constexpr std::uint8_t kValidFlag = 0x20;     // deletion flag of a record in use
+inline constexpr std::uint32_t kCountOffset = 4;                     // unsigned 32-bit record count
+inline constexpr std::uint8_t kValidFlag = 0x20;                     // deletion flag of a record in use
 inline constexpr std::size_t kDescriptorSize = 32;
 
 struct Field {
@@ -68,7 +68,9 @@ constexpr bool fields_follow_each_other() {
 static_assert(fields_follow_each_other());
 static_assert(32 + kFields.size() * kDescriptorSize + 1 == kHeaderLength);
 
-constexpr std::uint32_t record_position(std::uint32_t k) { return kFirstRecordPos + kRecordLength * k; }
+constexpr std::uint32_t record_position(std::uint32_t k) {
+  return kFirstRecordPos + kRecordLength * k;
+}
 
 // The record position of the last whole record in a book of this size, or 0 (below every record
 // position) when the file holds no whole record. A well-formed book of n records is 322 + 235 x n
