@@ -25,16 +25,25 @@ TEST(PhoneMatch, OnePassRule) {
     std::string_view number, phone;
     bool match;
   };
+  // clang-format off
   const Case cases[] = {
-      {"1234567", "1234567", true},      {"1234567", " 1234567", true},
-      {"1234567", "(095)1234567", true}, {"1234567", "        1234567", true},  // the last 7 of the 15 bytes
-      {"1234567", "11234567", false},  // the second 1 breaks the run and is not a new start
-      {"1234567", "121234567", false},   {"1234567", "1234566", false},
-      {"1234567", "123456", false},      {"1234567", "", false},  // 15 spaces
-      {"12 4567", "12 4567", true},      {"12 4567", "1234567", false},
-      {"123?567", "123?567", true},      {"abcdefg", "ABCDEFG", false},  // byte for byte, no case folding
-      {"1231234", "1231231234", false},  {"1212121", "12121212121", true},
+      {"1234567", "1234567", true},
+      {"1234567", " 1234567", true},
+      {"1234567", "(095)1234567", true},
+      {"1234567", "        1234567", true},  // the last 7 of the 15 bytes
+      {"1234567", "11234567", false},        // the second 1 breaks the run and is not a new start
+      {"1234567", "121234567", false},
+      {"1234567", "1234566", false},
+      {"1234567", "123456", false},
+      {"1234567", "", false},                // 15 spaces
+      {"12 4567", "12 4567", true},
+      {"12 4567", "1234567", false},
+      {"123?567", "123?567", true},
+      {"abcdefg", "ABCDEFG", false},         // byte for byte, no case folding
+      {"1231234", "1231231234", false},
+      {"1212121", "12121212121", true},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(holds(c.number, c.phone), c.match) << c.number << " in \"" << c.phone << '"';
 }
