@@ -49,34 +49,6 @@ void keep(core::ResidentState& state, Entry entry) {
   ++state.unwritten_count;
 }
 
-}  // namespace
-
-void exchange_buffers(core::ResidentState& state) {
-  auto work = state.work_buffer();
-  auto number = state.number_buffer();
-  std::swap_ranges(work.begin(), work.end(), number.begin());
-}
-
-void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
-  auto e = state.log_entry();
-  pc::Registers r;
-  r.set_ah(dos::fn::kGetDate);
-  cpu.interrupt(0x21, r);
-  put(e.subspan(8), two_digits(static_cast<std::uint8_t>(r.cx % 100)));
-  std::uint8_t month = r.dh();
-  if (month >= 1 && month <= 12) std::copy_n(state.month_names.begin() + 3 * (month - 1), 3, e.begin() + 4);
-  put(e.subspan(1), two_digits(r.dl()));
-
-  r = {};
-  r.set_ah(dos::fn::kGetTime);
-  cpu.interrupt(0x21, r);
-  put(e.subspan(11), two_digits(r.ch()));
-  put(e.subspan(14), two_digits(r.cl()));
-  put(e.subspan(17), two_digits(r.dh()));
-}
-
-namespace {
-
 // A file as the task uses it: the window's handle while it holds the file open, with its position
 // put back afterwards so that a window operation the task came between goes on where it was; or a
 // handle of the task's own, closed again.
@@ -157,6 +129,30 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
 }
 
 }  // namespace
+
+void exchange_buffers(core::ResidentState& state) {
+  auto work = state.work_buffer();
+  auto number = state.number_buffer();
+  std::swap_ranges(work.begin(), work.end(), number.begin());
+}
+
+void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
+  auto e = state.log_entry();
+  pc::Registers r;
+  r.set_ah(dos::fn::kGetDate);
+  cpu.interrupt(0x21, r);
+  put(e.subspan(8), two_digits(static_cast<std::uint8_t>(r.cx % 100)));
+  std::uint8_t month = r.dh();
+  if (month >= 1 && month <= 12) std::copy_n(state.month_names.begin() + 3 * (month - 1), 3, e.begin() + 4);
+  put(e.subspan(1), two_digits(r.dl()));
+
+  r = {};
+  r.set_ah(dos::fn::kGetTime);
+  cpu.interrupt(0x21, r);
+  put(e.subspan(11), two_digits(r.ch()));
+  put(e.subspan(14), two_digits(r.cl()));
+  put(e.subspan(17), two_digits(r.dh()));
+}
 
 bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
   Entry entry = state.log_entry();
