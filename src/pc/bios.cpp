@@ -12,9 +12,8 @@ void Bios::power_on(const BiosSettings& s) {
   // Equipment: bits 4-5 the initial video mode; the rest as a diskless machine with no extras.
   std::uint16_t equipment = s.monochrome ? kEquipmentVideoMono80 : kEquipmentVideoColour80;
   mem_.write16(bda::kSegment, bda::kEquipment, equipment);
-  // 18.2065 ticks per second: 1,193,182 / 65536. Rounded up, so that the time of day read back from
-  // the count (DOS's clock) is the boot time itself and not the second before it.
-  std::uint64_t ticks = (std::uint64_t{s.boot_seconds} * kPitHz + kPitClocksPerTimerTick - 1) / kPitClocksPerTimerTick;
+  // 18.2065 ticks per second: 1,193,182 / 65536.
+  std::uint64_t ticks = std::uint64_t{s.boot_seconds} * kPitHz / kPitClocksPerTimerTick;
   mem_.write32(bda::kSegment, bda::kTickCount, static_cast<std::uint32_t>(ticks % kTicksPerDay));
   mem_.write8(bda::kSegment, bda::kMidnightFlag, 0);
 }

@@ -37,6 +37,11 @@ Dos::Dos(Machine& m, DosConfig cfg)
     files_[n] = std::make_unique<OpenFile>();
     files_[n]->device = dev;
   }
+  // DOS sets the time of day when it boots, rounding the tick count up so that the time it reads
+  // back is the boot time itself and not the second before it (the BIOS's count rounds down).
+  std::uint64_t boot_ticks =
+      (std::uint64_t{m.config().boot_seconds} * kPitHz + kPitClocksPerTimerTick - 1) / kPitClocksPerTimerTick;
+  mem_.write32(bda::kSegment, bda::kTickCount, static_cast<std::uint32_t>(boot_ticks % kTicksPerDay));
   mem_.write8(dosmem::kSegment, dosmem::kInDos, 0);
   mem_.write8(dosmem::kSegment, dosmem::kCriticalErrorFlag, 0);
   cpu_.set_vector(0x21, cpu_.define_code(dosmem::kInt21, [this](Registers& r) { int21(r); }));

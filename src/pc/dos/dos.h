@@ -17,8 +17,9 @@
 // console, 3 the serial device AUX (nothing attached) and 4 the printer PRN, a 100-character-a-second
 // printer: a long print keeps the writer inside DOS.
 //
-// Date and time come from the boot date and the BIOS tick count; the BIOS's midnight flag advances
-// the date, as DOS's clock driver does when it reads the time.
+// Date and time come from the boot date and the BIOS tick count, which DOS sets when it boots (it
+// is constructed with the machine, before the first run) from the machine's boot time; the BIOS's
+// midnight flag advances the date, as DOS's clock driver does when it reads the time.
 #pragma once
 
 #include <cstdint>
