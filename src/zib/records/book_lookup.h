@@ -18,7 +18,8 @@ namespace zib::records {
 // The matching pass. A run of number characters matched so far is broken by the first byte that
 // does not continue it, and that byte is not tried as the start of a new run: for 1234567 the
 // fields "11234567" and "121234567" do not match, "(095)1234567" does.
-constexpr bool phone_holds_number(std::span<const std::uint8_t, 7> number, std::span<const std::uint8_t, 15> phone) {
+constexpr bool phone_holds_number(std::span<const std::uint8_t, 7> number,
+                                  std::span<const std::uint8_t, 15> phone) {
   std::size_t matched = 0;
   for (std::uint8_t c : phone) {
     if (c == number[matched]) {

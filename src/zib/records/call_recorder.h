@@ -13,7 +13,8 @@
 // alone, handing the caller's record over in caller_record_pos for the window's next redraw.
 //
 // An entry that DOS could not take (no free handle, disk full) is kept in unwritten_entries and
-// written, before any later one, the next time the task runs. A write that DOS takes only in part
+// written before any later one: with the next call, or by the task itself, which keeps its request
+// (number_pending) raised and tries again about once a second. A write that DOS takes only in part
 // is cut off again, so the log stays a whole number of entries.
 #pragma once
 
@@ -42,7 +43,11 @@ void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state);
 // written and has been kept (or, with the keep full, lost).
 bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state);
 
-// The call-record task for the number in number_buffer.
+// Ticks between two attempts at writing kept entries when no new call comes.
+inline constexpr std::uint16_t kRetryTicks = 18;
+
+// The call-record task: one pass per received number waiting in the number queue, oldest first,
+// each taken into number_buffer; then another attempt at entries kept from earlier.
 void record_call(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::records

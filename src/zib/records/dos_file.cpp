@@ -54,7 +54,8 @@ std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whe
   return (std::uint32_t{r.dx} << 16) | r.ax;
 }
 
-std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, std::span<std::uint8_t> dest) {
+std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                 std::span<std::uint8_t> dest) {
   assert(dest.size() <= core::ResidentState::kDosBufferSize);
   pc::Registers r = function(fn::kRead);
   r.bx = handle;

@@ -37,10 +37,11 @@ std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
 void close(pc::Cpu& cpu, std::uint16_t handle);
 // Moves the file position; gives the new position from the start of the file.
 std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset);
-// Reads up to dest.size() bytes (at most kDosBufferSize); gives the count read, 0 on an error.
-std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, std::span<std::uint8_t> dest);
-// Writes the bytes (at most kDosBufferSize); gives the count written, 0 on an error. An empty span
-// sets the file's length to the current position, as DOS does for a write of 0 bytes.
+// Reads up to dest.size() bytes (at most ResidentState::kDosBufferSize); gives the count read, 0 on an error.
+std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                 std::span<std::uint8_t> dest);
+// Writes the bytes (at most ResidentState::kDosBufferSize); gives the count written, 0 on an error. An empty
+// span sets the file's length to the current position, as DOS does for a write of 0 bytes.
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src);
 

@@ -1,15 +1,16 @@
 #include "zib/records/formats.h"
 
+#include "zib/core/program_paths.h"
 #include "zib/records/dos_file.h"
 
 namespace zib::records {
 
 std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state) {
-  return dos::open(cpu, {state.psp_segment, psp_path::kNotebook}, dos::kReadWrite);
+  return dos::open(cpu, {state.psp_segment, core::kNotebookPath}, dos::kReadWrite);
 }
 
 std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state) {
-  return dos::open(cpu, {state.psp_segment, psp_path::kLog}, dos::kReadWrite);
+  return dos::open(cpu, {state.psp_segment, core::kLogPath}, dos::kReadWrite);
 }
 
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,

@@ -17,47 +17,36 @@
 #include <string_view>
 
 #include "pc/cpu.h"
+#include "zib/core/default_book.h"
 #include "zib/core/resident_state.h"
 
 namespace zib::records {
 
-// Where the installer keeps the four NUL-terminated paths, in 32-byte slots of the PSP.
-namespace psp_path {
-inline constexpr std::uint16_t kLog = 0x50;
-inline constexpr std::uint16_t kNotebook = 0x70;
-inline constexpr std::uint16_t kConfig = 0x90;
-inline constexpr std::uint16_t kScreen = 0xB0;
-inline constexpr std::uint16_t kSlotSize = 32;
-}  // namespace psp_path
-
 namespace book {
 
-inline constexpr std::uint32_t kHeaderLength = 321;  // 32-byte header, 9 descriptors, 0Dh
-inline constexpr std::uint32_t kRecordLength = 235;  // deletion flag included
+inline constexpr std::uint32_t kHeaderLength = 321;                  // 32-byte header, 9 descriptors, 0Dh
+inline constexpr std::uint32_t kRecordLength = 235;                  // deletion flag included
 inline constexpr std::uint32_t kFirstRecordPos = kHeaderLength + 1;  // PHONE of record 0
-inline constexpr std::uint32_t kCountOffset = 4;     // unsigned 32-bit record count
-inline constexpr std::uint8_t kValidFlag = 0x20;     // deletion flag of a record in use
-inline constexpr std::uint8_t kDeletedFlag = 0x2A;
-inline constexpr std::uint8_t kEndOfFileMark = 0x1A;
+inline constexpr std::uint32_t kCountOffset = 4;                     // unsigned 32-bit record count
+inline constexpr std::uint8_t kValidFlag = 0x20;                     // deletion flag of a record in use
 inline constexpr std::size_t kDescriptorSize = 32;
 
 struct Field {
   std::string_view name;
   std::uint8_t length;
   std::uint8_t offset;  // from the record position
-  std::array<std::uint8_t, 4> reserved;  // descriptor bytes 12 to 15 of the default book
 };
 
 inline constexpr std::array<Field, 9> kFields{{
-    {"PHONE", 15, 0, {0x07, 0x00, 0x91, 0x55}},
-    {"LAST", 9, 15, {0x16, 0x00, 0x91, 0x55}},
-    {"NAME", 50, 24, {0x1F, 0x00, 0x91, 0x55}},
-    {"DESCR", 50, 74, {0x51, 0x00, 0x91, 0x55}},
-    {"MEMO1", 50, 124, {0x83, 0x00, 0x91, 0x55}},
-    {"MEMO2", 50, 174, {0xB5, 0x00, 0x91, 0x55}},
-    {"SEL", 1, 224, {0xE7, 0x00, 0x91, 0x55}},
-    {"NN", 4, 225, {0xE8, 0x00, 0x91, 0x55}},
-    {"RING", 5, 229, {0xEC, 0x00, 0x91, 0x55}},
+    {"PHONE", 15, 0},
+    {"LAST", 9, 15},
+    {"NAME", 50, 24},
+    {"DESCR", 50, 74},
+    {"MEMO1", 50, 124},
+    {"MEMO2", 50, 174},
+    {"SEL", 1, 224},
+    {"NN", 4, 225},
+    {"RING", 5, 229},
 }};
 inline constexpr const Field& kPhone = kFields[0];
 inline constexpr const Field& kLast = kFields[1];
@@ -67,6 +56,11 @@ constexpr bool fields_follow_each_other() {
   std::uint32_t at = 0;
   for (const Field& f : kFields) {
     if (f.offset != at || f.name.size() > 10) return false;
+    // The installer's book describes the same fields.
+    std::size_t d = 32 + kDescriptorSize * static_cast<std::size_t>(&f - kFields.data());
+    for (std::size_t c = 0; c < f.name.size(); ++c)
+      if (core::kDefaultBook[d + c] != f.name[c]) return false;
+    if (core::kDefaultBook[d + 16] != f.length) return false;
     at += f.length;
   }
   return at + 1 == kRecordLength;  // the deletion flag is the record's first byte
@@ -74,7 +68,9 @@ constexpr bool fields_follow_each_other() {
 static_assert(fields_follow_each_other());
 static_assert(32 + kFields.size() * kDescriptorSize + 1 == kHeaderLength);
 
-constexpr std::uint32_t record_position(std::uint32_t k) { return kFirstRecordPos + kRecordLength * k; }
+constexpr std::uint32_t record_position(std::uint32_t k) {
+  return kFirstRecordPos + kRecordLength * k;
+}
 
 // The record position of the last whole record in a book of this size, or 0 (below every record
 // position) when the file holds no whole record. A well-formed book of n records is 322 + 235 x n
@@ -90,38 +86,9 @@ static_assert(last_record_position(556) == 322);  // no trailing byte
 static_assert(last_record_position(555) == 0);    // record 0 cut short
 static_assert(last_record_position(100) == 0);
 
-inline constexpr std::uint32_t kDefaultSize = record_position(1);
-static_assert(kDefaultSize == 557);
-
-// The book the installer writes when there is none: the header with one record, the nine
-// descriptors, and one record of spaces reading "Record not FOUND" in NAME, then the trailing 20h.
-constexpr std::array<std::uint8_t, kDefaultSize> default_image() {
-  std::array<std::uint8_t, kDefaultSize> b{};
-  b[0] = 0x03;  // dBASE III without memo file
-  b[1] = 94;    // last update 94-05-16
-  b[2] = 5;
-  b[3] = 16;
-  b[kCountOffset] = 1;
-  b[8] = static_cast<std::uint8_t>(kHeaderLength);
-  b[9] = static_cast<std::uint8_t>(kHeaderLength >> 8);
-  b[10] = static_cast<std::uint8_t>(kRecordLength);
-  for (std::size_t i = 0; i < kFields.size(); ++i) {
-    const Field& f = kFields[i];
-    std::size_t d = 32 + i * kDescriptorSize;
-    for (std::size_t c = 0; c < f.name.size(); ++c) b[d + c] = static_cast<std::uint8_t>(f.name[c]);
-    b[d + 11] = 'C';
-    for (std::size_t c = 0; c < 4; ++c) b[d + 12 + c] = f.reserved[c];
-    b[d + 16] = f.length;
-    b[d + 20] = 0x01;
-  }
-  b[kHeaderLength - 1] = 0x0D;
-  for (std::size_t i = kHeaderLength; i < kDefaultSize; ++i) b[i] = ' ';
-  constexpr std::string_view not_found = "Record not FOUND";
-  for (std::size_t c = 0; c < not_found.size(); ++c) b[362 + c] = static_cast<std::uint8_t>(not_found[c]);
-  return b;
-}
-static_assert(default_image()[320] == 0x0D && default_image()[556] == 0x20);
-static_assert(default_image()[362] == 'R' && default_image()[377] == 'D');
+// The book the installer writes when there is none has exactly one record.
+static_assert(core::kDefaultBook.size() == record_position(1));
+static_assert(last_record_position(core::kDefaultBook.size()) == kFirstRecordPos);
 
 }  // namespace book
 
