@@ -1,18 +1,84 @@
 #include "app/main.h"
 
-#include <cstdio>
+#include <unistd.h>
 
-#include "pc/machine.h"
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "app/drive.h"
+#include "app/options.h"
+#include "app/runner.h"
+#include "app/session.h"
+#include "app/tty.h"
 
 namespace zib::app {
 
-int main(int, char**) {
-  pc::Machine machine;
-  machine.run_for(pc::seconds(1));
-  std::printf("zib: the simulated PC ran one virtual second headless (%u timer ticks); "
-              "no operating system is installed yet.\n",
-              machine.bios.tick_count());
-  return 0;
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zib: %s\n", message.c_str());
+  return 2;
+}
+
+// The host's local date and time for a boot that was given neither.
+void fill_host_clock(Options& o) {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  if (!o.date) {
+    // DOS's calendar ends in 2099; a host beyond it boots on the last day DOS knows.
+    BootDate d{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (d.year > 2099) d = {2099, 12, 31};
+    if (d.year < 1980) d = {1980, 1, 1};
+    o.date = d;
+  }
+  if (!o.time_seconds) o.time_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "run") {
+    if (args.size() != 2) return fail("usage: zib run SCRIPT");
+    return run_script_file(argv[2], std::cout);
+  }
+  ParsedOptions parsed = parse_options(args);
+  if (!parsed.error.empty()) return fail(parsed.error + " (zib --help lists the options)");
+  Options options = parsed.options;
+  if (options.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+
+  if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  const bool given = !options.drive.empty();
+  if (!given) {
+    options.drive = default_drive(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (options.drive.empty()) return fail("neither XDG_DATA_HOME nor HOME is set: give the drive with --drive DIR");
+  }
+  if (std::string e = prepare_drive(options.drive, !given, options.port); !e.empty()) return fail(e);
+  fill_host_clock(options);
+
+  try {
+    Tty tty(STDIN_FILENO, STDOUT_FILENO);
+    TerminalSize size = tty.size();
+    if (size.rows < kMinRows || size.columns < kMinColumns) {
+      throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                               "; zib needs at least " + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
+    }
+    Session session(options, tty);
+    return session.run();
+  } catch (const std::exception& e) {
+    // The Tty is gone by now, and the terminal with it restored: the message shows on the
+    // ordinary screen.
+    return fail(e.what());
+  }
 }
 
 }  // namespace zib::app

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real zib in a tmux pane, as a person runs it: it must take over the terminal (alternate
+# screen, raw mode) and give it back exactly as it was, whether it is quit from the panel, killed
+# with SIGTERM, or crashes.
+#
+# Usage: terminal_e2e.sh PATH_TO_ZIB
+# The program is paced to the wall clock, so this test polls the pane until what it waits for
+# shows, with a deadline; it never waits a fixed time for something to happen.
+set -euo pipefail
+
+zib=$(realpath "$1")
+work=$(mktemp -d)
+sock="zib-e2e-$$"
+tm() { tmux -L "$sock" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  # The pane's shell may still be finishing a write into the directory as the server goes.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$work" 2>/dev/null && break; sleep 0.1; done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p || true
+  exit 1
+}
+
+# Polls the pane for a fixed string, for up to $2 seconds (10 by default).
+wait_for() {
+  local deadline=$((SECONDS + ${2:-10}))
+  while ((SECONDS < deadline)); do
+    tm capture-pane -p | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for '$1'"
+}
+
+pane_flag() { tm display-message -p "#{$1}"; }
+
+# A plain shell in an 80x30 pane; the terminal settings it has before zib starts.
+tm new-session -d -x 80 -y 30 "env -i PATH=$PATH HOME=$work TERM=xterm-256color bash --norc --noprofile"
+tm send-keys "PS1='$ '; cd $work; stty -g > before" Enter
+wait_for '$ '
+
+run_zib() {  # starts zib; when it ends, the shell records its status and the settings it left
+  tm send-keys "clear; '$zib' --drive '$work/c' --speed ${1:-1}; echo \"exit=\$?\"; stty -g > after" Enter
+  wait_for "Line: idle"
+  [ "$(pane_flag alternate_on)" = 1 ] || fail "zib did not switch to the alternate screen"
+}
+
+expect_restored() {  # $1: the exit status the shell must report
+  wait_for "exit=$1"
+  [ "$(pane_flag alternate_on)" = 0 ] || fail "still on the alternate screen after exit=$1"
+  [ "$(pane_flag cursor_flag)" = 1 ] || fail "cursor left hidden after exit=$1"
+  cmp -s "$work/before" "$work/after" || fail "terminal settings not restored after exit=$1"
+  rm -f "$work/after"
+  tm send-keys "clear" Enter
+}
+
+zib_pid() { pgrep -P "$(pane_flag pane_pid)" -x zib; }
+
+mkdir -p "$work/c"
+
+# Quit from the panel: Ctrl+] then Q.
+run_zib
+tm send-keys C-] q
+expect_restored 0
+
+# SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
+for sig in TERM HUP; do
+  run_zib
+  kill -"$sig" "$(zib_pid)"
+  expect_restored $((128 + $(kill -l "$sig")))
+done
+
+# A crash: restored, and the crash still reported as such.
+run_zib
+kill -SEGV "$(zib_pid)"
+expect_restored 139
+
+echo "PASS"
