@@ -103,12 +103,12 @@ bool parse_on_off(const std::string& s) {
   throw ScriptError{"\"" + s + "\" is neither on nor off"};
 }
 
-// A text as a script shows it: printable code page 437 as UTF-8, other bytes as \xHH.
+// A text as a script writes it: printable code page 437 as UTF-8, \" for a quote, other bytes as \xHH.
 std::string as_text(std::string_view bytes) {
   std::string out = "\"";
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
-    if (b == '"' || b == '\\') {
+    if (b == '"') {
       out += '\\';
       out += c;
     } else if (b < 0x20) {

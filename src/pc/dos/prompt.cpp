@@ -41,7 +41,7 @@ class Session {
     for (const auto& line : options.autoexec) {
       out(prompt() + line + "\r\n");
       if (!execute(line)) return;
-      out("\r\n");
+      end_command();
     }
     for (;;) {
       out(prompt());
@@ -49,11 +49,17 @@ class Session {
       out("\n");
       if (trim(line).empty()) continue;
       if (!execute(line)) return;
-      out("\r\n");
+      end_command();
     }
   }
 
  private:
+  // A blank line parts a command's output from the next prompt; after CLS the prompt is at the top.
+  void end_command() {
+    if (!cleared_) out("\r\n");
+    cleared_ = false;
+  }
+
   std::string prompt() const { return "C:" + dos_.drive().current_directory() + ">"; }
 
   Registers dos_call(std::uint16_t ax, Registers r = {}) {
@@ -102,6 +108,7 @@ class Session {
       out("\r\nDOS Version 3.30\r\n");
     } else if (word == "CLS") {
       clear_screen();
+      cleared_ = true;
     } else if (word == "CD" || word == "CHDIR") {
       if (arg.empty())
         out("C:" + dos_.drive().current_directory() + "\r\n");
@@ -269,6 +276,7 @@ class Session {
   Machine& m_;
   Dos& dos_;
   std::uint16_t psp_;
+  bool cleared_ = false;
 };
 
 double seconds_in_tail(const Memory& mem, std::uint16_t psp, double otherwise) {
