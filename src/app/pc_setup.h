@@ -23,7 +23,7 @@ struct PcOptions {
   pc::DosDate boot_date{};
   std::filesystem::path drive_c;  // empty: a fresh temporary directory
   bool keep_drive = false;        // keep the temporary directory after the run
-  int line_port = 1;              // the COM port the line adapter is plugged into
+  int line_port = 1;              // the COM port the line adapter goes on, once the line is wired in
   std::vector<std::string> autoexec;
 };
 
