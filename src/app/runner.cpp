@@ -79,7 +79,8 @@ std::vector<std::string> tokenize(std::string_view line) {
 double parse_seconds(const std::string& s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || v < 0) throw ScriptError{"\"" + s + "\" is not a time in seconds"};
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || v < 0)
+    throw ScriptError{"\"" + s + "\" is not a time in seconds"};
   return v;
 }
 
@@ -127,15 +128,35 @@ struct NamedKey {
   std::uint8_t scan;
 };
 constexpr std::array<NamedKey, 29> kNamedKeys = {{
-    {"enter", pc::scan::kEnter}, {"esc", pc::scan::kEsc},       {"tab", pc::scan::kTab},
-    {"backspace", pc::scan::kBackspace}, {"space", pc::scan::kSpace}, {"f1", 0x3B},
-    {"f2", 0x3C},     {"f3", 0x3D},       {"f4", 0x3E},          {"f5", 0x3F},
-    {"f6", 0x40},     {"f7", 0x41},       {"f8", 0x42},          {"f9", 0x43},
-    {"f10", pc::scan::kF10}, {"f11", 0x57}, {"f12", 0x58},       {"up", pc::scan::kUp},
-    {"down", pc::scan::kDown}, {"left", pc::scan::kLeft}, {"right", pc::scan::kRight},
-    {"pgup", pc::scan::kPgUp}, {"pgdn", pc::scan::kPgDn}, {"home", pc::scan::kHome},
-    {"end", pc::scan::kEnd},  {"ins", pc::scan::kIns},   {"del", pc::scan::kDel},
-    {"pageup", pc::scan::kPgUp}, {"pagedown", pc::scan::kPgDn},
+    {"enter", pc::scan::kEnter},
+    {"esc", pc::scan::kEsc},
+    {"tab", pc::scan::kTab},
+    {"backspace", pc::scan::kBackspace},
+    {"space", pc::scan::kSpace},
+    {"f1", 0x3B},
+    {"f2", 0x3C},
+    {"f3", 0x3D},
+    {"f4", 0x3E},
+    {"f5", 0x3F},
+    {"f6", 0x40},
+    {"f7", 0x41},
+    {"f8", 0x42},
+    {"f9", 0x43},
+    {"f10", pc::scan::kF10},
+    {"f11", 0x57},
+    {"f12", 0x58},
+    {"up", pc::scan::kUp},
+    {"down", pc::scan::kDown},
+    {"left", pc::scan::kLeft},
+    {"right", pc::scan::kRight},
+    {"pgup", pc::scan::kPgUp},
+    {"pgdn", pc::scan::kPgDn},
+    {"home", pc::scan::kHome},
+    {"end", pc::scan::kEnd},
+    {"ins", pc::scan::kIns},
+    {"del", pc::scan::kDel},
+    {"pageup", pc::scan::kPgUp},
+    {"pagedown", pc::scan::kPgDn},
 }};
 
 struct Step {
@@ -154,7 +175,8 @@ struct Command {
 
 class Runner {
  public:
-  Runner(std::string_view name, std::ostream& out, std::filesystem::path base) : name_(name), out_(out), base_(std::move(base)) {}
+  Runner(std::string_view name, std::ostream& out, std::filesystem::path base)
+      : name_(name), out_(out), base_(std::move(base)) {}
 
   int run(std::string_view text);
 
@@ -185,7 +207,8 @@ class Runner {
   void expect_screen(const Step& s);
   void expect_file(const Step& s);
   void expect_port(const Step& s);
-  void check(const Step& s, bool ok, const std::string& what, const std::string& expected, const std::string& found);
+  void check(const Step& s, bool ok, const std::string& what, const std::string& expected,
+             const std::string& found);
   std::string where(const Step& s) const;
 
   std::string name_;
@@ -260,7 +283,9 @@ int Runner::run(std::string_view text) {
         if (c.name == s.words[0]) cmd = &c;
       try {
         if (cmd->setting) {
-          if (pc_) throw ScriptError{"\"" + s.words[0] + "\" is a setting: it must come before the first timed command"};
+          if (pc_)
+            throw ScriptError{"\"" + s.words[0] +
+                              "\" is a setting: it must come before the first timed command"};
         } else {
           if (!pc_) power_on();
           machine().run_until(s.when);
@@ -276,11 +301,13 @@ int Runner::run(std::string_view text) {
     return 2;
   } catch (const pc::UndefinedCode& e) {
     char msg[96];
-    std::snprintf(msg, sizeof msg, "the simulated PC crashed: no code at %04X:%04X", e.where.segment, e.where.offset);
+    std::snprintf(msg, sizeof msg, "the simulated PC crashed: no code at %04X:%04X", e.where.segment,
+                  e.where.offset);
     out_ << name_ << ": " << msg << "\n";
     return 1;
   }
-  if (pc_->temporary_drive() && options_.keep_drive) out_ << "drive C: kept at " << pc_->drive_path().string() << "\n";
+  if (pc_->temporary_drive() && options_.keep_drive)
+    out_ << "drive C: kept at " << pc_->drive_path().string() << "\n";
   if (failures_) out_ << name_ << ": " << failures_ << " expectation(s) failed\n";
   return failures_ ? 1 : 0;
 }
@@ -299,7 +326,8 @@ std::string Runner::where(const Step& s) const {
   return name_ + ":" + std::to_string(s.line) + ": " + t;
 }
 
-void Runner::check(const Step& s, bool ok, const std::string& what, const std::string& expected, const std::string& found) {
+void Runner::check(const Step& s, bool ok, const std::string& what, const std::string& expected,
+                   const std::string& found) {
   if (ok) return;
   ++failures_;
   out_ << where(s) << ": " << what << ": expected " << expected << ", found " << found << "\n";
@@ -338,7 +366,9 @@ void Runner::set_machine(const Step& s) {
     throw ScriptError{"the machine is AT or XT, not \"" + s.words[1] + "\""};
 }
 
-void Runner::set_monochrome(const Step& s) { options_.machine.monochrome = s.words.size() < 2 || parse_on_off(s.words[1]); }
+void Runner::set_monochrome(const Step& s) {
+  options_.machine.monochrome = s.words.size() < 2 || parse_on_off(s.words[1]);
+}
 
 void Runner::set_drive(const Step& s) {
   std::filesystem::path p = s.words[1];
@@ -395,12 +425,14 @@ void Runner::expect_screen(const Step& s) {
   const std::string& want = s.words[4];
   if (row >= machine().video.rows() || col + static_cast<long>(want.size()) > machine().video.columns())
     throw ScriptError{"the text does not fit on the screen at " + s.words[2] + "," + s.words[3]};
-  std::string found = machine().video.row_text(static_cast<int>(row)).substr(static_cast<std::size_t>(col), want.size());
+  std::string found =
+      machine().video.row_text(static_cast<int>(row)).substr(static_cast<std::size_t>(col), want.size());
   check(s, found == want, "screen " + s.words[2] + "," + s.words[3], as_text(want), as_text(found));
 }
 
 void Runner::expect_file(const Step& s) {
-  if (s.words.size() < 4) throw ScriptError{"expect file PATH size N | bytes OFFSET \"HEX\" | contents \"TEXT\" | missing"};
+  if (s.words.size() < 4)
+    throw ScriptError{"expect file PATH size N | bytes OFFSET \"HEX\" | contents \"TEXT\" | missing"};
   const std::string& path = s.words[2];
   std::string how = lower(s.words[3]);
   auto at = pc_->dos().drive().resolve(path);
@@ -424,7 +456,8 @@ void Runner::expect_file(const Step& s) {
   }
   if (how == "size") {
     long n = parse_number(s.words[4]);
-    check(s, static_cast<long>(contents.size()) == n, what + " size", s.words[4], std::to_string(contents.size()));
+    check(s, static_cast<long>(contents.size()) == n, what + " size", s.words[4],
+          std::to_string(contents.size()));
   } else if (how == "contents") {
     check(s, contents == s.words[4], what + " contents", as_text(s.words[4]), as_text(contents));
   } else if (how == "bytes") {
@@ -441,7 +474,8 @@ void Runner::expect_file(const Step& s) {
       std::snprintf(buf, sizeof buf, "%s%02X", n ? " " : "", static_cast<unsigned>(v));
       want_hex += buf;
       if (offset + n < contents.size()) {
-        std::snprintf(buf, sizeof buf, "%s%02X", n ? " " : "", static_cast<unsigned char>(contents[offset + n]));
+        std::snprintf(buf, sizeof buf, "%s%02X", n ? " " : "",
+                      static_cast<unsigned char>(contents[offset + n]));
         found_hex += buf;
         same = same && static_cast<unsigned char>(contents[offset + n]) == v;
       } else {

@@ -24,10 +24,11 @@ TEST(Runner, KeyNames) {
     std::string_view name;
     std::uint8_t scan, modifiers;
   };
-  for (auto c : {Case{"Enter", pc::scan::kEnter, 0}, Case{"ctrl+alt+K", 0x25, pc::mod::kCtrl | pc::mod::kAlt},
-                 Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0}, Case{"PgDn", pc::scan::kPgDn, 0},
-                 Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt}, Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift},
-                 Case{"+", 0x0D, pc::mod::kShift}}) {
+  for (auto c :
+       {Case{"Enter", pc::scan::kEnter, 0}, Case{"ctrl+alt+K", 0x25, pc::mod::kCtrl | pc::mod::kAlt},
+        Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0},
+        Case{"PgDn", pc::scan::kPgDn, 0}, Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt},
+        Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift}}) {
     auto k = parse_key(c.name);
     ASSERT_TRUE(k) << c.name;
     EXPECT_EQ(k->scan, c.scan) << c.name;
@@ -37,11 +38,11 @@ TEST(Runner, KeyNames) {
 }
 
 TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
-  auto r = run(
-      "at 0.5 expect screen 0 0 \"C:\\>\"\n"
-      "after 0.25 expect screen 0 0 \"D:\\>\"\n"
-      "expect file C:\\ZIB\\ZIB.EXE size 1\n"
-      "expect port 21 00\n");
+  auto r =
+      run("at 0.5 expect screen 0 0 \"C:\\>\"\n"
+          "after 0.25 expect screen 0 0 \"D:\\>\"\n"
+          "expect file C:\\ZIB\\ZIB.EXE size 1\n"
+          "expect port 21 00\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output,
             "test.zs:2: at 0.750 s: screen 0,0: expected \"D:\\>\", found \"C:\\>\"\n"
@@ -66,23 +67,26 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
 }
 
 TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
-  auto r = run(
-      "date 1995-03-05\n"
-      "time 09:07:03\n"
-      "at 0.2 type \"type \\\\zib\\\\zib.exe\"\n"
-      "key Enter\n"
-      "after 1 expect screen 1 0 \"ZIB: the code\"\n"
-      "expect file C:\\zib\\zib.exe bytes 0 \"5A 49 42\"\n"
-      "expect file C:\\zib\\zib.exe contents \"ZIB: the code of this program is built into the simulated PC.\\x0D\\x0A\\x1A\"\n"
-      "expect file C:\\NONE.TXT missing\n"
-      "fault read-error on\n"
-      "type \"type \\\\zib\\\\zib.exe\"\n"
-      "key Enter\n"
-      "after 1 expect screen 5 0 \"C:\\>\"\n"
-      "run 3\n"
-      "screen\n");
+  auto r =
+      run("date 1995-03-05\n"
+          "time 09:07:03\n"
+          "at 0.2 type \"type \\\\zib\\\\zib.exe\"\n"
+          "key Enter\n"
+          "after 1 expect screen 1 0 \"ZIB: the code\"\n"
+          "expect file C:\\zib\\zib.exe bytes 0 \"5A 49 42\"\n"
+          "expect file C:\\zib\\zib.exe contents \"ZIB: the code of this program is built into the simulated "
+          "PC.\\x0D\\x0A\\x1A\"\n"
+          "expect file C:\\NONE.TXT missing\n"
+          "fault read-error on\n"
+          "type \"type \\\\zib\\\\zib.exe\"\n"
+          "key Enter\n"
+          "after 1 expect screen 5 0 \"C:\\>\"\n"
+          "run 3\n"
+          "screen\n");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("--- screen at 3.000 s (line 14) ---\nC:\\>type \\zib\\zib.exe\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--- screen at 3.000 s (line 14) ---\nC:\\>type \\zib\\zib.exe\n"),
+            std::string::npos)
+      << r.output;
 }
 
 }  // namespace

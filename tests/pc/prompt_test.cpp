@@ -53,7 +53,9 @@ TEST_F(PromptTest, ResidentProgramStaysLiveAfterThePromptHasTakenOver) {
 }
 
 TEST_F(PromptTest, BuiltInCommandsAndPrograms) {
-  dir.write("zib/readme.txt", std::string("line one\r\nline two\r\n\x1A" "after the end", 33));
+  dir.write("zib/readme.txt", std::string("line one\r\nline two\r\n\x1A"
+                                          "after the end",
+                                          33));
   boot({.autoexec = {"cd \\zib"}});
   m.run_until(milliseconds(100));
   EXPECT_EQ(row(0), "C:\\>cd \\zib");
