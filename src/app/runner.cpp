@@ -305,6 +305,9 @@ int Runner::run(std::string_view text) {
                   e.where.offset);
     out_ << name_ << ": " << msg << "\n";
     return 1;
+  } catch (const std::exception& e) {
+    out_ << name_ << ": the simulated PC stopped: " << e.what() << "\n";
+    return 1;
   }
   if (pc_->temporary_drive() && options_.keep_drive)
     out_ << "drive C: kept at " << pc_->drive_path().string() << "\n";

@@ -69,9 +69,10 @@ std::string Dos::console_read_line(std::size_t max) {
   }
 }
 
+// A text without its "$" ends after one segment's worth instead of printing for ever.
 void Dos::print_string(Registers& r) {
-  for (std::uint16_t off = r.dx;; ++off) {
-    std::uint8_t c = mem_.read8(r.ds, off);
+  for (std::uint32_t i = 0; i < 0x10000; ++i) {
+    std::uint8_t c = mem_.read8(r.ds, static_cast<std::uint16_t>(r.dx + i));
     if (c == '$') break;
     console_out(c);
   }
