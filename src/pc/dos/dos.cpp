@@ -14,9 +14,7 @@ constexpr Ticks kServiceCost = microseconds(20);
 constexpr std::uint16_t kShellParagraphs = 0x0180;
 // DOS never leaves a resident program less than its PSP's worth and a little.
 constexpr std::uint16_t kMinResidentParagraphs = 6;
-}  // namespace
 
-namespace {
 // System file numbers of the standard devices, shared by every process.
 constexpr std::uint8_t kConsoleFile = 0;
 constexpr std::uint8_t kAuxFile = 1;
@@ -212,6 +210,7 @@ Dos::ExecResult Dos::start_process(const std::string& dos_path, std::string_view
   bool interrupts = cpu_.interrupts_enabled();
   current_psp_ = *seg;
   ProcessExit how{0, Ending::kNormal, 0};
+  cpu_.sti();  // a program starts with interrupts enabled
   try {
     code(m_, *this, *seg);
   } catch (const ProcessExit& e) {
