@@ -92,8 +92,12 @@ static_assert(kKeys[0x48].normal == 0x4800 && kKeys[0x0F].normal == 0x0F09 && kK
 static_assert(kKeys[0x3E].normal == 0x3E00 && kKeys[0x44].normal == 0x4400 && kKeys[0x41].shift == 0x5A00);
 static_assert(kKeys[0x25].alt == 0x2500 && kKeys[0x25].ctrl == 0x250B && kKeys[0x01].normal == 0x011B);
 
-bool is_letter(std::uint8_t scan) { return (kKeys[scan].normal & 0xFF) >= 'a' && (kKeys[scan].normal & 0xFF) <= 'z'; }
-bool is_keypad(std::uint8_t scan) { return scan >= scan::kHome && scan <= scan::kDel; }
+bool is_letter(std::uint8_t scan) {
+  return (kKeys[scan].normal & 0xFF) >= 'a' && (kKeys[scan].normal & 0xFF) <= 'z';
+}
+bool is_keypad(std::uint8_t scan) {
+  return scan >= scan::kHome && scan <= scan::kDel;
+}
 // The keypad's digit keys, for Alt + keypad entry: 7 8 9 - 4 5 6 + 1 2 3 0.
 constexpr int kKeypadDigit[] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0, -1};
 

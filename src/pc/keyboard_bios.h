@@ -65,7 +65,7 @@ class KeyboardBios {
   // Places the handlers at their ROM addresses, points INT 09h and 16h at them, empties the buffer.
   void power_on();
 
-  // The keys in the BIOS buffer, oldest first (for tests and the scenario runner).
+  // How many keys wait in the BIOS buffer (for tests and the scenario runner).
   std::size_t buffered() const;
 
   // The key code for a key-down with the given shift flags (0040:0017), 0 for none. Alt + keypad

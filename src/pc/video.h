@@ -113,8 +113,12 @@ class Video final : public PortDevice {
 
  private:
   std::uint8_t input_status() const;
-  std::uint16_t start_address() const { return static_cast<std::uint16_t>(crtc_[crtc::kStartHigh] << 8 | crtc_[crtc::kStartLow]); }
-  std::uint16_t cursor_address() const { return static_cast<std::uint16_t>(crtc_[crtc::kCursorHigh] << 8 | crtc_[crtc::kCursorLow]); }
+  std::uint16_t start_address() const {
+    return static_cast<std::uint16_t>(crtc_[crtc::kStartHigh] << 8 | crtc_[crtc::kStartLow]);
+  }
+  std::uint16_t cursor_address() const {
+    return static_cast<std::uint16_t>(crtc_[crtc::kCursorHigh] << 8 | crtc_[crtc::kCursorLow]);
+  }
   std::uint16_t crtc_base() const { return colour_io() ? kColourCrtcPort : kMonoCrtcPort; }
   std::uint16_t status_port() const { return colour_io() ? kColourStatusPort : kMonoStatusPort; }
 

@@ -74,7 +74,8 @@ void VideoBios::set_mode(std::uint8_t al) {
   bool keep = al & 0x80;
   auto requested = static_cast<std::uint8_t>(al & 0x7F);
   // The monochrome adapter has one mode; the BIOS gives it whatever was asked for.
-  bool mono_card = (mem_.read16(bda::kSegment, bda::kEquipment) & kEquipmentVideoMask) == kEquipmentVideoMono80;
+  bool mono_card =
+      (mem_.read16(bda::kSegment, bda::kEquipment) & kEquipmentVideoMask) == kEquipmentVideoMono80;
   if (mono_card) requested = kMonoMode;
   const ModeInfo* m = mode_info(requested);
   if (!m) return;  // a mode this adapter does not have: nothing changes
@@ -85,7 +86,8 @@ void VideoBios::set_mode(std::uint8_t al) {
   mem_.write16(bda::kSegment, bda::kVideoColumns, m->columns);
   mem_.write16(bda::kSegment, bda::kVideoPageSize, m->page_size);
   mem_.write16(bda::kSegment, bda::kVideoPageStart, 0);
-  for (int p = 0; p < kMaxPages; ++p) mem_.write16(bda::kSegment, static_cast<std::uint16_t>(bda::kCursorPos + 2 * p), 0);
+  for (int p = 0; p < kMaxPages; ++p)
+    mem_.write16(bda::kSegment, static_cast<std::uint16_t>(bda::kCursorPos + 2 * p), 0);
   mem_.write8(bda::kSegment, bda::kActivePage, 0);
   mem_.write16(bda::kSegment, bda::kCrtcPort, crtc_port);
   mem_.write8(bda::kSegment, bda::kCrtModeControl, m->text ? 0x29 : 0x2E);  // bit 5: blink enabled
@@ -202,7 +204,8 @@ void VideoBios::teletype(std::uint8_t ch) {
   if (row >= rows()) {
     // The new line takes the attribute of the cell the cursor stood on.
     row = rows() - 1;
-    std::uint8_t attr = text ? mem_.read8(seg, static_cast<std::uint16_t>(cell_offset(page, row, col) + 1)) : 0;
+    std::uint8_t attr =
+        text ? mem_.read8(seg, static_cast<std::uint16_t>(cell_offset(page, row, col) + 1)) : 0;
     if (text) scroll(true, 1, attr, 0, static_cast<std::uint16_t>((rows() - 1) << 8 | (columns() - 1)));
   }
   set_cursor(page, static_cast<std::uint16_t>(row << 8 | col));
@@ -247,7 +250,8 @@ void VideoBios::services(Registers& r) {
       return;
     case 0x08: {
       std::uint16_t pos = cursor(r.bh());
-      r.ax = text ? mem_.read16(seg, cell_offset(r.bh() % kMaxPages, Registers::hi(pos), Registers::lo(pos))) : 0;
+      r.ax = text ? mem_.read16(seg, cell_offset(r.bh() % kMaxPages, Registers::hi(pos), Registers::lo(pos)))
+                  : 0;
       return;
     }
     case 0x09:

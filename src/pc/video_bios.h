@@ -30,9 +30,9 @@
 namespace zib::pc {
 
 namespace bda {
-inline constexpr std::uint16_t kCrtPalette = 0x66;  // byte: CGA colour select register
-inline constexpr std::uint16_t kCharHeight = 0x85;  // word: scan lines per character
-inline constexpr std::uint16_t kVideoControl = 0x87; // byte: bit 7 the last mode set kept memory
+inline constexpr std::uint16_t kCrtPalette = 0x66;    // byte: CGA colour select register
+inline constexpr std::uint16_t kCharHeight = 0x85;    // word: scan lines per character
+inline constexpr std::uint16_t kVideoControl = 0x87;  // byte: bit 7 the last mode set kept memory
 }  // namespace bda
 
 class VideoBios {
@@ -60,7 +60,8 @@ class VideoBios {
   void set_cursor_shape(std::uint16_t cx);
   void set_cursor(std::uint8_t page, std::uint16_t pos);
   void set_page(std::uint8_t page);
-  void scroll(bool up, std::uint8_t lines, std::uint8_t attr, std::uint16_t upper_left, std::uint16_t lower_right);
+  void scroll(bool up, std::uint8_t lines, std::uint8_t attr, std::uint16_t upper_left,
+              std::uint16_t lower_right);
   void teletype(std::uint8_t ch);
   void beep();
 

@@ -29,9 +29,7 @@ TEST(BiosTimer, TickCountWrapsAtMidnightAndSetsTheFlag) {
 TEST(BiosTimer, CallsTheUserTickHookOncePerTickAndEndsTheInterrupt) {
   Machine m;
   int hooks = 0;
-  m.cpu.set_vector(0x1C, m.cpu.define_code({0x5000, 0}, [&](Registers&) {
-    ++hooks;
-  }));
+  m.cpu.set_vector(0x1C, m.cpu.define_code({0x5000, 0}, [&](Registers&) { ++hooks; }));
   m.run_for(timer_ticks(10) + milliseconds(1));
   EXPECT_EQ(hooks, 10);
   EXPECT_EQ(m.pic.isr(), 0);

@@ -100,10 +100,11 @@ TEST(Keyboard, FullBufferKeepsFifteenKeysAndDropsTheRest) {
     m.keyboard.release(static_cast<std::uint8_t>(0x10 + i % 10));
   }
   m.run_for(milliseconds(50));
+  EXPECT_EQ(m.keyboard_bios.buffered(), 15u);
   auto keys = drain_buffer(m);
   ASSERT_EQ(keys.size(), 15u);
   EXPECT_EQ(keys.front(), 0x1071);  // q
-  EXPECT_EQ(keys.back(), 0x1474);  // the 15th key, t
+  EXPECT_EQ(keys.back(), 0x1474);   // the 15th key, t
 }
 
 TEST(Keyboard, KeystrokeForCharacterUsesShiftForUpperCaseAndSymbols) {

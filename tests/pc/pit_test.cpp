@@ -57,15 +57,13 @@ TEST_P(Channel2Edges, FallsHalfAPeriodAfterTheCountAndRisesAtThePeriod) {
   EXPECT_FALSE(out2());
 }
 
-INSTANTIATE_TEST_SUITE_P(Divisors, Channel2Edges,
-                         testing::Values(EdgeCase{MachineClass::AT, 298, 149, 149},
-                                         EdgeCase{MachineClass::XT, 298, 149, 149},
-                                         EdgeCase{MachineClass::AT, 2386, 1193, 1193},
-                                         EdgeCase{MachineClass::XT, 2386, 1193, 1193},
-                                         EdgeCase{MachineClass::AT, 512, 256, 256},
-                                         EdgeCase{MachineClass::XT, 1744, 872, 872},
-                                         EdgeCase{MachineClass::AT, 1001, 501, 500},
-                                         EdgeCase{MachineClass::XT, 3, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Divisors, Channel2Edges,
+    testing::Values(EdgeCase{MachineClass::AT, 298, 149, 149}, EdgeCase{MachineClass::XT, 298, 149, 149},
+                    EdgeCase{MachineClass::AT, 2386, 1193, 1193},
+                    EdgeCase{MachineClass::XT, 2386, 1193, 1193}, EdgeCase{MachineClass::AT, 512, 256, 256},
+                    EdgeCase{MachineClass::XT, 1744, 872, 872}, EdgeCase{MachineClass::AT, 1001, 501, 500},
+                    EdgeCase{MachineClass::XT, 3, 2, 1}));
 
 TEST(Pit, ControlWordSetsTheOutputHighAndTheCountRestartsThePeriod) {
   Machine m;

@@ -16,9 +16,9 @@ int refresh_changes_in_one_tick(MachineClass mc) {
   m.start([&] {
     Cpu& cpu = m.cpu;
     Ticks end = cpu.now() + timer_ticks(1);
-    std::uint8_t last = cpu.in(SystemPort::kPortB) & SystemPort::kRefresh;
+    std::uint8_t last = cpu.in(SystemPort::kPortB)&SystemPort::kRefresh;
     while (cpu.now() < end) {
-      std::uint8_t v = cpu.in(SystemPort::kPortB) & SystemPort::kRefresh;
+      std::uint8_t v = cpu.in(SystemPort::kPortB)&SystemPort::kRefresh;
       if (v != last) ++changes;
       last = v;
     }

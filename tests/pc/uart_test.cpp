@@ -44,8 +44,9 @@ TEST_F(UartTest, DeltaBitsCollectLineChangesUntilTheMsrIsRead) {
     std::uint8_t delta;
     std::uint8_t level;
   };
-  for (const Case& c : {Case{&ModemInputs::cts, msr::kDcts, msr::kCts}, Case{&ModemInputs::dsr, msr::kDdsr, msr::kDsr},
-                        Case{&ModemInputs::dcd, msr::kDdcd, msr::kDcd}}) {
+  for (const Case& c :
+       {Case{&ModemInputs::cts, msr::kDcts, msr::kCts}, Case{&ModemInputs::dsr, msr::kDdsr, msr::kDsr},
+        Case{&ModemInputs::dcd, msr::kDdcd, msr::kDcd}}) {
     set(c.pin, true);
     set(c.pin, false);
     set(c.pin, true);
