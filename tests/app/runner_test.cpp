@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "app/cp437.h"
+
 namespace zib::app {
 namespace {
 
@@ -35,6 +37,12 @@ TEST(Runner, KeyNames) {
     EXPECT_EQ(k->modifiers, c.modifiers) << c.name;
   }
   for (std::string_view bad : {"Hyper+K", "F13", "Enterr", "Ctrl+"}) EXPECT_FALSE(parse_key(bad)) << bad;
+}
+
+TEST(Runner, TextsAreCodePage437) {
+  EXPECT_EQ(utf8_to_cp437("\u2554\u2550\u2557 C:\\ \u00FC"), "\xC9\xCD\xBB C:\\ \x81");
+  EXPECT_EQ(cp437_to_utf8(std::string_view("\xC9\xCD\xBB\x01\x00!", 6)), "\u2554\u2550\u2557\u263A !");
+  EXPECT_FALSE(utf8_to_cp437("\u20AC"));  // the euro sign came after this code page
 }
 
 TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {

@@ -53,7 +53,7 @@ TEST_F(PromptTest, ResidentProgramStaysLiveAfterThePromptHasTakenOver) {
 }
 
 TEST_F(PromptTest, BuiltInCommandsAndPrograms) {
-  dir.write("zib/readme.txt", std::string("line one\r\nline two\r\n\x1A"
+  dir.write("zib/readme.txt", std::string("line one\r\nline\ttwo\r\n\x1A"
                                           "after the end",
                                           33));
   boot({.autoexec = {"cd \\zib"}});
@@ -63,7 +63,7 @@ TEST_F(PromptTest, BuiltInCommandsAndPrograms) {
   type("type readme.txt\r");
   m.run_until(seconds(1));
   EXPECT_EQ(row(3), "line one");
-  EXPECT_EQ(row(4), "line two");
+  EXPECT_EQ(row(4), "line    two") << "a tab goes to the next eighth column";
   EXPECT_EQ(row(6), "C:\\ZIB>") << "TYPE stops at the end-of-file mark";
   type("nothing\r");
   m.run_until(seconds(2));
