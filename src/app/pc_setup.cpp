@@ -5,13 +5,10 @@
 #include <stdexcept>
 
 #include "app/cp437.h"
+#include "zib/core/installer.h"
+#include "zib/core/resident_image.h"
 
 namespace zib::app {
-
-namespace {
-// ZIB's image and memory; the installer that gives it code plugs in here.
-constexpr std::uint16_t kZibParagraphs = 0x1000;
-}  // namespace
 
 Pc::Pc(PcOptions options) : options_(std::move(options)) {
   if (options_.drive_c.empty()) {
@@ -27,7 +24,9 @@ Pc::Pc(PcOptions options) : options_(std::move(options)) {
   machine_ = std::make_unique<pc::Machine>(options_.machine);
   dos_ = std::make_unique<pc::Dos>(*machine_, pc::DosConfig{drive_, options_.boot_date});
   pc::register_tools(*dos_);
-  dos_->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", kZibParagraphs, {}});
+  dos_->register_program(
+      {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
+       [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { core::zib_program(m.cpu, psp); }});
   dos_->install_images();
   machine_->start([this] { dos_->run_shell(pc::command_prompt({options_.autoexec})); });
 }

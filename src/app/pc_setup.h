@@ -3,8 +3,7 @@
 //
 // Drive C: is a host directory: the one given, or a fresh temporary directory that is removed when
 // the PC is (unless it is to be kept). DOS puts the images of its programs on the drive where they
-// are missing (C:\DOS\BUSY.COM, C:\DOS\DOSWAIT.COM, C:\ZIB\ZIB.EXE). ZIB is registered without code
-// until its installer is built in: the prompt then says that it is not installed yet.
+// are missing (C:\DOS\BUSY.COM, C:\DOS\DOSWAIT.COM, C:\ZIB\ZIB.EXE); ZIB's code is its installer.
 #pragma once
 
 #include <filesystem>
