@@ -1,4 +1,4 @@
-# Boots to the prompt, runs the built-in commands, and asks for ZIB before it is built in.
+# Boots to the prompt and runs the built-in commands and line editing.
 date 1994-08-18
 time 09:00:00
 autoexec "cd \zib"
@@ -21,16 +21,12 @@ expect screen 11 0 "ZIB      EXE        64  8-18-94   9:00a"
 expect screen 12 0 "        1 File(s)"
 type "nonsense"
 key Esc
-type "zib 1"
-key Enter
-after 0.5 expect screen 14 0 "C:\ZIB>nonsense\\"
-expect screen 15 0 "zib 1"
-expect screen 16 0 "ZIB is not installed yet"
-expect file C:\ZIB\ZIB.EXE size 64
-
 type "type zib.exe"
 key Enter
-after 0.5 expect screen 19 0 "ZIB: the code of this program is built into the simulated PC."
+after 0.5 expect screen 14 0 "C:\ZIB>nonsense\\"
+expect screen 15 0 "type zib.exe"
+expect screen 16 0 "ZIB: the code of this program is built into the simulated PC."
+expect file C:\ZIB\ZIB.EXE size 64
 
 type "cls"
 key Enter

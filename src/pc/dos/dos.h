@@ -127,6 +127,7 @@ class Dos {
   // Starts the first process, the command interpreter, whose image DOS loaded at boot.
   ExecResult run_shell(const Program& shell);
   std::uint16_t current_psp() const { return current_psp_; }
+  const Arena& arena() const { return arena_; }
 
   // --- State for tests and the front ends
   std::uint8_t indos() const;
