@@ -56,7 +56,9 @@ Machine::Machine(const MachineConfig& cfg)
   cpu.sti();
 }
 
-Machine::~Machine() {
+Machine::~Machine() { stop(); }
+
+void Machine::stop() {
   if (!thread_.joinable()) return;
   {
     std::unique_lock lock(mutex_);

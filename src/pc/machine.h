@@ -54,6 +54,9 @@ class Machine {
   // thread whatever ended the CPU thread abnormally (a crash of the simulated program).
   void run_until(Ticks t);
   void run_for(Ticks dt) { run_until(now() + dt); }
+  // Ends the CPU thread for good, unwinding whatever runs on it; the destructor does it too. For
+  // owners of models that the CPU thread uses, which must outlive it.
+  void stop();
   // Whether the foreground program has returned.
   bool foreground_done() const { return foreground_done_; }
 
