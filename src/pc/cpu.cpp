@@ -18,26 +18,46 @@ void Cpu::fire_due(Ticks until) {
   }
 }
 
-// Hardware interrupts are taken only here, after time has moved: that is where a real CPU
-// samples INTR, between instructions.
-void Cpu::after_time_moved() {
+// Hardware interrupts are taken only where time has moved: that is where a real CPU samples INTR,
+// between instructions.
+void Cpu::deliver_interrupts() {
   while (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
     std::uint8_t n = pic_->acknowledge();
     ++hardware_interrupts_;
     Registers regs;  // the interrupted code's registers are saved by the handler, not shared
     interrupt(n, regs);
   }
+}
+
+void Cpu::after_time_moved() {
+  deliver_interrupts();
   if (now_ >= pause_at_ && pause_hook_) pause_hook_();
 }
 
+// Long work (a DOS service, a beep) is interruptible: an event that raises a request while the
+// flag is set is served at its own time, and the work resumes for what is left of it.
 void Cpu::spend(Ticks work) {
   Ticks until = now_ + work;
-  fire_due(until);
+  while (sched_.next_time() <= until) {
+    auto [when, fn] = sched_.pop();
+    if (when > now_) now_ = when;
+    fn();
+    if (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
+      Ticks left = until - now_;
+      deliver_interrupts();
+      until = now_ + left;
+    }
+  }
   now_ = until;
   after_time_moved();
 }
 
 void Cpu::halt() {
+  // A request already waiting ends HLT at once, without time passing.
+  if (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
+    after_time_moved();
+    return;
+  }
   // HLT with nothing scheduled before the pause point waits only until that point.
   Ticks next = sched_.next_time();
   if (next > pause_at_) {

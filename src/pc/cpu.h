@@ -151,6 +151,7 @@ class Cpu {
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
   void run_code(FarPtr where, Registers& regs);
   void fire_due(Ticks until);
+  void deliver_interrupts();
   void after_time_moved();
 
   Memory& mem_;

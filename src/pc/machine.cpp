@@ -13,11 +13,27 @@ Machine::Machine(const MachineConfig& cfg)
       pit(cpu, scheduler, pic),
       system_port(cpu, pit, cfg.machine_class),
       bios(cpu, memory),
+      keyboard(scheduler, pic, cfg.machine_class),
+      keyboard_bios(cpu, memory),
+      video(cpu, memory),
+      video_bios(cpu, memory, video),
       config_(cfg) {
   cpu.set_interrupt_controller(&pic);
   ports.claim(Pic::kCommandPort, Pic::kDataPort, &pic);
   ports.claim(Pit::kChannel0Port, Pit::kControlPort, &pit);
   ports.claim(SystemPort::kPortB, SystemPort::kPortC, &system_port);
+  ports.claim(Keyboard::kDataPort, Keyboard::kDataPort, &keyboard);
+  if (cfg.machine_class == MachineClass::AT) {
+    ports.claim(Keyboard::kStatusPort, Keyboard::kStatusPort, &keyboard);
+  } else {
+    system_port.on_keyboard_ack([this] { keyboard.acknowledge(); });
+  }
+  ports.claim(Video::kMonoCrtcPort, Video::kMonoCrtcPort + 1, &video);
+  ports.claim(Video::kMonoStatusPort, Video::kMonoStatusPort, &video);
+  ports.claim(Video::kAttributePort, Video::kMiscWritePort, &video);
+  ports.claim(Video::kMiscReadPort, Video::kMiscReadPort, &video);
+  ports.claim(Video::kColourCrtcPort, Video::kColourCrtcPort + 1, &video);
+  ports.claim(Video::kColourStatusPort, Video::kColourStatusPort, &video);
   for (int i = 0; i < 4; ++i) {
     uarts_[i] = std::make_unique<Uart>(kUartBases[i]);
     ports.claim(kUartBases[i], static_cast<std::uint16_t>(kUartBases[i] + 7), uarts_[i].get());
@@ -32,13 +48,17 @@ Machine::Machine(const MachineConfig& cfg)
 
   pit.power_on();
   bios.power_on({cfg.monochrome, cfg.boot_seconds});
+  keyboard_bios.power_on();
+  video_bios.power_on();
   // The BIOS leaves the PIC programmed with IRQ 0-7 at vectors 08h-0Fh, the timer and keyboard
   // open, and interrupts enabled when it hands over to the operating system.
   pic.write(Pic::kDataPort, 0xFC);
   cpu.sti();
 }
 
-Machine::~Machine() {
+Machine::~Machine() { stop(); }
+
+void Machine::stop() {
   if (!thread_.joinable()) return;
   {
     std::unique_lock lock(mutex_);

@@ -20,6 +20,8 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/keyboard.h"
+#include "pc/keyboard_bios.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -27,6 +29,8 @@
 #include "pc/scheduler.h"
 #include "pc/system_port.h"
 #include "pc/uart.h"
+#include "pc/video.h"
+#include "pc/video_bios.h"
 
 namespace zib::pc {
 
@@ -50,6 +54,9 @@ class Machine {
   // thread whatever ended the CPU thread abnormally (a crash of the simulated program).
   void run_until(Ticks t);
   void run_for(Ticks dt) { run_until(now() + dt); }
+  // Ends the CPU thread for good, unwinding whatever runs on it; the destructor does it too. For
+  // owners of models that the CPU thread uses, which must outlive it.
+  void stop();
   // Whether the foreground program has returned.
   bool foreground_done() const { return foreground_done_; }
 
@@ -65,6 +72,10 @@ class Machine {
   Pit pit;
   SystemPort system_port;
   Bios bios;
+  Keyboard keyboard;
+  KeyboardBios keyboard_bios;
+  Video video;
+  VideoBios video_bios;
 
  private:
   void cpu_thread_main();

@@ -29,6 +29,9 @@ std::uint8_t Pic::acknowledge() {
   if (i < 0) return static_cast<std::uint8_t>(vector_base_ + 7);  // spurious IRQ 7, as the 8259 gives
   std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
   irr_ &= ~bit;
+  bool still_high = (lines_ & bit) || (held_until_ack_ & bit);
+  held_until_ack_ &= ~bit;
+  if (!still_high) return static_cast<std::uint8_t>(vector_base_ + 7);
   isr_ |= bit;
   return static_cast<std::uint8_t>(vector_base_ + i);
 }
@@ -49,6 +52,7 @@ void Pic::write(std::uint16_t port, std::uint8_t v) {
       imr_ = 0;
       isr_ = 0;
       irr_ = 0;
+      held_until_ack_ = 0;
       read_isr_ = false;
       return;
     }

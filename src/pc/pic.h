@@ -5,7 +5,10 @@
 //   21h  RW IMR, the mask register (bit n masks IRQ n); ICW2-ICW4 during initialisation
 //
 // Edge-triggered as the PC's BIOS programs it: a rising edge on IRn sets its request bit; a second
-// edge before the first is acknowledged is lost. Fixed priority, IRQ 0 highest; a request is passed
+// edge before the first is acknowledged is lost. The input must still be high when the CPU
+// acknowledges: a request whose line has fallen again by then (a UART whose change bits were read
+// away meanwhile) comes as the default IR7, without an in-service bit. A pulse() stands for a
+// source that holds its line until the acknowledge (the PIT's square wave, the keyboard's byte). Fixed priority, IRQ 0 highest; a request is passed
 // to the CPU only when no request of equal or higher priority is in service.
 #pragma once
 
@@ -28,6 +31,7 @@ class Pic final : public PortDevice, public InterruptController {
   void pulse(int irq) {
     set_line(irq, true);
     set_line(irq, false);
+    held_until_ack_ |= static_cast<std::uint8_t>(1u << irq);
   }
 
   bool interrupt_requested() const override;
@@ -50,6 +54,7 @@ class Pic final : public PortDevice, public InterruptController {
   std::uint8_t isr_ = 0;
   std::uint8_t imr_ = 0xFF;  // all masked until the BIOS opens them
   std::uint8_t lines_ = 0;
+  std::uint8_t held_until_ack_ = 0;  // pulsed requests, high until acknowledged
   std::uint8_t vector_base_ = 0x08;
   bool read_isr_ = false;
   int init_step_ = 0;  // 0 = operational; 2..4 = expecting ICW2..ICW4

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/line/mf_reference.h"
 
 namespace zib::core {
 
@@ -45,6 +47,17 @@ template <std::size_t N>
 constexpr std::array<char, N> text(std::string_view s) {
   std::array<char, N> a{};
   for (std::size_t i = 0; i < N && i < s.size(); ++i) a[i] = s[i];
+  return a;
+}
+
+// A "$"-terminated text of the resident block: the window's screen writer stops at the "$". The
+// size is given so that the field's declared width is checked against the text at compile time.
+template <std::size_t N, std::size_t M>
+constexpr std::array<char, N> dollar_text(const char (&s)[M]) {
+  static_assert(N == M, "a $-terminated text takes its characters plus the $");
+  std::array<char, N> a{};
+  for (std::size_t i = 0; i + 1 < M; ++i) a[i] = s[i];
+  a[N - 1] = '$';
   return a;
 }
 
@@ -92,7 +105,7 @@ struct ResidentState {
 
   // --- Tables. Each is filled with its values by the routines that own it.
   std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
-  std::array<std::array<std::int8_t, 12>, 40> mf_reference_table{};
+  std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
   std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
@@ -112,6 +125,13 @@ struct ResidentState {
   // --- Alert
   std::uint8_t alert_phase = 0;
 
+  // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
+  // that a call that comes while the previous number is still pending is not lost.
+  static constexpr std::size_t kNumberQueueSize = 4;
+  std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
+  std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
+  std::uint8_t number_queue_count = 0;  // numbers waiting
+
   // --- Window
   std::uint8_t window_by_hotkey = 0;
   std::uint8_t digit_filter_active = 0;
@@ -128,6 +148,11 @@ struct ResidentState {
   std::uint32_t log_view_last = 0;
   std::uint32_t record_pos = 322;
   std::uint32_t last_record_pos = 0;
+  // The record of a caller found while the window holds the book open, for the window to take
+  // into record_pos at its next redraw (0 = none). The call-record task may run between any two DOS
+  // calls of a window operation, so it never moves record_pos under one: a field write after a key
+  // wait lands in the record that was being edited.
+  std::uint32_t caller_record_pos = 0;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -143,6 +168,49 @@ struct ResidentState {
   pc::FarPtr prev_multiplex{};  // INT 2Fh
   pc::FarPtr prev_serial{};     // the serial port's vector, 0Bh or 0Ch
 
+  // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs (see
+  // resident_image.h) that every DOS read and write of the resident part goes through: the bytes
+  // are copied in immediately before the call and out immediately after it (records/dos_file.h).
+  // Set by the installer.
+  static constexpr std::size_t kDosBufferSize = 256;
+  pc::FarPtr dos_buffer{};
+
+  // --- Log entries that DOS could not take (no free handle, disk full), oldest first; each is
+  // written before any later one at the call-record task's next run.
+  static constexpr std::size_t kUnwrittenCapacity = 8;
+  std::array<std::array<std::uint8_t, kLogEntrySize>, kUnwrittenCapacity> unwritten_entries{};
+  std::uint8_t unwritten_count = 0;
+  std::uint16_t unwritten_retry_tick = 0;  // low word of the BIOS tick count at the last attempt
+
+  // --- Window texts, drawn straight into video memory up to their "$"
+  std::array<char, 6> text_version = dollar_text<6>("v0.04");
+  std::array<char, 8> text_phone = dollar_text<8>("Phone :");
+  std::array<char, 8> text_name = dollar_text<8>("Name  :");
+  std::array<char, 8> text_date = dollar_text<8>("Date  :");
+  std::array<char, 8> text_descr = dollar_text<8>("Descr.:");
+  std::array<char, 8> text_addr = dollar_text<8>("Addr. :");
+  std::array<char, 8> text_voice = dollar_text<8>("Voice :");
+  std::array<char, 21> text_reset_select = dollar_text<21>("F10-Reset TAB-Select");
+  std::array<char, 15> text_file_not_found = dollar_text<15>("File not found");
+  std::array<char, 8> text_number = dollar_text<8>("Number:");
+  std::array<char, 15> text_edit_dial = dollar_text<15>("F4-Edit & Dial");
+  std::array<char, 17> text_add_next = dollar_text<17>("Add PgUp/Dn-Next");
+  std::array<char, 46> text_log_help = dollar_text<46>("F3-Dial F4-Edit F7-Search <INS>-Write to Book");
+  std::array<char, 15> text_change = dollar_text<15>("PgUp/Dn-Change");
+  std::array<char, 12> text_sound = dollar_text<12>("Sound     :");
+  std::array<char, 12> text_filter = dollar_text<12>("Filter    :");
+  std::array<char, 12> text_show_window = dollar_text<12>("Show Wind.:");
+  std::array<char, 12> text_autolift = dollar_text<12>("Autolift  :");
+  std::array<char, 12> text_redial = dollar_text<12>("Retr. Dial:");
+  std::array<char, 12> text_ring_count = dollar_text<12>("Ring count:");
+  std::array<char, 4> text_on = dollar_text<4>(" ON");
+  std::array<char, 4> text_off = dollar_text<4>("OFF");
+  std::array<char, 15> text_not_found = dollar_text<15>("Could not find");
+  std::array<char, 8> text_search = dollar_text<8>("Search:");
+  // The shown Retr. Dial and Ring count values: the count ORed with 30h, then "$".
+  std::array<char, 2> redial_digit = dollar_text<2>("1");
+  std::array<char, 2> ring_digit = dollar_text<2>("2");
+
   // --- Settings (config.zib)
   Settings settings{};
 
@@ -155,5 +223,11 @@ struct ResidentState {
     return b;
   }
 };
+
+// The installer places the block in ZIB's own paragraphs of simulated memory (see resident_image.h),
+// so it must be plain bytes that can live there.
+static_assert(std::is_standard_layout_v<ResidentState>);
+static_assert(std::is_trivially_copyable_v<ResidentState>);
+static_assert(std::is_trivially_destructible_v<ResidentState>);
 
 }  // namespace zib::core

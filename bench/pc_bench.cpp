@@ -1,0 +1,48 @@
+// How fast the simulated PC runs: virtual time per host time for an idle machine that only serves
+// its timer ticks, and host time per simulated port access in ZIB's kind of busy-wait, a loop
+// reading port 61h.
+#include <benchmark/benchmark.h>
+
+#include "pc/machine.h"
+
+namespace zib::pc {
+namespace {
+
+// Reported as virtual_s_per_s: virtual seconds simulated per host second.
+void BM_IdleMachineTicking(benchmark::State& state) {
+  Machine m;
+  const Ticks slice = seconds(10);
+  double virtual_seconds = 0;
+  for (auto _ : state) {
+    m.run_for(slice);
+    virtual_seconds += to_seconds(slice);
+  }
+  state.counters["virtual_s_per_s"] = benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate);
+}
+// The work happens on the machine's CPU thread, so rates are taken over wall-clock time.
+BENCHMARK(BM_IdleMachineTicking)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Reported as ns_per_access: host nanoseconds per IN of port 61h, timer ticks included.
+void BM_PollingPort61(benchmark::State& state) {
+  Machine m({.machine_class = static_cast<MachineClass>(state.range(0))});
+  m.start([&] {
+    for (;;) m.cpu.in(SystemPort::kPortB);
+  });
+  const Ticks slice = milliseconds(100);
+  std::uint64_t before = m.cpu.port_accesses();
+  for (auto _ : state) m.run_for(slice);
+  double accesses = static_cast<double>(m.cpu.port_accesses() - before);
+  state.counters["ns_per_access"] =
+      benchmark::Counter(accesses * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PollingPort61)
+    ->ArgName("xt")
+    ->Arg(static_cast<int>(MachineClass::AT))
+    ->Arg(static_cast<int>(MachineClass::XT))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zib::pc
+
+BENCHMARK_MAIN();

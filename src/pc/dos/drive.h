@@ -1,0 +1,132 @@
+// Drive C: as a directory of the host, seen through DOS names.
+//
+// A DOS path (drive letter, "\" or "/" between names, 8.3 names in any case, "." and "..") is
+// resolved name by name against the host directory, matching host entries case-insensitively, and
+// can never lead outside it: ".." above the root, another drive, a malformed name or a symbolic link
+// whose target lies outside the root all fail with "path not found", as DOS reports an unreachable
+// path. Names longer than 8.3 are cut to 8.3, as DOS 3 does. A new file gets the lower-case form of
+// its DOS name. Host entries whose names are not valid 8.3 names are invisible.
+//
+// The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
+// back short once the free space is used up), directories that are read-only (nothing can be created
+// or deleted) and a disk that fails every read. The free space is a budget that every growth of a file
+// spends and every shrink gives back; it also keeps a stray seek and write from growing a host file
+// without bound.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zib::pc {
+
+// DOS error codes, as INT 21h returns them in AX with the carry flag set.
+enum class DosError : std::uint16_t {
+  kNone = 0x00,
+  kInvalidFunction = 0x01,
+  kFileNotFound = 0x02,
+  kPathNotFound = 0x03,
+  kTooManyOpenFiles = 0x04,
+  kAccessDenied = 0x05,
+  kInvalidHandle = 0x06,
+  kInsufficientMemory = 0x08,
+  kInvalidMemoryBlock = 0x09,
+  kInvalidFormat = 0x0B,
+  kInvalidAccessCode = 0x0C,
+  kReadFault = 0x1E,
+};
+
+// A host file open for DOS; closes itself.
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile();
+  HostFile(HostFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  HostFile& operator=(HostFile&& o) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+class HostDrive {
+ public:
+  static constexpr std::uint64_t kDefaultFreeBytes = 32u << 20;  // a 32 MB DOS 3 partition's worth
+
+  struct Faults {
+    std::uint64_t free_bytes = kDefaultFreeBytes;
+    bool read_only_directories = false;  // create and delete fail with "access denied"
+    bool read_error = false;             // every read of a disk file fails with "read fault"
+  };
+
+  enum class Kind { kMissing, kFile, kDirectory };
+
+  struct Lookup {
+    DosError error = DosError::kNone;
+    std::filesystem::path host;  // where the name is or would be created
+    std::string dos;             // the full DOS form, e.g. C:\ZIB\ZIB.EXE
+    Kind kind = Kind::kMissing;
+    bool ok() const { return error == DosError::kNone; }
+  };
+
+  struct Entry {
+    std::string name;  // DOS form: NAME.EXT in upper case
+    bool directory = false;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // seconds since 1970, taken as local time of the simulated PC
+  };
+
+  // root must be an existing directory.
+  explicit HostDrive(const std::filesystem::path& root);
+
+  const std::filesystem::path& root() const { return root_; }
+  Faults& faults() { return faults_; }
+
+  // The current directory, as DOS shows it: "\" or "\ZIB".
+  std::string current_directory() const;
+  DosError change_directory(std::string_view dos_path);
+
+  Lookup resolve(std::string_view dos_path) const;
+
+  // Opening and creating; the Lookup must be ok(). Create truncates an existing file.
+  DosError open(const Lookup& at, bool writable, HostFile& out) const;
+  DosError create(const Lookup& at, HostFile& out);
+  DosError remove(const Lookup& at);
+  // The entries of a directory, sorted by DOS name; "." and ".." are left out.
+  std::vector<Entry> list(const Lookup& dir) const;
+
+  // Transfers at an absolute position. A read returns the byte count (short at the end of the file).
+  DosError read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out, std::size_t& count) const;
+  // A write stops short when the free space is used up; it never fails otherwise.
+  std::size_t write(const HostFile& f, std::uint32_t pos, std::span<const std::uint8_t> in);
+  // Sets the size of the file to pos (the DOS write of zero bytes), within the free space.
+  void set_size(const HostFile& f, std::uint32_t pos);
+  std::uint64_t size(const HostFile& f) const;
+  // Stamps a file with a time of the simulated PC (seconds since 1970), as DOS does when a file
+  // that was written is closed.
+  static void stamp(const HostFile& f, std::int64_t when);
+  // Makes a directory (the DOS name's lower-case form) and stamps it likewise.
+  DosError make_directory(const Lookup& at, std::int64_t when);
+
+  // The DOS 8.3 form of one name (upper case, cut to 8.3), or empty when it is not a valid name.
+  static std::string dos_name(std::string_view name);
+
+ private:
+  bool inside_root(const std::filesystem::path& p) const;
+  // The host entry of dir whose DOS form is name; empty when there is none.
+  std::filesystem::path find_entry(const std::filesystem::path& dir, const std::string& name) const;
+
+  std::filesystem::path root_;
+  std::vector<std::string> cwd_;  // DOS names below the root
+  Faults faults_;
+};
+
+}  // namespace zib::pc

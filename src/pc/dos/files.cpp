@@ -1,0 +1,166 @@
+// INT 21h's handle functions 3Ch to 42h over drive C: and the three devices.
+//
+// Errors come back as DOS gives them: carry set and the error code in AX; success clears the carry.
+// Positions are 32-bit and wrap as DOS's do; a seek never fails for its target, a read there simply
+// finds nothing.
+#include <vector>
+
+#include "pc/dos/dos.h"
+#include "pc/machine.h"
+
+namespace zib::pc {
+
+namespace {
+// A call that reaches the disk through DOS's buffers: open, create, close, delete, and each read or
+// write of a file.
+constexpr Ticks kDiskCost = microseconds(400);
+constexpr std::size_t kMaxPath = 128;
+constexpr std::uint8_t kAccessMask = 0x07;
+constexpr std::uint8_t kNoInherit = 0x80;
+}  // namespace
+
+void Dos::file_service(Registers& r) {
+  DosError e = DosError::kNone;
+  switch (r.ah()) {
+    case 0x3C:
+      e = open_or_create(r, true);
+      break;
+    case 0x3D:
+      e = open_or_create(r, false);
+      break;
+    case 0x3E: {
+      auto sft = handle_file(r.bx);
+      if (!sft) {
+        e = DosError::kInvalidHandle;
+        break;
+      }
+      if (files_[*sft]->device == OpenFile::Device::kDisk) cpu_.spend(kDiskCost);
+      mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
+      release_file(*sft);
+      break;
+    }
+    case 0x3F:
+      e = read_handle(r);
+      break;
+    case 0x40:
+      e = write_handle(r);
+      break;
+    case 0x41: {
+      cpu_.spend(kDiskCost);
+      auto at = drive_.resolve(mem_.read_asciiz(r.ds, r.dx, kMaxPath));
+      e = at.ok() ? drive_.remove(at) : at.error;
+      break;
+    }
+    case 0x42:
+      e = seek_handle(r);
+      break;
+  }
+  if (e != DosError::kNone)
+    fail(r, e);
+  else
+    r.set_carry(false);
+}
+
+DosError Dos::open_or_create(Registers& r, bool create) {
+  std::uint8_t mode = create ? 2 : r.al();
+  if ((mode & kAccessMask) > 2) return DosError::kInvalidAccessCode;
+  cpu_.spend(kDiskCost);
+  auto at = drive_.resolve(mem_.read_asciiz(r.ds, r.dx, kMaxPath));
+  if (!at.ok()) return at.error;
+  auto handle = free_handle();
+  auto sft = free_system_file();
+  if (!handle || !sft) return DosError::kTooManyOpenFiles;
+  HostFile file;
+  DosError e = create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file);
+  if (e != DosError::kNone) return e;
+  auto f = std::make_unique<OpenFile>();
+  f->file = std::move(file);
+  f->access = mode & kAccessMask;
+  f->no_inherit = (mode & kNoInherit) != 0;
+  f->written = create;
+  files_[*sft] = std::move(f);
+  r.ax = install_file(*sft, *handle);
+  return DosError::kNone;
+}
+
+DosError Dos::read_handle(Registers& r) {
+  auto sft = handle_file(r.bx);
+  if (!sft) return DosError::kInvalidHandle;
+  OpenFile& f = *files_[*sft];
+  if (f.access == 1) return DosError::kAccessDenied;
+  std::vector<std::uint8_t> buf(r.cx);
+  std::size_t n = 0;
+  switch (f.device) {
+    case OpenFile::Device::kConsole:
+      n = console_read(buf);
+      break;
+    case OpenFile::Device::kAux:
+    case OpenFile::Device::kPrinter:
+      break;  // nothing attached sends anything
+    case OpenFile::Device::kDisk: {
+      cpu_.spend(kDiskCost);
+      DosError e = drive_.read(f.file, f.position, buf, n);
+      if (e != DosError::kNone) return e;
+      f.position += static_cast<std::uint32_t>(n);
+      break;
+    }
+  }
+  mem_.write_block(r.ds, r.dx, std::span(buf).first(n));
+  r.ax = static_cast<std::uint16_t>(n);
+  return DosError::kNone;
+}
+
+DosError Dos::write_handle(Registers& r) {
+  auto sft = handle_file(r.bx);
+  if (!sft) return DosError::kInvalidHandle;
+  OpenFile& f = *files_[*sft];
+  if (f.access == 0) return DosError::kAccessDenied;
+  std::vector<std::uint8_t> buf(r.cx);
+  mem_.read_block(r.ds, r.dx, buf);
+  std::size_t n = buf.size();
+  switch (f.device) {
+    case OpenFile::Device::kConsole:
+      for (auto c : buf) console_out(c);
+      break;
+    case OpenFile::Device::kAux:
+      break;
+    case OpenFile::Device::kPrinter:
+      // The printer takes a character when it is ready for one; DOS waits for it, interrupts on.
+      for (std::size_t i = 0; i < buf.size(); ++i) {
+        cpu_.spend(kPrinterCharTime);
+        ++printed_;
+      }
+      break;
+    case OpenFile::Device::kDisk:
+      cpu_.spend(kDiskCost);
+      f.written = true;
+      if (buf.empty()) {
+        drive_.set_size(f.file, f.position);  // a write of nothing cuts or extends the file here
+      } else {
+        n = drive_.write(f.file, f.position, buf);
+        f.position += static_cast<std::uint32_t>(n);
+      }
+      break;
+  }
+  r.ax = static_cast<std::uint16_t>(n);
+  return DosError::kNone;
+}
+
+DosError Dos::seek_handle(Registers& r) {
+  auto sft = handle_file(r.bx);
+  if (!sft) return DosError::kInvalidHandle;
+  if (r.al() > 2) return DosError::kInvalidFunction;
+  OpenFile& f = *files_[*sft];
+  std::uint32_t offset = (std::uint32_t{r.cx} << 16) | r.dx;
+  std::uint32_t base = 0;
+  if (f.device == OpenFile::Device::kDisk) {
+    if (r.al() == 1) base = f.position;
+    if (r.al() == 2) base = static_cast<std::uint32_t>(drive_.size(f.file));
+    f.position = base + offset;  // from the current position or the end the offset is signed: it wraps
+  }
+  r.dx = static_cast<std::uint16_t>(f.position >> 16);
+  r.ax = static_cast<std::uint16_t>(f.position);
+  return DosError::kNone;
+}
+
+}  // namespace zib::pc

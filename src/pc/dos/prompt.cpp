@@ -1,0 +1,330 @@
+#include "pc/dos/prompt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "pc/machine.h"
+
+namespace zib::pc {
+
+namespace {
+
+// Where the prompt keeps its buffers, in its own memory behind its PSP.
+constexpr std::uint16_t kLineBuffer = 0x100;  // INT 21h 0Ah: size, count, 128 bytes
+constexpr std::uint8_t kLineSize = 128;
+constexpr std::uint16_t kFileBuffer = 0x200;
+constexpr std::uint16_t kFileChunk = 0x400;
+constexpr std::uint16_t kOutBuffer = 0x600;
+constexpr std::uint16_t kOutChunk = 0x200;
+constexpr std::uint16_t kPathBuffer = 0x800;
+constexpr std::uint16_t kStdout = 1;
+constexpr char kEndOfFile = 0x1A;
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(std::string_view s) {
+  auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+class Session {
+ public:
+  Session(Machine& m, Dos& dos, std::uint16_t psp) : m_(m), dos_(dos), psp_(psp) {}
+
+  void run(const PromptOptions& options) {
+    for (const auto& line : options.autoexec) {
+      out(prompt() + line + "\r\n");
+      if (!execute(line)) return;
+      end_command();
+    }
+    for (;;) {
+      out(prompt());
+      std::string line = read_line();
+      out("\n");
+      if (trim(line).empty()) continue;
+      if (!execute(line)) return;
+      end_command();
+    }
+  }
+
+ private:
+  // A blank line parts a command's output from the next prompt; after CLS the prompt is at the top.
+  void end_command() {
+    if (!cleared_) out("\r\n");
+    cleared_ = false;
+  }
+
+  std::string prompt() const { return "C:" + dos_.drive().current_directory() + ">"; }
+
+  Registers dos_call(std::uint16_t ax, Registers r = {}) {
+    r.ax = ax;
+    m_.cpu.interrupt(0x21, r);
+    return r;
+  }
+
+  void out(std::string_view s) {
+    while (!s.empty()) {
+      std::size_t n = std::min<std::size_t>(s.size(), kOutChunk);
+      for (std::size_t i = 0; i < n; ++i)
+        m_.memory.write8(psp_, static_cast<std::uint16_t>(kOutBuffer + i), static_cast<std::uint8_t>(s[i]));
+      Registers r;
+      r.bx = kStdout;
+      r.cx = static_cast<std::uint16_t>(n);
+      r.ds = psp_;
+      r.dx = kOutBuffer;
+      dos_call(0x4000, r);
+      s.remove_prefix(n);
+    }
+  }
+
+  std::string read_line() {
+    m_.memory.write8(psp_, kLineBuffer, kLineSize);
+    Registers r;
+    r.ds = psp_;
+    r.dx = kLineBuffer;
+    dos_call(0x0A00, r);
+    std::string line;
+    std::uint8_t n = m_.memory.read8(psp_, kLineBuffer + 1);
+    for (std::uint8_t i = 0; i < n; ++i)
+      line.push_back(
+          static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kLineBuffer + 2 + i))));
+    return line;
+  }
+
+  // Returns false when the prompt is to end.
+  bool execute(const std::string& line) {
+    std::string text = trim(line);
+    std::size_t end = text.find_first_of(" /");
+    std::string word = upper(text.substr(0, end));
+    std::string tail = end == std::string::npos ? std::string{} : text.substr(end);
+    std::string arg = trim(tail);
+    if (word == "EXIT") return false;
+    if (word == "VER") {
+      out("\r\nDOS Version 3.30\r\n");
+    } else if (word == "CLS") {
+      clear_screen();
+      cleared_ = true;
+    } else if (word == "CD" || word == "CHDIR") {
+      if (arg.empty())
+        out("C:" + dos_.drive().current_directory() + "\r\n");
+      else if (dos_.drive().change_directory(arg) != DosError::kNone)
+        out("Invalid directory\r\n");
+    } else if (word == "DIR") {
+      dir(arg);
+    } else if (word == "TYPE") {
+      type(arg);
+    } else if (word == "C:") {
+    } else if (word.size() == 2 && word[1] == ':') {
+      out("Invalid drive specification\r\n");
+    } else {
+      run_program(word, tail);
+    }
+    return true;
+  }
+
+  void clear_screen() {
+    Registers r = Registers{};
+    r.ax = 0x0F00;
+    m_.cpu.interrupt(0x10, r);
+    std::uint8_t mode = r.al();
+    r = Registers{};
+    r.ax = mode;
+    m_.cpu.interrupt(0x10, r);
+  }
+
+  void dir(const std::string& arg) {
+    auto at = dos_.drive().resolve(arg.empty() ? "." : arg);
+    if (!at.ok() || at.kind != HostDrive::Kind::kDirectory) {
+      out("File not found\r\n");
+      return;
+    }
+    out("\r\n Volume in drive C has no label\r\n Directory of  " + at.dos + "\r\n\r\n");
+    auto entries = dos_.drive().list(at);
+    for (const auto& e : entries) {
+      auto dot = e.name.find('.');
+      std::string base = e.name.substr(0, dot);
+      std::string ext = dot == std::string::npos ? "" : e.name.substr(dot + 1);
+      std::time_t t = static_cast<std::time_t>(e.mtime);
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+      char row[80];
+      char size[16];
+      if (e.directory)
+        std::snprintf(size, sizeof size, "%-9s", "<DIR>");
+      else
+        std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(e.size));
+      std::snprintf(row, sizeof row, "%-8s %-3s %s %2d-%02d-%02d  %2d:%02d%c\r\n", base.c_str(), ext.c_str(),
+                    size, tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour, tm.tm_min,
+                    tm.tm_hour < 12 ? 'a' : 'p');
+      out(row);
+    }
+    char summary[80];
+    std::snprintf(summary, sizeof summary, "%9zu File(s) %9llu bytes free\r\n", entries.size(),
+                  static_cast<unsigned long long>(dos_.drive().faults().free_bytes));
+    out(summary);
+  }
+
+  // Opens a file through INT 21h, as TYPE does; returns the handle or nothing.
+  std::optional<std::uint16_t> open(const std::string& path) {
+    if (path.size() >= 128) return std::nullopt;
+    for (std::size_t i = 0; i < path.size(); ++i)
+      m_.memory.write8(psp_, static_cast<std::uint16_t>(kPathBuffer + i), static_cast<std::uint8_t>(path[i]));
+    m_.memory.write8(psp_, static_cast<std::uint16_t>(kPathBuffer + path.size()), 0);
+    Registers r;
+    r.ds = psp_;
+    r.dx = kPathBuffer;
+    r = dos_call(0x3D00, r);
+    if (r.carry()) return std::nullopt;
+    return r.ax;
+  }
+
+  void type(const std::string& arg) {
+    if (arg.empty()) {
+      out("Required parameter missing\r\n");
+      return;
+    }
+    auto h = open(arg);
+    if (!h) {
+      out("File not found - " + upper(arg) + "\r\n");
+      return;
+    }
+    for (;;) {
+      Registers r;
+      r.bx = *h;
+      r.cx = kFileChunk;
+      r.ds = psp_;
+      r.dx = kFileBuffer;
+      r = dos_call(0x3F00, r);
+      if (r.carry() || r.ax == 0) break;
+      std::string chunk;
+      for (std::uint16_t i = 0; i < r.ax; ++i)
+        chunk.push_back(
+            static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kFileBuffer + i))));
+      // TYPE stops at the end-of-file mark of a text file.
+      auto eof = chunk.find(kEndOfFile);
+      out(chunk.substr(0, eof));
+      if (eof != std::string::npos) break;
+    }
+    Registers c;
+    c.bx = *h;
+    dos_call(0x3E00, c);
+  }
+
+  // The image of a command: NAME.COM or NAME.EXE in the current directory, then along PATH. A word
+  // with a directory or an extension names its image itself.
+  std::optional<std::string> find_image(const std::string& word) {
+    auto is_file = [&](const std::string& p) {
+      return dos_.drive().resolve(p).kind == HostDrive::Kind::kFile;
+    };
+    auto sep = word.find_last_of("\\:");
+    bool has_ext = word.find('.', sep == std::string::npos ? 0 : sep) != std::string::npos;
+    auto try_in = [&](const std::string& dir) -> std::optional<std::string> {
+      std::string base = dir.empty() ? word : dir + (dir.back() == '\\' ? "" : "\\") + word;
+      if (has_ext) return is_file(base) ? std::optional(base) : std::nullopt;
+      for (const char* ext : {".COM", ".EXE"})
+        if (is_file(base + ext)) return base + ext;
+      return std::nullopt;
+    };
+    if (auto found = try_in("")) return found;
+    if (word.find_first_of("\\:") != std::string::npos) return std::nullopt;
+    std::string path = environment("PATH");
+    for (std::size_t start = 0; start <= path.size();) {
+      std::size_t semi = path.find(';', start);
+      std::string dir = path.substr(start, semi - start);
+      if (!dir.empty())
+        if (auto found = try_in(dir)) return found;
+      if (semi == std::string::npos) break;
+      start = semi + 1;
+    }
+    return std::nullopt;
+  }
+
+  std::string environment(const std::string& name) const {
+    std::uint16_t env = m_.memory.read16(psp_, psp::kEnvironment);
+    std::string prefix = name + "=";
+    for (std::uint16_t off = 0; m_.memory.read8(env, off) != 0;) {
+      std::string s = m_.memory.read_asciiz(env, off, 0x8000);
+      if (s.rfind(prefix, 0) == 0) return s.substr(prefix.size());
+      off = static_cast<std::uint16_t>(off + s.size() + 1);
+    }
+    return {};
+  }
+
+  void run_program(const std::string& word, const std::string& tail) {
+    auto image = find_image(word);
+    if (!image) {
+      out("Bad command or file name\r\n");
+      return;
+    }
+    auto at = dos_.drive().resolve(*image);
+    std::string base = at.dos.substr(at.dos.rfind('\\') + 1);
+    base = base.substr(0, base.find('.'));
+    const Dos::ProgramEntry* p = dos_.find_program(base);
+    if (!p || !p->code) {
+      out(base + " is not installed yet: this machine does not have its code\r\n");
+      return;
+    }
+    auto result = dos_.exec(at.dos, tail);
+    if (result.error == DosError::kInsufficientMemory)
+      out("Program too big to fit in memory\r\n");
+    else if (result.error != DosError::kNone)
+      out("Bad command or file name\r\n");
+  }
+
+  Machine& m_;
+  Dos& dos_;
+  std::uint16_t psp_;
+  bool cleared_ = false;
+};
+
+double seconds_in_tail(const Memory& mem, std::uint16_t psp, double otherwise) {
+  std::string tail;
+  std::uint8_t n = mem.read8(psp, psp::kTail);
+  for (std::uint8_t i = 0; i < n; ++i)
+    tail.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
+  char* end = nullptr;
+  double s = std::strtod(tail.c_str(), &end);
+  return end == tail.c_str() || s < 0 ? otherwise : s;
+}
+
+constexpr std::uint16_t kPrinterHandle = 4;
+constexpr std::uint16_t kToolParagraphs = 0x1100;  // 64 KB of data behind the PSP
+
+}  // namespace
+
+Dos::Program command_prompt(PromptOptions options) {
+  return [options = std::move(options)](Machine& m, Dos& dos, std::uint16_t psp) {
+    Session(m, dos, psp).run(options);
+  };
+}
+
+void register_tools(Dos& dos) {
+  dos.register_program(
+      {"BUSY", "C:\\DOS\\BUSY.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
+         double s = seconds_in_tail(m.memory, psp, -1);
+         Ticks until = s < 0 ? ~Ticks{0} : m.now() + seconds(s);
+         m.cpu.sti();
+         while (m.now() < until) m.cpu.spend(microseconds(100));
+       }});
+  dos.register_program(
+      {"DOSWAIT", "C:\\DOS\\DOSWAIT.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
+         double s = seconds_in_tail(m.memory, psp, 0);
+         double chars = s * static_cast<double>(seconds(1)) / static_cast<double>(Dos::kPrinterCharTime);
+         Registers r;
+         r.ax = 0x4000;
+         r.bx = kPrinterHandle;
+         r.cx = static_cast<std::uint16_t>(std::min(chars + 0.5, 65535.0));
+         r.ds = static_cast<std::uint16_t>(psp + psp::kParagraphs);
+         r.dx = 0;
+         m.cpu.interrupt(0x21, r);
+       }});
+}
+
+}  // namespace zib::pc

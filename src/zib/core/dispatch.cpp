@@ -1,0 +1,80 @@
+#include "zib/core/dispatch.h"
+
+#include "zib/dialer/pulse_dialer.h"
+#include "zib/line/line_hold.h"
+#include "zib/records/call_recorder.h"
+#include "zib/window/window.h"
+
+namespace zib::core {
+
+const TickRoutines kTickRoutines{dialer::dial_step, records::record_call, window::run_window,
+                                 line::hold_tick};
+
+namespace {
+bool dos_busy(pc::Cpu& cpu, const ResidentState& s) {
+  return cpu.memory().read8(s.indos_ptr.segment, s.indos_ptr.offset) != 0;
+}
+
+// The flags as the hook found them: a deferred task leaves interrupts enabled, and the rest of the
+// hook runs as it would have without the task.
+void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
+  if (was_enabled)
+    cpu.sti();
+  else
+    cpu.cli();
+}
+}  // namespace
+
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
+  if (s.number_pending == 0) return;
+  s.number_pending = 0;
+  send_eoi(cpu);
+  cpu.sti();
+  run.record_call(cpu, s);
+}
+
+void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
+  if (s.window_state != 1) return;
+  s.window_state = 2;
+  send_eoi(cpu);
+  cpu.sti();
+  run.run_window(cpu, s);
+}
+
+void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run) {
+  bool entry_flag = cpu.interrupts_enabled();
+  if (s.dial_state != 0) run.dial_step(cpu, s);
+  if (!dos_busy(cpu, s)) {
+    run_pending_record(cpu, s, run);
+    open_window(cpu, s, run);
+    // After a task the rest of the tick runs with interrupts disabled again, as every other tick
+    // does: the hold step and the ring-gap count are never entered twice at once.
+    restore_interrupt_flag(cpu, entry_flag);
+  }
+  // Read again: a dial that ended in this tick's step counts as ended.
+  if (s.dial_state == 0 && s.line_held != 0) run.hold_tick(cpu, s);
+  // Every tick, without exception; from 0 the byte wraps to 255, so an idle line clears the count
+  // once every 256 ticks.
+  s.ring_gap_ticks = static_cast<std::uint8_t>(s.ring_gap_ticks - 1);
+  if (s.ring_gap_ticks == 0) s.ring_edge_count = 0;
+  cpu.chain(s.prev_timer, r);
+}
+
+void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run) {
+  bool entry_flag = cpu.interrupts_enabled();
+  // No InDOS test: DOS calls INT 28h only where its file functions may be used.
+  run_pending_record(cpu, s, run);
+  open_window(cpu, s, run);
+  restore_interrupt_flag(cpu, entry_flag);
+  cpu.chain(s.prev_idle, r);
+}
+
+void multiplex_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r) {
+  if (r.ax == kMultitaskerBegin)
+    s.multitasker_active = 1;
+  else if (r.ax == kMultitaskerEnd)
+    s.multitasker_active = 0;
+  cpu.chain(s.prev_multiplex, r);
+}
+
+}  // namespace zib::core

@@ -1,0 +1,44 @@
+// The timer tick, DOS idle and multiplex hooks: where everything of ZIB that is counted in time or
+// needs DOS is started.
+//
+// timer_hook runs in INT 08h (IRQ 0) and is entered with interrupts disabled; idle_hook runs in
+// INT 28h, which DOS issues while it waits for console input; multiplex_hook runs in INT 2Fh. All
+// three end by passing the call on to the handler they replaced, with the caller's registers.
+//
+// The two deferred tasks (the call record, the window) call DOS, so they never start inside the
+// hardware interrupt that asked for them: the asking side raises number_pending or window_state,
+// and the first tick with InDOS clear, or the first idle call, starts the task. The task runs to its
+// end inside that interrupt, after an early end-of-interrupt and with interrupts enabled, so ticks,
+// keys and line events go on being served; ticks then nest inside it. What keeps a task from
+// starting twice is the state change made before interrupts are enabled.
+#pragma once
+
+#include "pc/cpu.h"
+#include "zib/core/resident_state.h"
+#include "zib/core/send_eoi.h"
+
+namespace zib::core {
+
+// The routines the dispatch starts, owned by the line, records, window and dialer modules.
+struct TickRoutines {
+  using Routine = void (*)(pc::Cpu&, ResidentState&);
+  Routine dial_step;
+  Routine record_call;
+  Routine run_window;
+  Routine hold_tick;
+};
+extern const TickRoutines kTickRoutines;
+
+void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
+void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
+void multiplex_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
+
+// The deferred-task checks shared by the timer and idle hooks.
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
+void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
+
+// The multitasker announcements watched by multiplex_hook.
+inline constexpr std::uint16_t kMultitaskerBegin = 0xDE02;
+inline constexpr std::uint16_t kMultitaskerEnd = 0xDE03;
+
+}  // namespace zib::core

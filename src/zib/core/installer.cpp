@@ -1,0 +1,281 @@
+#include "zib/core/installer.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "zib/core/command_line.h"
+#include "zib/core/default_book.h"
+#include "zib/core/dispatch.h"
+#include "zib/core/machine_ports.h"
+#include "zib/core/program_paths.h"
+#include "zib/core/resident_image.h"
+#include "zib/line/adapter.h"
+#include "zib/line/line_event.h"
+#include "zib/line/tone_sampler.h"
+#include "zib/records/dos_file.h"
+#include "zib/window/window.h"
+
+namespace zib::core {
+
+namespace {
+
+// --- The installer's texts. Lines printed through DOS end with LF CR, the whole text with "$".
+constexpr std::string_view kUsage =
+    "Run color setup: ZIB S\n\r"
+    "Set port number: ZIB <n>\n\r"
+    " n = 1,2,3,4 (COM1,COM2,COM3,COM4)\n\r$";
+
+constexpr std::string_view kNoDirectory =
+    "Program directory not found\n\r"
+    "ZIB not installed\n\r$";
+constexpr std::string_view kDirectoryTooLong =
+    "Program directory too long (max. 19 characters)\n\r"
+    "ZIB not installed\n\r$";
+
+constexpr std::size_t kBoxWidth = 25;
+constexpr std::array<std::string_view, 5> kBannerLines{"  Control MEQ System   ", "       Ver.0.04        ",
+                                                       "       18.08.94        ", "  Press <Ctrl+Alt+K>   ",
+                                                       "  for MEQ activation   "};
+
+constexpr auto kBanner = [] {
+  std::array<char, 2 + 7 * (kBoxWidth + 2) + 1> b{};
+  std::size_t at = 0;
+  auto newline = [&] {
+    b[at++] = '\n';
+    b[at++] = '\r';
+  };
+  auto rule = [&](char left, char right) {
+    b[at++] = left;
+    for (std::size_t i = 0; i < kBoxWidth - 2; ++i) b[at++] = '\xCD';
+    b[at++] = right;
+    newline();
+  };
+  newline();
+  rule('\xC9', '\xBB');
+  for (auto line : kBannerLines) {
+    b[at++] = '\xBA';
+    for (char c : line) b[at++] = c;
+    b[at++] = '\xBA';
+    newline();
+  }
+  rule('\xC8', '\xBC');
+  b[at++] = '$';
+  return b;
+}();
+static_assert([] {
+  for (auto line : kBannerLines)
+    if (line.size() != kBoxWidth - 2) return false;
+  return kBanner.back() == '$';
+}());
+
+// --- DOS
+namespace fn {
+constexpr std::uint8_t kPrint = 0x09;
+constexpr std::uint8_t kSetVector = 0x25;
+constexpr std::uint8_t kResident = 0x31;
+constexpr std::uint8_t kInDosAddress = 0x34;
+constexpr std::uint8_t kGetVector = 0x35;
+constexpr std::uint8_t kOpen = 0x3D;
+constexpr std::uint8_t kWrite = 0x40;
+constexpr std::uint8_t kTerminate = 0x4C;
+}  // namespace fn
+constexpr std::uint8_t kOpenForReading = 0x00;
+constexpr std::uint16_t kFileNotFound = 2;
+
+pc::Registers dos(pc::Cpu& cpu, std::uint8_t function, std::uint8_t al = 0, pc::Registers r = {}) {
+  r.set_ah(function);
+  r.set_al(al);
+  cpu.interrupt(0x21, r);
+  return r;
+}
+
+// Loops of a few instructions that wait on memory cost the CPU this much per round.
+constexpr pc::Ticks kPollLoop = 12;
+
+class Installer {
+ public:
+  Installer(pc::Cpu& cpu, std::uint16_t psp) : cpu_(cpu), mem_(cpu.memory()), psp_(psp), s_(load_image()) {}
+
+  void run();
+
+ private:
+  ResidentState& load_image();
+  // The installer's own scratch memory, after the resident image: texts and the default book are
+  // put there for the DOS calls that take them, and given back to DOS at the end.
+  pc::FarPtr scratch(std::span<const std::uint8_t> bytes);
+  pc::FarPtr scratch(std::string_view text) {
+    return scratch(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  void print(std::string_view text);
+  void terminate(std::uint8_t code) { dos(cpu_, fn::kTerminate, code); }
+
+  void hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous);
+  std::uint8_t probe_timer_output();
+  void load_settings();
+  void ensure_phone_book();
+
+  pc::Cpu& cpu_;
+  pc::Memory& mem_;
+  std::uint16_t psp_;
+  ResidentState& s_;
+};
+
+ResidentState& Installer::load_image() {
+  auto& s = load_resident_state(mem_, psp_);
+  s.dos_buffer = {resident_segment(psp_), image::kDosBuffer};
+  auto& cpu = cpu_;
+  cpu.define_code(entry_address(psp_, Entry::timer_hook),
+                  [&cpu, &s](pc::Registers& r) { timer_hook(cpu, s, r); });
+  cpu.define_code(entry_address(psp_, Entry::keyboard_hook),
+                  [&cpu, &s](pc::Registers& r) { window::keyboard_hook(cpu, s, r); });
+  cpu.define_code(entry_address(psp_, Entry::idle_hook),
+                  [&cpu, &s](pc::Registers& r) { idle_hook(cpu, s, r); });
+  cpu.define_code(entry_address(psp_, Entry::multiplex_hook),
+                  [&cpu, &s](pc::Registers& r) { multiplex_hook(cpu, s, r); });
+  cpu.define_code(entry_address(psp_, Entry::line_event),
+                  [&cpu, &s](pc::Registers& r) { line::line_event_handler(cpu, s, r); });
+  return s;
+}
+
+static_assert(kBanner.size() <= image::kScratchSize && kUsage.size() <= image::kScratchSize &&
+              kDirectoryTooLong.size() <= image::kScratchSize);
+
+pc::FarPtr Installer::scratch(std::span<const std::uint8_t> bytes) {
+  pc::FarPtr at{resident_segment(psp_), image::kResidentEnd};
+  mem_.write_block(at.segment, at.offset, bytes);
+  return at;
+}
+
+void Installer::print(std::string_view text) {
+  auto at = scratch(text);
+  pc::Registers r;
+  r.ds = at.segment;
+  r.dx = at.offset;
+  dos(cpu_, fn::kPrint, 0, r);
+}
+
+void Installer::hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous) {
+  auto old = dos(cpu_, fn::kGetVector, vector);
+  previous = {old.es, old.bx};
+  auto handler = entry_address(psp_, entry);
+  pc::Registers r;
+  r.ds = handler.segment;
+  r.dx = handler.offset;
+  dos(cpu_, fn::kSetVector, vector, r);
+}
+
+// Which port shows PIT channel 2's output in bit 5. On an AT, bit 4 of port 61h is the refresh
+// toggle and flips many times within a tick: seeing it go 0 and then 1 means 61h. On an XT port 61h
+// reads back its latch, bit 4 stands still, and the next tick ends the wait: the 8255's port 62h.
+std::uint8_t Installer::probe_timer_output() {
+  std::uint8_t noted = s_.ring_gap_ticks;
+  while (s_.ring_gap_ticks == noted) cpu_.spend(kPollLoop);  // to a tick boundary
+  noted = s_.ring_gap_ticks;
+  for (;;) {
+    auto v = cpu_.in(port::kSystemPortB);
+    if (s_.ring_gap_ticks != noted) return port::kSystemPortC;
+    if (!(v & port::kRefreshBit)) break;
+  }
+  for (;;) {
+    auto v = cpu_.in(port::kSystemPortB);
+    if (s_.ring_gap_ticks != noted) return port::kSystemPortC;
+    if (v & port::kRefreshBit) return port::kSystemPortB;
+  }
+}
+
+// Bytes 0 to 5 only: the redial and ring counts keep their built-in values until the window reads
+// the whole file. A short file leaves the bytes it does not hold as they are.
+void Installer::load_settings() {
+  constexpr std::size_t kLoaded = 6;
+  auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, kOpenForReading);
+  if (!handle) return;
+  std::array<std::uint8_t, kLoaded> bytes{};
+  auto got = records::dos::read(cpu_, s_, *handle, bytes);
+  for (std::size_t i = 0; i < got; ++i) s_.settings.byte(i) = bytes[i];
+  records::dos::close(cpu_, *handle);
+}
+
+// An existing book is left as it is; only a missing one is created, with the default image in one
+// write from the installer's scratch memory (the image is larger than the transfer area).
+void Installer::ensure_phone_book() {
+  pc::Registers r;
+  r.ds = psp_;
+  r.dx = kNotebookPath;
+  auto opened = dos(cpu_, fn::kOpen, kOpenForReading, r);
+  if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
+  if (opened.ax != kFileNotFound) return;
+  auto handle = records::dos::create(cpu_, {psp_, kNotebookPath});
+  if (!handle) return;
+  auto image = scratch(kDefaultBook);
+  pc::Registers wr;
+  wr.bx = *handle;
+  wr.cx = static_cast<std::uint16_t>(kDefaultBook.size());
+  wr.ds = image.segment;
+  wr.dx = image.offset;
+  dos(cpu_, fn::kWrite, 0, wr);
+  records::dos::close(cpu_, *handle);
+}
+
+void Installer::run() {
+  if ((mem_.read16(pc::bda::kSegment, pc::bda::kEquipment) & pc::kEquipmentVideoMask) ==
+      pc::kEquipmentVideoMono80)
+    s_.video_segment = 0xB000;
+
+  auto choice = search_command_tail(mem_, psp_);
+  if (choice.command == Command::setup) return terminate(kExitSetup);
+  if (choice.command == Command::usage) {
+    print(kUsage);
+    return terminate(kExitUsage);
+  }
+  const auto& port = kSerialPorts[static_cast<std::size_t>(choice.port - 1)];
+  s_.mcr_port = port.mcr_port;
+  s_.msr_port = msr_port_of(port.mcr_port);
+  s_.psp_segment = psp_;
+
+  // The paths go where the command tail was, so the tail must be read before this; a directory
+  // that would not fit the slots stops the installation before anything is changed.
+  auto dir = find_program_directory(mem_, mem_.read16(psp_, psp::kEnvironment));
+  if (dir.result != DirectoryResult::found) {
+    print(dir.result == DirectoryResult::too_long ? kDirectoryTooLong : kNoDirectory);
+    return terminate(kExitNoDirectory);
+  }
+  write_paths(mem_, psp_, dir);
+
+  auto indos = dos(cpu_, fn::kInDosAddress);
+  s_.indos_ptr = {indos.es, indos.bx};
+
+  // From the timer hook on, every tick runs through ZIB; the probe below counts on it.
+  hook(0x08, Entry::timer_hook, s_.prev_timer);
+  hook(0x09, Entry::keyboard_hook, s_.prev_keyboard);
+  hook(0x28, Entry::idle_hook, s_.prev_idle);
+  hook(0x2F, Entry::multiplex_hook, s_.prev_multiplex);
+  hook(port.vector, Entry::line_event, s_.prev_serial);
+
+  cpu_.out(port::kPicMask, port::kAllIrqsEnabled);
+
+  // Reading the modem status clears a change left pending; OUT2 lets the UART's interrupt reach the
+  // PIC while DTR and RTS stay off, so the line is not held.
+  cpu_.in(s_.msr_port);
+  cpu_.out(s_.mcr_port, line::mcr_value::kIdle);
+  cpu_.out(ier_port_of(s_.mcr_port), port::kIerModemStatus);
+
+  line::start_channel2(cpu_, line::divisor::kSampling);
+  s_.timer_out_port = probe_timer_output();
+
+  load_settings();
+  ensure_phone_book();
+  print({kBanner.data(), kBanner.size()});
+
+  pc::Registers r;
+  r.dx = image::kResidentParagraphs;
+  dos(cpu_, fn::kResident, kExitResident, r);
+}
+
+}  // namespace
+
+void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment) {
+  Installer(cpu, psp_segment).run();
+}
+
+}  // namespace zib::core

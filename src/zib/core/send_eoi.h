@@ -1,0 +1,19 @@
+// The non-specific end-of-interrupt to the master 8259, shared by the line event handler and the
+// deferred-task checks of the tick and idle hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/cpu.h"
+
+namespace zib::core {
+
+inline constexpr std::uint16_t kPicCommandPort = 0x20;
+inline constexpr std::uint8_t kNonSpecificEoi = 0x20;
+
+inline void send_eoi(pc::Cpu& cpu) {
+  cpu.out(kPicCommandPort, kNonSpecificEoi);
+  cpu.io_delay();
+}
+
+}  // namespace zib::core

@@ -1,0 +1,62 @@
+#include "zib/line/line_hold.h"
+
+#include "zib/line/adapter.h"
+#include "zib/line/tone_sampler.h"
+
+namespace zib::line {
+
+namespace {
+void speaker_off(pc::Cpu& cpu) {
+  std::uint8_t b = cpu.in(pit_port::kSystemControl);
+  cpu.out(pit_port::kSystemControl, static_cast<std::uint8_t>(b & ~(pit_port::kGate2 | pit_port::kSpeaker)));
+}
+}  // namespace
+
+void release_line(pc::Cpu& cpu, core::ResidentState& st) {
+  cpu.out(st.mcr_port, mcr_value::kIdle);
+  st.line_held = 0;
+  st.dcd_hold_ticks = kDcdHoldTicks;
+  st.line_hold_ticks = kLineHoldTicks;
+  st.dial_state = 0;
+  speaker_off(cpu);
+}
+
+void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
+  --st.alert_phase;
+  if (st.alert_phase & 0x20) {
+    speaker_off(cpu);
+    start_channel2(cpu, divisor::kBurst);
+    for (int i = kBurstEdges; i >= 1; --i) {
+      if (!wait_edge_sample(cpu, st, st.mcr_port)) break;  // channel 2 dead: cut the burst short
+      cpu.out(st.mcr_port, i % 2 == 0 ? mcr_value::kHeld : mcr_value::kToneHigh);
+    }
+    cpu.out(st.mcr_port, mcr_value::kHeld);
+  } else if (st.settings.option_flags & core::option::kSound) {
+    std::uint8_t b =
+        static_cast<std::uint8_t>(cpu.in(pit_port::kSystemControl) | pit_port::kGate2 | pit_port::kSpeaker);
+    std::uint16_t div = st.warble_table[st.warble_next++];
+    if (div == 0) {
+      st.warble_next = 0;
+      div = st.warble_table[st.warble_next++];
+    }
+    start_channel2(cpu, div);
+    cpu.out(pit_port::kSystemControl, b);
+  }
+}
+
+void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
+  bool enabled = cpu.interrupts_enabled();
+  cpu.cli();
+  alert_step(cpu, st);
+  bool released = false;
+  if (cpu.in(st.msr_port) & msr_bit::kDcd) {
+    if (--st.dcd_hold_ticks == 0) {
+      release_line(cpu, st);
+      released = true;
+    }
+  }
+  if (!released && --st.line_hold_ticks == 0) release_line(cpu, st);
+  if (enabled) cpu.sti();
+}
+
+}  // namespace zib::line

@@ -1,0 +1,28 @@
+// LineHold: the held line after a reception, one step per timer tick.
+//
+// While the line is held the alert alternates in blocks of 32 ticks between short 1165 Hz bursts
+// into the line (RTS switched at every falling edge of channel 2 at 2330 Hz while DTR holds the
+// line) and, with Sound on, a two-note warble on the speaker. The hold ends after 10 ticks with DCD
+// high in all (the call answered at the set), after 1200 held ticks, or by the window's F10; the
+// release frees the line, silences the speaker and resets both counters for the next hold.
+//
+// Runs in the timer interrupt (timer_hook calls hold_tick while the line is held and no dial runs).
+// hold_tick keeps interrupts disabled for its whole step, also on a tick whose earlier deferred
+// task left them enabled: a nested tick then waits the 26 ms of a burst instead of starting a hold
+// step of its own on top of it, and the serial line and the MCR are never shared between the two.
+#pragma once
+
+#include "pc/cpu.h"
+#include "zib/core/resident_state.h"
+
+namespace zib::line {
+
+inline constexpr std::uint8_t kDcdHoldTicks = 10;
+inline constexpr std::uint16_t kLineHoldTicks = 1200;
+inline constexpr int kBurstEdges = 60;
+
+void hold_tick(pc::Cpu& cpu, core::ResidentState& st);
+void alert_step(pc::Cpu& cpu, core::ResidentState& st);
+void release_line(pc::Cpu& cpu, core::ResidentState& st);
+
+}  // namespace zib::line

@@ -1,0 +1,178 @@
+#include "zib/records/call_recorder.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "zib/core/number_queue.h"
+#include "zib/core/program_paths.h"
+#include "zib/records/book_lookup.h"
+#include "zib/records/dos_file.h"
+#include "zib/records/formats.h"
+
+namespace zib::records {
+
+namespace {
+
+using Entry = std::span<const std::uint8_t, log_file::kEntrySize>;
+
+void put(std::span<std::uint8_t> at, std::array<std::uint8_t, 2> digits) {
+  at[0] = digits[0];
+  at[1] = digits[1];
+}
+
+// One entry at the end of the log, in one write. A partial write is cut off at the old end.
+bool write_entry(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, Entry entry) {
+  auto end = dos::seek(cpu, handle, dos::Whence::kEnd, 0);
+  if (!end) return false;
+  if (dos::write(cpu, state, handle, entry) == entry.size()) return true;
+  dos::seek(cpu, handle, dos::Whence::kStart, *end);
+  dos::write(cpu, state, handle, {});
+  return false;
+}
+
+// Writes the kept entries, oldest first, until one fails; gives whether all are written.
+bool write_unwritten(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle) {
+  std::size_t done = 0;
+  while (done < state.unwritten_count && write_entry(cpu, state, handle, state.unwritten_entries[done]))
+    ++done;
+  std::copy(state.unwritten_entries.begin() + done, state.unwritten_entries.begin() + state.unwritten_count,
+            state.unwritten_entries.begin());
+  state.unwritten_count = static_cast<std::uint8_t>(state.unwritten_count - done);
+  return state.unwritten_count == 0;
+}
+
+void keep(core::ResidentState& state, Entry entry) {
+  // With the keep full the newest entry is the one lost: the earlier calls stay in their order.
+  if (state.unwritten_count == state.unwritten_entries.size()) return;
+  std::copy(entry.begin(), entry.end(), state.unwritten_entries[state.unwritten_count].begin());
+  ++state.unwritten_count;
+}
+
+// A file as the task uses it: the window's handle while it holds the file open, with its position
+// put back afterwards so that a window operation the task came between goes on where it was; or a
+// handle of the task's own, closed again.
+struct TaskFile {
+  std::optional<std::uint16_t> handle;
+  bool shared = false;
+  std::optional<std::uint32_t> window_pos;
+};
+
+TaskFile borrow(pc::Cpu& cpu, std::uint16_t window_handle) {
+  return {window_handle, true, dos::seek(cpu, window_handle, dos::Whence::kCurrent, 0)};
+}
+
+void give_back(pc::Cpu& cpu, const TaskFile& f) {
+  if (!f.handle) return;
+  if (!f.shared) {
+    dos::close(cpu, *f.handle);
+  } else if (f.window_pos) {
+    dos::seek(cpu, *f.handle, dos::Whence::kStart, *f.window_pos);
+  }
+}
+
+// Writes the kept entries and then, if given, the new one; an entry that cannot be written is kept.
+bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
+  TaskFile log;
+  if (state.log_handle != 0) {
+    log = borrow(cpu, state.log_handle);
+  } else {
+    log.handle = open_log(cpu, state);
+    if (!log.handle) log.handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
+  }
+  bool written = log.handle && write_unwritten(cpu, state, *log.handle) &&
+                 (entry == nullptr || write_entry(cpu, state, *log.handle, *entry));
+  give_back(cpu, log);
+  if (!written && entry != nullptr) keep(state, *entry);
+  return written;
+}
+
+std::uint16_t bios_ticks(pc::Cpu& cpu) {
+  return cpu.memory().read16(pc::bda::kSegment, pc::bda::kTickCount);
+}
+
+// One received number, in number_buffer, into the log.
+void record_number(pc::Cpu& cpu, core::ResidentState& state) {
+  exchange_buffers(state);
+  stamp_log_entry(cpu, state);
+  auto entry = state.log_entry();
+  auto after_number = entry.subspan(log_file::kNumberOffset + log_file::kNumberLength);
+
+  if (state.work_buffer()[0] == 'U') {  // "Unknown ": reception failed, nothing to look up
+    std::fill(after_number.begin(), after_number.end(), ' ');
+  } else {
+    TaskFile book;
+    if (state.notebook_handle != 0) {
+      book = borrow(cpu, state.notebook_handle);
+    } else if ((book.handle = open_book(cpu, state))) {
+      auto size = dos::seek(cpu, *book.handle, dos::Whence::kEnd, 0);
+      state.last_record_pos = book::last_record_position(size.value_or(0));
+    }
+    // Without a book the entry keeps the spaces that follow the number in number_buffer.
+    if (book.handle) {
+      LookupResult r = scan_book(cpu, state, *book.handle);
+      std::fill(after_number.begin(), after_number.end(), ' ');
+      if (r.found) {
+        (state.window_state == 2 ? state.caller_record_pos : state.record_pos) = r.pos;
+        dos::seek(cpu, *book.handle, dos::Whence::kStart, r.pos + book::kName.offset);
+        dos::read(cpu, state, *book.handle, entry.subspan<log_file::kNameOffset, log_file::kNameLength>());
+      }
+      give_back(cpu, book);
+    }
+  }
+
+  append_log_entry(cpu, state);
+  exchange_buffers(state);
+
+  if ((state.settings.option_flags & core::option::kShowWindow) && state.window_state == 0)
+    state.window_state = 1;
+}
+
+}  // namespace
+
+void exchange_buffers(core::ResidentState& state) {
+  auto work = state.work_buffer();
+  auto number = state.number_buffer();
+  std::swap_ranges(work.begin(), work.end(), number.begin());
+}
+
+void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
+  auto e = state.log_entry();
+  pc::Registers r;
+  r.set_ah(dos::fn::kGetDate);
+  cpu.interrupt(0x21, r);
+  put(e.subspan(8), two_digits(static_cast<std::uint8_t>(r.cx % 100)));
+  std::uint8_t month = r.dh();
+  if (month >= 1 && month <= 12) std::copy_n(state.month_names.begin() + 3 * (month - 1), 3, e.begin() + 4);
+  put(e.subspan(1), two_digits(r.dl()));
+
+  r = {};
+  r.set_ah(dos::fn::kGetTime);
+  cpu.interrupt(0x21, r);
+  put(e.subspan(11), two_digits(r.ch()));
+  put(e.subspan(14), two_digits(r.cl()));
+  put(e.subspan(17), two_digits(r.dh()));
+}
+
+bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
+  Entry entry = state.log_entry();
+  return write_log(cpu, state, &entry);
+}
+
+void record_call(pc::Cpu& cpu, core::ResidentState& state) {
+  bool took = false;
+  while (core::pop_number(state, state.number_buffer())) {
+    record_number(cpu, state);
+    took = true;
+  }
+  if (state.unwritten_count == 0) return;
+  // Entries are still kept: try again about once a second, not at every tick, while DOS keeps
+  // refusing them; the request stays raised until they are all written.
+  std::uint16_t now = bios_ticks(cpu);
+  bool attempted = took || static_cast<std::uint16_t>(now - state.unwritten_retry_tick) >= kRetryTicks;
+  if (!took && attempted) write_log(cpu, state, nullptr);
+  if (attempted) state.unwritten_retry_tick = now;
+  if (state.unwritten_count != 0) state.number_pending = 1;
+}
+
+}  // namespace zib::records

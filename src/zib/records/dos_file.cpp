@@ -1,0 +1,86 @@
+#include "zib/records/dos_file.h"
+
+#include <cassert>
+
+namespace zib::records::dos {
+
+namespace {
+
+pc::Registers call(pc::Cpu& cpu, pc::Registers r) {
+  cpu.interrupt(0x21, r);
+  return r;
+}
+
+pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
+  pc::Registers r;
+  r.ax = static_cast<std::uint16_t>((ah << 8) | al);
+  return r;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode) {
+  pc::Registers r = function(fn::kOpen, mode);
+  r.ds = path.segment;
+  r.dx = path.offset;
+  r = call(cpu, r);
+  if (r.carry()) return std::nullopt;
+  return r.ax;
+}
+
+std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path) {
+  pc::Registers r = function(fn::kCreate);
+  r.cx = 0;
+  r.ds = path.segment;
+  r.dx = path.offset;
+  r = call(cpu, r);
+  if (r.carry()) return std::nullopt;
+  return r.ax;
+}
+
+void close(pc::Cpu& cpu, std::uint16_t handle) {
+  pc::Registers r = function(fn::kClose);
+  r.bx = handle;
+  call(cpu, r);
+}
+
+std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset) {
+  pc::Registers r = function(fn::kSeek, static_cast<std::uint8_t>(whence));
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(offset >> 16);
+  r.dx = static_cast<std::uint16_t>(offset);
+  r = call(cpu, r);
+  if (r.carry()) return std::nullopt;
+  return (std::uint32_t{r.dx} << 16) | r.ax;
+}
+
+std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                 std::span<std::uint8_t> dest) {
+  assert(dest.size() <= core::ResidentState::kDosBufferSize);
+  pc::Registers r = function(fn::kRead);
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(dest.size());
+  r.ds = state.dos_buffer.segment;
+  r.dx = state.dos_buffer.offset;
+  r = call(cpu, r);
+  if (r.carry()) return 0;
+  std::size_t n = r.ax < dest.size() ? r.ax : dest.size();
+  cpu.memory().read_block(state.dos_buffer.segment, state.dos_buffer.offset, dest.first(n));
+  return n;
+}
+
+std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                  std::span<const std::uint8_t> src) {
+  assert(src.size() <= core::ResidentState::kDosBufferSize);
+  cpu.memory().write_block(state.dos_buffer.segment, state.dos_buffer.offset, src);
+  pc::Registers r = function(fn::kWrite);
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(src.size());
+  r.ds = state.dos_buffer.segment;
+  r.dx = state.dos_buffer.offset;
+  r = call(cpu, r);
+  if (r.carry()) return 0;
+  return r.ax;
+}
+
+}  // namespace zib::records::dos

@@ -1,0 +1,48 @@
+// DOS handle calls (INT 21h) as ZIB's routines make them.
+//
+// DOS reads into and writes from memory of the machine, so every buffer goes through the small
+// transfer area of the resident image (ResidentState::dos_buffer, kDosBufferSize bytes): the data is
+// copied between it and the resident buffers around each call. Paths are NUL-terminated strings in
+// the machine's memory, given by their far address. Results come back as DOS gives them: the carry
+// flag means failure, AX the handle, the count or the low word of a position.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "pc/cpu.h"
+#include "zib/core/resident_state.h"
+
+namespace zib::records::dos {
+
+namespace fn {
+inline constexpr std::uint8_t kCreate = 0x3C;
+inline constexpr std::uint8_t kOpen = 0x3D;
+inline constexpr std::uint8_t kClose = 0x3E;
+inline constexpr std::uint8_t kRead = 0x3F;
+inline constexpr std::uint8_t kWrite = 0x40;
+inline constexpr std::uint8_t kSeek = 0x42;
+inline constexpr std::uint8_t kGetDate = 0x2A;
+inline constexpr std::uint8_t kGetTime = 0x2C;
+}  // namespace fn
+
+inline constexpr std::uint8_t kReadWrite = 0x02;  // open access mode
+
+enum class Whence : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode);
+// Creates (or cuts to zero length) a file with normal attributes.
+std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
+void close(pc::Cpu& cpu, std::uint16_t handle);
+// Moves the file position; gives the new position from the start of the file.
+std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset);
+// Reads up to dest.size() bytes (at most ResidentState::kDosBufferSize); gives the count read, 0 on an error.
+std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                 std::span<std::uint8_t> dest);
+// Writes the bytes (at most ResidentState::kDosBufferSize); gives the count written, 0 on an error. An empty
+// span sets the file's length to the current position, as DOS does for a write of 0 bytes.
+std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                  std::span<const std::uint8_t> src);
+
+}  // namespace zib::records::dos

@@ -1,0 +1,52 @@
+#include "zib/records/formats.h"
+
+#include "zib/core/program_paths.h"
+#include "zib/records/dos_file.h"
+
+namespace zib::records {
+
+std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state) {
+  return dos::open(cpu, {state.psp_segment, core::kNotebookPath}, dos::kReadWrite);
+}
+
+std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state) {
+  return dos::open(cpu, {state.psp_segment, core::kLogPath}, dos::kReadWrite);
+}
+
+bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
+                        std::span<const std::uint8_t, 7> chars) {
+  auto size = dos::seek(cpu, handle, dos::Whence::kEnd, 0);
+  if (!size || *size < book::kHeaderLength) return false;
+
+  // The new record goes right behind the last whole one. In a book of 322 + 235 x n bytes that is
+  // the file size; a book cut short or with bytes behind its last record is brought back to that
+  // form, and nothing before the first record is ever written.
+  std::uint32_t whole_records = (*size - book::kHeaderLength) / book::kRecordLength;
+  std::uint32_t pos = book::record_position(whole_records);
+
+  // The old trailing byte becomes the new record's deletion flag. A book last written by another
+  // dBASE program ends in the end-of-file mark 1Ah, which readers take for the end of the table, so
+  // the flag is written as 20h rather than left as found. The last space becomes the trailing byte.
+  std::array<std::uint8_t, 1 + book::kRecordLength> record;
+  record.fill(' ');
+  record[0] = book::kValidFlag;
+  for (std::size_t i = 0; i < chars.size(); ++i) record[1 + i] = chars[i];
+  dos::seek(cpu, handle, dos::Whence::kStart, pos - 1);
+  dos::write(cpu, state, handle, record);
+
+  state.last_record_pos = pos;
+  state.record_pos = pos;
+
+  std::array<std::uint8_t, 4> count{};
+  dos::seek(cpu, handle, dos::Whence::kStart, book::kCountOffset);
+  if (dos::read(cpu, state, handle, count) == count.size()) {
+    std::uint32_t n = count[0] | (count[1] << 8) | (count[2] << 16) | (std::uint32_t{count[3]} << 24);
+    ++n;
+    for (std::size_t i = 0; i < 4; ++i) count[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    dos::seek(cpu, handle, dos::Whence::kStart, book::kCountOffset);
+    dos::write(cpu, state, handle, count);
+  }
+  return true;
+}
+
+}  // namespace zib::records

@@ -1,0 +1,121 @@
+// The byte layouts of ZIB's four files and the three file operations several routines share.
+//
+// notebook.dbf is a dBASE III table whose structure ZIB never reads: the header length, the record
+// length and every field's place are constants here, checked against each other at compile time.
+// A record is addressed by its record position, the file offset of its PHONE field; record k is at
+// 322 + 235 x k and its deletion flag is the byte before. zib.log is a bare run of 68-byte entries.
+//
+// Everything reaches the files through DOS handle calls (dos_file.h), and every reader and writer
+// seeks to an absolute offset first, because the call-record task may move a shared handle's
+// position between any two DOS calls of the window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "pc/cpu.h"
+#include "zib/core/default_book.h"
+#include "zib/core/resident_state.h"
+
+namespace zib::records {
+
+namespace book {
+
+inline constexpr std::uint32_t kHeaderLength = 321;                  // 32-byte header, 9 descriptors, 0Dh
+inline constexpr std::uint32_t kRecordLength = 235;                  // deletion flag included
+inline constexpr std::uint32_t kFirstRecordPos = kHeaderLength + 1;  // PHONE of record 0
+inline constexpr std::uint32_t kCountOffset = 4;                     // unsigned 32-bit record count
+inline constexpr std::uint8_t kValidFlag = 0x20;                     // deletion flag of a record in use
+inline constexpr std::size_t kDescriptorSize = 32;
+
+struct Field {
+  std::string_view name;
+  std::uint8_t length;
+  std::uint8_t offset;  // from the record position
+};
+
+inline constexpr std::array<Field, 9> kFields{{
+    {"PHONE", 15, 0},
+    {"LAST", 9, 15},
+    {"NAME", 50, 24},
+    {"DESCR", 50, 74},
+    {"MEMO1", 50, 124},
+    {"MEMO2", 50, 174},
+    {"SEL", 1, 224},
+    {"NN", 4, 225},
+    {"RING", 5, 229},
+}};
+inline constexpr const Field& kPhone = kFields[0];
+inline constexpr const Field& kLast = kFields[1];
+inline constexpr const Field& kName = kFields[2];
+
+constexpr bool fields_follow_each_other() {
+  std::uint32_t at = 0;
+  for (const Field& f : kFields) {
+    if (f.offset != at || f.name.size() > 10) return false;
+    // The installer's book describes the same fields.
+    std::size_t d = 32 + kDescriptorSize * static_cast<std::size_t>(&f - kFields.data());
+    for (std::size_t c = 0; c < f.name.size(); ++c)
+      if (core::kDefaultBook[d + c] != f.name[c]) return false;
+    if (core::kDefaultBook[d + 16] != f.length) return false;
+    at += f.length;
+  }
+  return at + 1 == kRecordLength;  // the deletion flag is the record's first byte
+}
+static_assert(fields_follow_each_other());
+static_assert(32 + kFields.size() * kDescriptorSize + 1 == kHeaderLength);
+
+constexpr std::uint32_t record_position(std::uint32_t k) {
+  return kFirstRecordPos + kRecordLength * k;
+}
+
+// The record position of the last whole record in a book of this size, or 0 (below every record
+// position) when the file holds no whole record. A well-formed book of n records is 322 + 235 x n
+// bytes and this is its size - 235; a book cut short or without its trailing byte gives its last
+// complete record, and the 32-bit subtraction never wraps for a file shorter than a record.
+constexpr std::uint32_t last_record_position(std::uint32_t size) {
+  if (size < kHeaderLength + kRecordLength) return 0;
+  return record_position((size - kHeaderLength) / kRecordLength - 1);
+}
+static_assert(last_record_position(557) == 322);
+static_assert(last_record_position(792) == 557);
+static_assert(last_record_position(556) == 322);  // no trailing byte
+static_assert(last_record_position(555) == 0);    // record 0 cut short
+static_assert(last_record_position(100) == 0);
+
+// The book the installer writes when there is none has exactly one record.
+static_assert(core::kDefaultBook.size() == record_position(1));
+static_assert(last_record_position(core::kDefaultBook.size()) == kFirstRecordPos);
+
+}  // namespace book
+
+namespace log_file {
+inline constexpr std::uint32_t kEntrySize = core::ResidentState::kLogEntrySize;
+inline constexpr std::size_t kStampSize = 20;
+inline constexpr std::size_t kNumberOffset = 20;
+inline constexpr std::size_t kNumberLength = 7;
+inline constexpr std::size_t kNameOffset = 28;
+inline constexpr std::size_t kNameLength = 40;  // the first 40 characters of NAME
+static_assert(kNameOffset + kNameLength == kEntrySize);
+static_assert(kNumberOffset == core::ResidentState::kWorkBufferOffset);
+}  // namespace log_file
+
+inline constexpr std::size_t kConfigSize = core::Settings::kSize;
+inline constexpr std::size_t kScreenFileSize = 80 * 25 * 2;
+
+// Opens notebook.dbf at its path for reading and writing.
+std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state);
+// Opens zib.log at its path for reading and writing.
+std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state);
+
+// Appends one record to the open book: the 7 characters at the start of PHONE, spaces elsewhere,
+// the deletion flag 20h and a trailing 20h. last_record_pos and record_pos move to the new record
+// and the stored count grows by one. False, with nothing written, when the file is too short to
+// hold a header.
+bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
+                        std::span<const std::uint8_t, 7> chars);
+
+}  // namespace zib::records

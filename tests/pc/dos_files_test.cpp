@@ -1,0 +1,150 @@
+// The DOS handle functions on drive C:, as a program sees them.
+#include <unistd.h>
+
+#include "pc/dos_fixture.h"
+
+namespace zib::pc::testing {
+namespace {
+
+constexpr auto kFileNotFound = static_cast<std::uint16_t>(DosError::kFileNotFound);
+constexpr auto kPathNotFound = static_cast<std::uint16_t>(DosError::kPathNotFound);
+constexpr auto kTooMany = static_cast<std::uint16_t>(DosError::kTooManyOpenFiles);
+constexpr auto kAccessDenied = static_cast<std::uint16_t>(DosError::kAccessDenied);
+constexpr auto kInvalidHandle = static_cast<std::uint16_t>(DosError::kInvalidHandle);
+
+TEST_F(DosTest, CreateReadSeekAndTruncate) {
+  dir.write("data.bin", "0123456789");
+  bool done = false;
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    // Open, seek to the end: the size; a read at the end comes back short.
+    auto h = d.open("C:\\DATA.BIN", 0);
+    ASSERT_FALSE(h.carry());
+    EXPECT_EQ(h.ax, 5) << "the first handle after the five standard devices";
+    EXPECT_EQ(DosCaller::position(d.seek(h.ax, 2, 0)), 10u);
+    EXPECT_EQ(DosCaller::position(d.seek(h.ax, 2, -3)), 7u);
+    std::string got;
+    auto r = d.read(h.ax, 8, &got);
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(got, "789");
+    EXPECT_EQ(d.read(h.ax, 8).ax, 0);
+    EXPECT_EQ(DosCaller::position(d.seek(h.ax, 1, -9)), 1u);
+    d.read(h.ax, 2, &got);
+    EXPECT_EQ(got, "12");
+    EXPECT_TRUE(d.write(h.ax, "x").carry()) << "opened for reading only";
+    EXPECT_FALSE(d.close(h.ax).carry());
+    auto again = d.close(h.ax);
+    EXPECT_TRUE(again.carry());
+    EXPECT_EQ(again.ax, kInvalidHandle);
+
+    // A write of zero bytes cuts the file at the position.
+    h = d.open("data.bin", 2);
+    d.seek(h.ax, 0, 4);
+    EXPECT_EQ(d.write(h.ax, "").ax, 0);
+    EXPECT_EQ(DosCaller::position(d.seek(h.ax, 2, 0)), 4u);
+    d.close(h.ax);
+
+    // Create cuts an existing file to nothing.
+    h = d.create("C:\\data.bin");
+    ASSERT_FALSE(h.carry());
+    EXPECT_EQ(DosCaller::position(d.seek(h.ax, 2, 0)), 0u);
+    EXPECT_EQ(d.write(h.ax, "new").ax, 3);
+    d.close(h.ax);
+
+    auto missing = d.open("C:\\NOFILE.DAT");
+    EXPECT_TRUE(missing.carry());
+    EXPECT_EQ(missing.ax, kFileNotFound);
+    EXPECT_EQ(d.open("C:\\NODIR\\FILE.DAT").ax, kPathNotFound);
+    EXPECT_EQ(d.open("C:\\DATA.BIN", 3).ax, static_cast<std::uint16_t>(DosError::kInvalidAccessCode));
+    EXPECT_FALSE(d.remove("C:\\DATA.BIN").carry());
+    EXPECT_EQ(d.remove("C:\\DATA.BIN").ax, kFileNotFound);
+    done = true;
+  });
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "data.bin"));
+}
+
+TEST_F(DosTest, TheSixteenthOpenFindsNoFreeHandle) {
+  dir.write("a.txt", "a");
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    for (int i = 0; i < 15; ++i) ASSERT_EQ(d.open("A.TXT", 0).ax, 5 + i);
+    auto r = d.open("A.TXT", 0);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, kTooMany);
+    EXPECT_EQ(d.create("B.TXT").ax, kTooMany);
+    d.close(9);
+    EXPECT_EQ(d.open("A.TXT", 0).ax, 9) << "the freed slot is the next handle";
+  });
+}
+
+TEST_F(DosTest, NamesMapCaseInsensitivelyAndNewFilesAreLowerCase) {
+  dir.write("Zib/NoteBook.DBF", "book");
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    std::string got;
+    auto h = d.open("c:/zib\\NOTEBOOK.dbf", 0);
+    ASSERT_FALSE(h.carry());
+    d.read(h.ax, 10, &got);
+    EXPECT_EQ(got, "book");
+    d.close(h.ax);
+    d.close(d.create("C:\\ZIB\\ZIB.LOG").ax);
+    d.close(d.create("C:\\LONGFILENAME.TEXT").ax);  // cut to 8.3 as DOS does
+  });
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "Zib" / "zib.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "longfile.tex"));
+}
+
+TEST_F(DosTest, PathsThatLeaveTheDriveAreRefused) {
+  TempDir outside;
+  outside.write("secret.txt", "secret");
+  std::filesystem::create_directory_symlink(outside.path, dir.path / "out");
+  std::filesystem::create_symlink(outside.path / "secret.txt", dir.path / "link.txt");
+  const std::string outside_abs = outside.path.string() + "/secret.txt";
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    for (std::string path : {std::string("..\\secret.txt"), std::string("C:\\..\\SECRET.TXT"),
+                             std::string("\\ZIB\\..\\..\\SECRET.TXT"), std::string("OUT\\SECRET.TXT"),
+                             std::string("LINK.TXT"), std::string("D:\\SECRET.TXT"), outside_abs,
+                             std::string("C:\\\\SECRET.TXT"), std::string("A.B.C")}) {
+      auto r = d.open(path, 0);
+      EXPECT_TRUE(r.carry()) << path;
+      EXPECT_EQ(r.ax, kPathNotFound) << path;
+      EXPECT_EQ(d.create(path).ax, kPathNotFound) << path;
+    }
+  });
+  EXPECT_EQ(outside.read("secret.txt"), "secret");
+}
+
+TEST_F(DosTest, FaultModes) {
+  dir.write("a.txt", "abc");
+  run([&](Machine& mm, Dos& dd, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    auto h = d.open("A.TXT");
+    dd.drive().faults().read_error = true;
+    auto r = d.read(h.ax, 3);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, static_cast<std::uint16_t>(DosError::kReadFault));
+    dd.drive().faults().read_error = false;
+
+    // Disk full: the write comes back short, without an error; overwriting needs no space.
+    dd.drive().faults().free_bytes = 2;
+    d.seek(h.ax, 2, 0);
+    r = d.write(h.ax, "defg");
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(r.ax, 2);
+    EXPECT_EQ(d.write(h.ax, "h").ax, 0);
+    d.seek(h.ax, 0, 0);
+    EXPECT_EQ(d.write(h.ax, "XY").ax, 2);
+    d.close(h.ax);
+    EXPECT_FALSE(d.remove("A.TXT").carry());
+    EXPECT_EQ(dd.drive().faults().free_bytes, 5u) << "a deleted file gives its space back";
+
+    dd.drive().faults().read_only_directories = true;
+    EXPECT_EQ(d.create("NEW.TXT").ax, kAccessDenied);
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "new.txt"));
+}
+
+}  // namespace
+}  // namespace zib::pc::testing

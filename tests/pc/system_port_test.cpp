@@ -1,0 +1,107 @@
+// Ports 61h and 62h by machine class, and the speaker log behind port 61h.
+#include "pc/system_port.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace zib::pc {
+namespace {
+
+// Reads port 61h in a tight loop for one timer tick, as ZIB's installer probe does, and counts the
+// changes of bit 4.
+int refresh_changes_in_one_tick(MachineClass mc) {
+  Machine m({.machine_class = mc});
+  int changes = 0;
+  m.start([&] {
+    Cpu& cpu = m.cpu;
+    Ticks end = cpu.now() + timer_ticks(1);
+    std::uint8_t last = cpu.in(SystemPort::kPortB)&SystemPort::kRefresh;
+    while (cpu.now() < end) {
+      std::uint8_t v = cpu.in(SystemPort::kPortB)&SystemPort::kRefresh;
+      if (v != last) ++changes;
+      last = v;
+    }
+  });
+  m.run_for(timer_ticks(2));
+  EXPECT_TRUE(m.foreground_done());
+  return changes;
+}
+
+TEST(SystemPort, RefreshBitTogglesManyTimesPerTickOnAnAtOnly) {
+  // 65536 clocks / 18 per refresh cycle: about 3640 changes per tick on an AT.
+  EXPECT_GT(refresh_changes_in_one_tick(MachineClass::AT), 3000);
+  EXPECT_EQ(refresh_changes_in_one_tick(MachineClass::XT), 0);
+}
+
+TEST(SystemPort, RefreshBitFollowsTimeNotTheNumberOfReads) {
+  Machine m;
+  m.run_until(pit_clocks(18 * 100));  // the start of a refresh half-cycle
+  std::uint8_t first = m.ports.read(SystemPort::kPortB) & SystemPort::kRefresh;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m.ports.read(SystemPort::kPortB) & SystemPort::kRefresh, first);
+  m.run_until(pit_clocks(18 * 100 + 17));
+  EXPECT_EQ(m.ports.read(SystemPort::kPortB) & SystemPort::kRefresh, first);
+  m.run_until(pit_clocks(18 * 101));  // 15.085 us later
+  EXPECT_NE(m.ports.read(SystemPort::kPortB) & SystemPort::kRefresh, first);
+}
+
+TEST(SystemPort, XtReadsBackPortBAndShowsOut2OnPortC) {
+  Machine m({.machine_class = MachineClass::XT});
+  m.ports.write(SystemPort::kPortB, 0x4C);  // gate closed: OUT2 stands high
+  EXPECT_EQ(m.ports.read(SystemPort::kPortB), 0x4C);
+  EXPECT_EQ(m.ports.read(SystemPort::kPortC) & SystemPort::kOut2, SystemPort::kOut2);
+
+  m.ports.write(Pit::kControlPort, 0xB6);
+  m.ports.write(Pit::kChannel2Port, 0x2A);  // 298
+  m.ports.write(Pit::kChannel2Port, 0x01);
+  m.ports.write(SystemPort::kPortB, 0x4D);
+  m.run_for(pit_clocks(200));  // in the low half
+  EXPECT_EQ(m.ports.read(SystemPort::kPortB), 0x4D);
+  EXPECT_EQ(m.ports.read(SystemPort::kPortC) & SystemPort::kOut2, 0);
+}
+
+TEST(SystemPort, AtShowsOut2OnPortBAndDoesNotDecodePortC) {
+  Machine m;
+  m.ports.write(SystemPort::kPortB, 0xC3);
+  EXPECT_EQ(m.ports.read(SystemPort::kPortB) & 0xCF, 0x03) << "bits 0-3 read back, 6-7 clear";
+  EXPECT_EQ(m.ports.read(SystemPort::kPortB) & SystemPort::kOut2, SystemPort::kOut2);
+  EXPECT_EQ(m.ports.read(SystemPort::kPortC), 0xFF);
+}
+
+TEST(Speaker, LogsEachChangeOfSoundWithTheChannelsFrequency) {
+  Machine m;
+  m.ports.write(Pit::kControlPort, 0xB6);
+  m.ports.write(Pit::kChannel2Port, 0xE8);  // 1000: the dialer's tone
+  m.ports.write(Pit::kChannel2Port, 0x03);
+  m.run_until(milliseconds(10));
+  m.ports.write(SystemPort::kPortB, SystemPort::kGate2 | SystemPort::kSpeakerData);
+  m.run_until(milliseconds(20));
+  m.ports.write(Pit::kChannel2Port, 0xD0);  // 1744 without a new control word: the count reloads
+  m.ports.write(Pit::kChannel2Port, 0x06);
+  m.run_until(milliseconds(30));
+  m.ports.write(SystemPort::kPortB, SystemPort::kGate2);  // speaker bit off, gate stays open
+
+  const auto& log = m.system_port.speaker_log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].at, milliseconds(10));
+  EXPECT_TRUE(log[0].sounding);
+  EXPECT_NEAR(log[0].hz(), 1193.18, 0.01);
+  EXPECT_EQ(log[1].at, milliseconds(20));
+  EXPECT_NEAR(log[1].hz(), 684.16, 0.01);
+  EXPECT_EQ(log[2].at, milliseconds(30));
+  EXPECT_FALSE(log[2].sounding);
+  EXPECT_FALSE(m.system_port.speaker_sounding());
+}
+
+TEST(Speaker, StaysSilentWithTheGateClosed) {
+  Machine m;
+  m.ports.write(Pit::kControlPort, 0xB6);
+  m.ports.write(Pit::kChannel2Port, 0xE8);
+  m.ports.write(Pit::kChannel2Port, 0x03);
+  m.ports.write(SystemPort::kPortB, SystemPort::kSpeakerData);
+  EXPECT_FALSE(m.system_port.speaker_sounding());
+  EXPECT_TRUE(m.system_port.speaker_log().empty());
+}
+
+}  // namespace
+}  // namespace zib::pc

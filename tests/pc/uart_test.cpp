@@ -1,0 +1,140 @@
+// The UART's modem side: delta bits and the modem-status interrupt's path to its vector.
+#include "pc/uart.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace zib::pc {
+namespace {
+
+constexpr std::uint16_t kMsr = Uart::kCom1 + 6;
+constexpr std::uint16_t kMcr = Uart::kCom1 + 4;
+constexpr std::uint16_t kIer = Uart::kCom1 + 1;
+
+// A line adapter stand-in whose input pins the test sets.
+class TestLine : public ModemConnection {
+ public:
+  void modem_control(bool dtr, bool rts) override {
+    this->dtr = dtr;
+    this->rts = rts;
+  }
+  ModemInputs modem_inputs() override { return inputs; }
+
+  ModemInputs inputs;
+  bool dtr = false, rts = false;
+};
+
+class UartTest : public testing::Test {
+ protected:
+  UartTest() { m_.com(1).connect(&line_); }
+
+  void set(bool ModemInputs::*pin, bool level) {
+    line_.inputs.*pin = level;
+    m_.com(1).inputs_changed();
+  }
+
+  Machine m_;
+  TestLine line_;
+};
+
+TEST_F(UartTest, DeltaBitsCollectLineChangesUntilTheMsrIsRead) {
+  struct Case {
+    bool ModemInputs::*pin;
+    std::uint8_t delta;
+    std::uint8_t level;
+  };
+  for (const Case& c :
+       {Case{&ModemInputs::cts, msr::kDcts, msr::kCts}, Case{&ModemInputs::dsr, msr::kDdsr, msr::kDsr},
+        Case{&ModemInputs::dcd, msr::kDdcd, msr::kDcd}}) {
+    set(c.pin, true);
+    set(c.pin, false);
+    set(c.pin, true);
+    std::uint8_t v = m_.ports.read(kMsr);
+    EXPECT_EQ(v & msr::kDeltas, c.delta);
+    EXPECT_EQ(v & 0xF0, c.level);
+    EXPECT_EQ(m_.ports.read(kMsr), c.level) << "the read clears the delta";
+    set(c.pin, false);
+    EXPECT_EQ(m_.ports.read(kMsr), c.delta) << "a change back is a change too";
+  }
+}
+
+TEST_F(UartTest, TeriMarksOnlyTheTrailingEdgeOfRing) {
+  set(&ModemInputs::ri, true);
+  EXPECT_EQ(m_.ports.read(kMsr), msr::kRi);
+  set(&ModemInputs::ri, false);
+  EXPECT_EQ(m_.ports.read(kMsr), msr::kTeri);
+  EXPECT_EQ(m_.ports.read(kMsr), 0);
+}
+
+TEST_F(UartTest, CtsIsSampledAtTheMomentOfTheRead) {
+  line_.inputs.cts = true;  // the adapter does not announce audio-rate changes
+  EXPECT_EQ(m_.ports.read(kMsr), msr::kCts | msr::kDcts);
+}
+
+TEST_F(UartTest, LineSeesDtrAndRtsButNotInLoopBack) {
+  m_.ports.write(kMcr, mcr::kDtr | mcr::kRts | mcr::kOut2);
+  EXPECT_TRUE(line_.dtr);
+  EXPECT_TRUE(line_.rts);
+  m_.ports.write(kMcr, mcr::kDtr | mcr::kRts | mcr::kLoop);
+  EXPECT_FALSE(line_.dtr);
+  EXPECT_FALSE(line_.rts);
+  EXPECT_EQ(m_.ports.read(kMsr) & 0xF0, msr::kCts | msr::kDsr) << "outputs feed the inputs inside the chip";
+}
+
+// The serial interrupt reaches its vector (IRQ 4, vector 0Ch, for COM1) only when the UART enables
+// it (IER bit 3), the card gates it onto the bus (OUT2) and the PIC has the line unmasked.
+struct GateCase {
+  bool ier, out2, unmasked;
+};
+
+class ModemStatusInterrupt : public testing::TestWithParam<GateCase> {};
+
+TEST_P(ModemStatusInterrupt, ReachesItsVectorOnlyThroughAllThreeGates) {
+  const GateCase& g = GetParam();
+  Machine m;
+  TestLine line;
+  m.com(1).connect(&line);
+  int taken = 0;
+  std::uint8_t msr_seen = 0;
+  m.cpu.set_vector(0x0C, m.cpu.define_code({0x5000, 0}, [&](Registers&) {
+    ++taken;
+    msr_seen = m.cpu.in(kMsr);
+    m.cpu.out(Pic::kCommandPort, Pic::kNonSpecificEoi);
+  }));
+  m.start([&] {
+    Cpu& cpu = m.cpu;
+    cpu.out(kIer, g.ier ? kIerModemStatus : 0);
+    cpu.out(kMcr, g.out2 ? mcr::kOut2 : 0);
+    std::uint8_t mask = cpu.in(Pic::kDataPort);
+    cpu.out(Pic::kDataPort, g.unmasked ? (mask & ~0x10) : (mask | 0x10));
+    for (;;) cpu.spend(microseconds(10));
+  });
+  auto change = [&](bool ModemInputs::*pin, bool level) {
+    line.inputs.*pin = level;
+    m.com(1).inputs_changed();
+    m.run_for(milliseconds(1));
+  };
+  m.run_for(milliseconds(1));
+  bool open = g.ier && g.out2 && g.unmasked;
+
+  change(&ModemInputs::dcd, true);
+  EXPECT_EQ(taken, open ? 1 : 0);
+  if (open) {
+    EXPECT_EQ(msr_seen, msr::kDcd | msr::kDdcd);
+  }
+  change(&ModemInputs::ri, true);
+  EXPECT_EQ(taken, open ? 1 : 0) << "the leading edge of ring sets no delta bit";
+  change(&ModemInputs::ri, false);
+  EXPECT_EQ(taken, open ? 2 : 0) << "each new change after the handler's read interrupts again";
+  if (open) {
+    EXPECT_EQ(msr_seen, msr::kDcd | msr::kTeri);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, ModemStatusInterrupt,
+                         testing::Values(GateCase{true, true, true}, GateCase{false, true, true},
+                                         GateCase{true, false, true}, GateCase{true, true, false}));
+
+}  // namespace
+}  // namespace zib::pc

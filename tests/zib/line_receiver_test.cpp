@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zib/line/number_receiver.h"
+#include "zib/line_test_support.h"
+
+namespace zib::line {
+namespace {
+
+using testing::LineBench;
+
+std::string number_of(core::ResidentState& st) {
+  auto nb = st.number_buffer();
+  return std::string(nb.begin(), nb.end());
+}
+
+std::string padded(const std::string& s) {
+  return s + std::string(50 - s.size(), ' ');
+}
+
+struct Reception {
+  const char* name;
+  const char* frames;
+  const char* stored;  // "" for a failure
+  const char* number;
+  std::size_t frames_read;
+  std::size_t bursts;
+};
+
+class NumberReceiver : public ::testing::TestWithParam<Reception> {};
+
+// The exchange repeats C, 1, 7, 6, 5, 4, D, 3, 2: frame by frame through the detector.
+TEST_P(NumberReceiver, WorkedExample) {
+  const Reception& r = GetParam();
+  LineBench b;
+  b.st.line_held = 1;
+  b.feed_frames(testing::frames(r.frames));
+  bool ok = false;
+  b.run_cli([&] { ok = receive_number(b.m.cpu, b.st); });
+  std::string stored = r.stored;
+  EXPECT_EQ(ok, !stored.empty());
+  EXPECT_EQ(b.frames_begun, r.frames_read);
+  EXPECT_EQ(b.tap.count(0x0B), r.bursts * 43);  // 43 high and 42 low writes per burst
+  EXPECT_EQ(b.tap.count(0x09), r.bursts * 42);
+  EXPECT_EQ(b.tap.writes.back().value, 0x02);
+  if (ok) {
+    EXPECT_EQ(std::string(b.st.symbol_buffer.begin(), b.st.symbol_buffer.begin() + stored.size()), stored);
+    EXPECT_EQ(b.st.symbol_buffer[stored.size()], 0) << "nothing stored after the completing C";
+    EXPECT_EQ(number_of(b.st), padded(r.number));
+  } else {
+    EXPECT_EQ(number_of(b.st), std::string(50, '\0')) << "a failure leaves number_buffer alone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberReceiver,
+    ::testing::Values(Reception{"FromItsC", "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1", "C17654D32C",
+                                "2334567", 41, 0},
+                      Reception{"EnteredAt5", "5*4 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1",
+                                "54D32C17654D32C", "2334567", 61, 0},
+                      Reception{"OneWrongFrame", "C*4 1*4 7*4 6*4 5 5 5 8 5 5 5 4*4 D*4 3*4 2*4 C*4 1",
+                                "C176554D32C", "2334567", 44, 0},
+                      Reception{"UnreadableDigit", "C*4 1*4 7*4 6*4 5*4 ? 4 ? 9 ? D*4 3*4 2*4 C*4 1",
+                                "C1765?D32C", "233?567", 42, 0},
+                      Reception{"FiveFramesPerSymbol", "5*5 4*5 D*5 3*5 2*5 C*5 1", "54D32C", "23345", 31, 0},
+                      // 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
+                      Reception{"Silence", "", "", "", 119, 6}),
+    [](const ::testing::TestParamInfo<Reception>& i) { return std::string(i.param.name); });
+
+// A steady pair is one endless run: it ends at the frame limit instead of holding the machine with
+// interrupts off for as long as the tone lasts.
+TEST(NumberReceiverBounds, SteadyToneEndsAtTheFrameLimit) {
+  LineBench b;
+  b.st.line_held = 1;
+  b.feed_frames(std::string(100000, '5'));
+  bool ok = true;
+  pc::Ticks took = 0;
+  b.run_cli([&] {
+    pc::Ticks t0 = b.m.cpu.now();
+    ok = receive_number(b.m.cpu, b.st);
+    took = b.m.cpu.now() - t0;
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(b.frames_begun, 160u);
+  EXPECT_LT(took, pc::seconds(2));
+}
+
+TEST(NumberReceiverBounds, DeadSamplingClockFailsAtOnce) {
+  LineBench b;
+  b.st.line_held = 1;
+  b.st.timer_out_port = 0x62;  // reads FFh on an AT: no edge ever
+  bool ok = true;
+  pc::Ticks took = 0;
+  b.run_cli([&] {
+    pc::Ticks t0 = b.m.cpu.now();
+    ok = receive_number(b.m.cpu, b.st);
+    took = b.m.cpu.now() - t0;
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_LT(took, pc::milliseconds(50));
+}
+
+struct Decode {
+  const char* stored;
+  const char* number;
+};
+
+class NumberDecode : public ::testing::TestWithParam<Decode> {};
+
+TEST_P(NumberDecode, WalksBackFromTheCompletingC) {
+  core::ResidentState st;
+  std::string s = GetParam().stored;
+  decode_number(st, std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+  EXPECT_EQ(number_of(st), padded(GetParam().number));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberDecode,
+                         ::testing::Values(Decode{"C17654D32C", "2334567"},    // D repeats the digit after it
+                                           Decode{"C1234567890C", "0987654"},  // cut to seven
+                                           Decode{"C4C", "4"},                 // padded with spaces
+                                           // A "D" with nothing after it: a digit not received.
+                                           Decode{"C17DC", "?71"}, Decode{"1DDC", "?1"}));
+
+}  // namespace
+}  // namespace zib::line

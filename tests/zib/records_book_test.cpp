@@ -1,0 +1,119 @@
+// Appending to the phone book, and books that break its assumptions.
+#include <gtest/gtest.h>
+
+#include "records_test_support.h"
+#include "zib/records/book_lookup.h"
+#include "zib/records/dos_file.h"
+#include "zib/records/formats.h"
+
+namespace zib::records {
+namespace {
+
+using testing::Bytes;
+using testing::RecordsPc;
+
+constexpr std::array<std::uint8_t, 7> kNumber{'1', '2', '3', '4', '5', '6', '7'};
+
+// Opens the book as the window does, sets last_record_pos from its size, appends, closes.
+bool append_to(RecordsPc& pc) {
+  bool ok = false;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    auto h = open_book(cpu, st);
+    ASSERT_TRUE(h);
+    st.last_record_pos = book::last_record_position(*dos::seek(cpu, *h, dos::Whence::kEnd, 0));
+    ok = append_book_record(cpu, st, *h, kNumber);
+    dos::close(cpu, *h);
+  });
+  return ok;
+}
+
+TEST(BookAppend, DefaultBookGrowsByOneValidRecord) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end()));
+  ASSERT_TRUE(append_to(pc));
+  Bytes b = pc.get("notebook.dbf");
+  ASSERT_EQ(b.size(), 792u);
+  EXPECT_EQ(testing::stored_count(b), 2u);
+  EXPECT_EQ(b[556], 0x20);  // deletion flag of the new record
+  EXPECT_EQ(testing::text({b.data() + 557, 15}), "1234567        ");
+  EXPECT_EQ(b.back(), 0x20);
+  // Apart from the count, the old book is unchanged, its update date included.
+  b[4] = core::kDefaultBook[4];
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 556),
+            Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end() - 1));
+  EXPECT_EQ(std::count(b.begin() + 557 + 7, b.end(), ' '), 228);
+  EXPECT_EQ(pc.state().last_record_pos, 557u);
+  EXPECT_EQ(pc.state().record_pos, 557u);
+}
+
+TEST(BookAppend, EndOfFileMarkBecomesAValidFlag) {
+  // Another dBASE program ends the table with 1Ah; left as the new record's flag it would hide the
+  // record and all later ones from every reader.
+  RecordsPc pc;
+  Bytes book = testing::make_book({{"1111111", "A"}});
+  book.back() = 0x1A;
+  pc.put("notebook.dbf", book);
+  ASSERT_TRUE(append_to(pc));
+  Bytes b = pc.get("notebook.dbf");
+  ASSERT_EQ(b.size(), 792u);
+  EXPECT_EQ(b[556], 0x20);
+  EXPECT_EQ(b.back(), 0x20);
+  EXPECT_EQ(testing::stored_count(b), 2u);
+}
+
+TEST(BookAppend, BrokenBooksAreMadeWholeAndNeverWrittenBeforeTheRecords) {
+  struct Case {
+    const char* what;
+    std::size_t size;       // the book is the two-record book cut (or padded with 'x') to this
+    std::size_t want_size;  // after the append
+    bool appended;
+  };
+  const Bytes two = testing::make_book({{"1111111", "A"}, {"2222222", "B"}});  // 792 bytes
+  const Case cases[] = {
+      {"no trailing byte", 791, 1027, true},
+      {"last record cut short", 700, 792, true},
+      {"bytes behind the trailing byte", 900, 1027, true},
+      {"header only", 321, 557, true},
+      {"shorter than a header", 100, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes book = two;
+    book.resize(c.size, 'x');
+    RecordsPc pc;
+    pc.put("notebook.dbf", book);
+    EXPECT_EQ(append_to(pc), c.appended);
+    Bytes b = pc.get("notebook.dbf");
+    ASSERT_EQ(b.size(), c.want_size);
+    std::size_t header = std::min<std::size_t>(c.size, book::kHeaderLength);
+    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + header), Bytes(book.begin() + 8, book.begin() + header));
+    if (c.appended) {
+      EXPECT_EQ(testing::text({b.data() + c.want_size - 235, 7}), "1234567");
+      EXPECT_EQ(b[c.want_size - 236], 0x20);
+      EXPECT_EQ(pc.state().last_record_pos, c.want_size - 235);
+    }
+  }
+}
+
+TEST(BookLimits, ScanOfABrokenBookEndsAtTheEndOfTheFile) {
+  // A last_record_pos far behind the end (a book cut short while the window had it open, or the
+  // size - 235 of a file shorter than one record) ends the scan at the end of the file.
+  for (std::uint32_t last : {0xFFFFFF00u, 0xFFFFFFFFu - 100}) {
+    RecordsPc pc;
+    pc.put("notebook.dbf", testing::make_book({{"1111111", "A"}, {"2222222", "B"}}));
+    LookupResult r{};
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      auto h = open_book(cpu, st);
+      ASSERT_TRUE(h);
+      st.last_record_pos = last;
+      std::copy(kNumber.begin(), kNumber.end(), st.work_buffer().begin());
+      r = lookup_number(cpu, st, *h);
+      dos::close(cpu, *h);
+    });
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.pos, book::record_position(2));
+  }
+}
+
+}  // namespace
+}  // namespace zib::records

@@ -1,0 +1,223 @@
+// The call-record task: from a received number to a 68-byte entry in zib.log.
+#include <gtest/gtest.h>
+
+#include "records_test_support.h"
+#include "zib/core/dispatch.h"
+#include "zib/records/call_recorder.h"
+#include "zib/records/dos_file.h"
+#include "zib/records/formats.h"
+
+namespace zib::records {
+namespace {
+
+using testing::Bytes;
+using testing::RecordsPc;
+
+constexpr std::string_view kLongName = "Margarethe Musterfrau-Beispielhausen, Oberhof 12";  // 48 chars
+
+Bytes caller_book() {
+  return testing::make_book({{"5550000", "Somebody Else"}, {"(095)1234567", std::string(kLongName)}});
+}
+
+std::vector<std::string> entries(const Bytes& log) {
+  std::vector<std::string> e;
+  for (std::size_t i = 0; i + 68 <= log.size(); i += 68) e.push_back(testing::text({log.data() + i, 68}));
+  return e;
+}
+
+std::string name_part(const std::string& entry) {
+  return entry.substr(27);
+}
+
+TEST(StampLogEntry, DateAndTimeAsTwoDigitsEach) {
+  struct Case {
+    pc::DosDate date;
+    std::uint32_t seconds;
+    std::string_view stamp;
+  };
+  const Case cases[] = {
+      {{1995, 3, 5}, 9 * 3600 + 7 * 60 + 3, " 05-Mar-95 09:07:03 "},
+      {{1999, 12, 31}, 23 * 3600 + 59 * 60 + 50, " 31-Dec-99 23:59:50 "},
+      {{2000, 1, 1}, 0, " 01-Jan-00 00:00:00 "},
+      {{2003, 10, 20}, 12 * 3600 + 30 * 60, " 20-Oct-03 12:30:00 "},
+  };
+  for (const Case& c : cases) {
+    RecordsPc pc({}, pc::MachineConfig{.boot_seconds = c.seconds}, c.date);
+    std::string stamp;
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      // A few ticks into the second, clear of the rounding of ticks to seconds.
+      cpu.sti();
+      for (int i = 0; i < 5; ++i) cpu.halt();
+      stamp_log_entry(cpu, st);
+      stamp = testing::text(st.log_entry().first(20));
+    });
+    EXPECT_EQ(stamp, c.stamp);
+  }
+}
+
+TEST(RecordCall, FoundCallerIsLoggedWithTheFirstFortyCharactersOfName) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", caller_book());
+  ASSERT_FALSE(pc.exists("zib.log"));
+  RecordsPc::receive(pc.state(), "1234567");
+  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
+
+  Bytes log = pc.get("zib.log");
+  ASSERT_EQ(log.size(), 68u);  // created with one entry
+  std::string e = testing::text(log);
+  EXPECT_EQ(e.substr(20, 8), "1234567 ");
+  EXPECT_EQ(e.substr(28), kLongName.substr(0, 40));
+  EXPECT_EQ(pc.state().record_pos, book::record_position(1));
+  EXPECT_EQ(pc.state().last_record_pos, book::record_position(1));
+  EXPECT_EQ(pc.state().window_state, 1);  // Show Wind. is on by default
+  EXPECT_EQ(pc.state().number_pending, 1) << "raised by the line side, cleared by the dispatch";
+  EXPECT_EQ(pc.get("notebook.dbf"), caller_book());
+}
+
+TEST(RecordCall, UnknownNumberFailedReceptionAndMissingBook) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", caller_book());
+  pc.state().settings.option_flags &= static_cast<std::uint8_t>(~core::option::kShowWindow);
+  // A long name first, so that the entries after it show they are blanked.
+  for (std::string_view n : {"1234567", "7777777", "Unknown "}) RecordsPc::receive(pc.state(), n);
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    record_call(cpu, st);
+    EXPECT_EQ(st.record_pos, book::record_position(1));
+    st.record_pos = 322;
+    std::filesystem::remove(pc.file("notebook.dbf"));
+    RecordsPc::receive(st, "7654321");
+    record_call(cpu, st);
+  });
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[1].substr(20, 7), "7777777");
+  EXPECT_EQ(name_part(e[1]), std::string(41, ' '));
+  EXPECT_EQ(e[2].substr(20, 7), "Unknown");
+  EXPECT_EQ(name_part(e[2]), std::string(41, ' '));
+  EXPECT_EQ(e[3].substr(20, 7), "7654321");
+  EXPECT_EQ(name_part(e[3]), std::string(41, ' '));  // the spaces behind the received number
+  EXPECT_EQ(pc.state().record_pos, 322u) << "not found: record_pos unchanged";
+  EXPECT_EQ(pc.state().window_state, 0);
+}
+
+TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", caller_book());
+  pc.put("zib.log", testing::bytes(std::string(68 * 3, '.')));
+  const std::string edited = "Text the user is editing in the window, 50 chars!";
+  std::uint32_t book_pos = 0, log_pos = 0;
+  std::string read_after;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    st.window_state = 2;
+    st.notebook_handle = *open_book(cpu, st);
+    st.log_handle = *open_log(cpu, st);
+    st.last_record_pos = book::record_position(1);
+    st.record_pos = book::record_position(0);
+    std::copy(edited.begin(), edited.end(), st.work_buffer().begin());
+    // The window is in the middle of an operation on both files.
+    dos::seek(cpu, st.notebook_handle, dos::Whence::kStart, 346);
+    dos::seek(cpu, st.log_handle, dos::Whence::kStart, 68 + 28);
+
+    RecordsPc::receive(st, "1234567");
+    record_call(cpu, st);
+
+    book_pos = *dos::seek(cpu, st.notebook_handle, dos::Whence::kCurrent, 0);
+    log_pos = *dos::seek(cpu, st.log_handle, dos::Whence::kCurrent, 0);
+    std::array<std::uint8_t, 16> next{};
+    dos::read(cpu, st, st.notebook_handle, next);
+    read_after = testing::text(next);
+  });
+  auto& st = pc.state();
+  EXPECT_EQ(testing::text(st.work_buffer().first(edited.size())), edited);
+  EXPECT_EQ(book_pos, 346u);
+  EXPECT_EQ(log_pos, 68u + 28);
+  EXPECT_EQ(read_after, "Somebody Else   ") << "the window's handle is still open and in place";
+  EXPECT_EQ(st.record_pos, book::record_position(0)) << "never moved under a window operation";
+  EXPECT_EQ(st.caller_record_pos, book::record_position(1));
+  EXPECT_EQ(st.window_state, 2);
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[3].substr(28), kLongName.substr(0, 40));
+}
+
+// Runs ticks, each giving the dispatch its chance to start the task, until the kept entries are
+// written; gives the number of ticks that took.
+int retry_until_written(pc::Cpu& cpu, core::ResidentState& st) {
+  int ticks = 0;
+  while (st.unwritten_count != 0 && ticks < 100) {
+    cpu.halt();
+    ++ticks;
+    core::run_pending_record(cpu, st);
+  }
+  return ticks;
+}
+
+TEST(RecordCall, EntriesDosCannotTakeAreWrittenLaterInOrder) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", caller_book());
+  pc.put("zib.log", testing::bytes(std::string(68, '.')));
+  int ticks = 0;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    cpu.sti();
+    auto& faults = pc.dos().drive().faults();
+    auto free = faults.free_bytes;
+    // Disk full: a write that gets only part of an entry is taken back.
+    faults.free_bytes = 30;
+    RecordsPc::receive(st, "1234567");
+    record_call(cpu, st);
+    EXPECT_EQ(pc.get("zib.log").size(), 68u);
+    EXPECT_EQ(st.unwritten_count, 1);
+    EXPECT_EQ(st.number_pending, 1) << "the task asks to run again";
+
+    // No free handle either: the next call cannot even open the log.
+    std::vector<std::uint16_t> hogs;
+    while (auto h = dos::open(cpu, {st.psp_segment, core::kNotebookPath}, 0)) hogs.push_back(*h);
+    ASSERT_FALSE(hogs.empty());
+    faults.free_bytes = free;
+    RecordsPc::receive(st, "5550000");
+    st.number_pending = 0;
+    record_call(cpu, st);
+    EXPECT_EQ(st.unwritten_count, 2);
+    ticks = retry_until_written(cpu, st);
+    EXPECT_EQ(ticks, 100) << "nothing can be written while no handle is free";
+
+    for (auto h : hogs) dos::close(cpu, h);
+    ticks = retry_until_written(cpu, st);
+  });
+  EXPECT_GE(ticks, 1);
+  EXPECT_LE(ticks, static_cast<int>(kRetryTicks));
+  EXPECT_EQ(pc.state().unwritten_count, 0);
+  EXPECT_EQ(pc.state().number_pending, 0);
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[1].substr(20, 7), "1234567");
+  EXPECT_EQ(e[1].substr(28), kLongName.substr(0, 40));
+  EXPECT_EQ(e[2].substr(20, 7), "5550000");
+  EXPECT_EQ(name_part(e[2]), std::string(41, ' ')) << "the book could not be opened either";
+}
+
+TEST(RecordCall, NextCallWritesTheKeptEntriesFirst) {
+  RecordsPc pc;
+  pc.put("notebook.dbf", caller_book());
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    auto& faults = pc.dos().drive().faults();
+    auto free = faults.free_bytes;
+    faults.free_bytes = 0;
+    RecordsPc::receive(st, "1111111");
+    RecordsPc::receive(st, "2222222");
+    record_call(cpu, st);
+    EXPECT_EQ(st.unwritten_count, 2);
+    faults.free_bytes = free;
+    RecordsPc::receive(st, "3333333");
+    record_call(cpu, st);
+  });
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].substr(20, 7), "1111111");
+  EXPECT_EQ(e[1].substr(20, 7), "2222222");
+  EXPECT_EQ(e[2].substr(20, 7), "3333333");
+  EXPECT_EQ(pc.state().unwritten_count, 0);
+}
+
+}  // namespace
+}  // namespace zib::records
