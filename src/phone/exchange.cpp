@@ -153,7 +153,7 @@ void Exchange::commit_loop(bool looped) {
 // --- Incoming calls
 
 bool Exchange::place_call(const IncomingCall& call) {
-  std::string f = frame(call.number, call.category);  // checks the digits before anything happens
+  frame(call.number, call.category);  // throws on a number or category that is not digits
   if (call.frames_per_request < 0) throw std::invalid_argument("frames per request must not be negative");
   if (call.symbol == 0) throw std::invalid_argument("symbol length must not be zero");
   bool free = state_ == State::idle && !raw_loop_;
