@@ -97,9 +97,7 @@ void Session::act(const PanelCommand& c) {
       apply_dial_outcome();
       break;
     case PanelCommand::Kind::kKey:
-      for (std::uint8_t code : scan_codes(c.key, options_.machine_class == pc::MachineClass::AT)) {
-        machine_->keyboard.send(code);
-      }
+      type_codes(scan_codes(c.key, options_.machine_class == pc::MachineClass::AT));
       break;
     case PanelCommand::Kind::kPlaceCall:
       if (line_->place_call(call_from(c))) {
@@ -117,6 +115,18 @@ void Session::act(const PanelCommand& c) {
       break;
     case PanelCommand::Kind::kCallerHangUp: line_->hang_up_caller(); break;
   }
+}
+
+// A burst of keys from the terminal (a paste, a key held down, a sequence with modifiers) reaches
+// the keyboard at a typist's pace, one code every few milliseconds of virtual time, as from a real
+// keyboard: all at once they would overflow the BIOS's 15-key buffer before anything could read it.
+void Session::type_codes(const std::vector<std::uint8_t>& codes) {
+  pc::Ticks t = std::max(machine_->now(), next_code_at_);
+  for (std::uint8_t code : codes) {
+    machine_->scheduler.at(t, [this, code] { machine_->keyboard.send(code); });
+    t += pc::Keyboard::kStrokeSpacing;
+  }
+  next_code_at_ = t;
 }
 
 void Session::apply_dial_outcome() {

@@ -39,6 +39,7 @@ class Session {
  private:
   void take_input(std::chrono::steady_clock::time_point now);
   void act(const PanelCommand& c);
+  void type_codes(const std::vector<std::uint8_t>& codes);
   void advance(std::chrono::steady_clock::time_point now);
   void draw(bool full);
   LineView line_view();
@@ -57,6 +58,8 @@ class Session {
   // call being dialled are those recorded after it.
   std::size_t dialled_before_ = 0;
   bool quit_ = false;
+
+  pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here
 
   std::string pending_bytes_;
   std::chrono::steady_clock::time_point pending_since_;
