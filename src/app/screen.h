@@ -43,4 +43,7 @@ std::string sgr_for(std::uint8_t attribute, bool blink, bool monochrome);
 // showing `next`. The page's top-left cell is the terminal's top-left cell.
 std::string render(const TextScreen* previous, const TextScreen& next);
 
+// The bytes that put the terminal's cursor where the page's hardware cursor is, or hide it.
+std::string place_cursor(const TextScreen& screen);
+
 }  // namespace zib::app

@@ -230,16 +230,11 @@ void Session::draw(bool full) {
   TextScreen screen = capture_screen(machine_->video);
   std::vector<std::string> panel = panel_rows(line_view(), panel_input_);
   std::string out = render_panel(shown_panel_ ? &*shown_panel_ : nullptr, panel, TextScreen::kRows);
-  // The screen last, so the terminal's cursor ends where the PC's is.
+  // The screen last, so the terminal's cursor ends where the PC's is; a panel drawn alone moved
+  // it, so it is put back.
   const bool panel_drawn = !out.empty();
   std::string screen_bytes = render(shown_screen_ ? &*shown_screen_ : nullptr, screen);
-  if (panel_drawn && screen_bytes.empty()) {
-    // The panel moved the terminal's cursor: put it back where the PC has it.
-    TextScreen moved = screen;
-    moved.cursor_row = -1;
-    screen_bytes = render(&moved, screen);
-  }
-  out += screen_bytes;
+  out += screen_bytes.empty() && panel_drawn ? place_cursor(screen) : screen_bytes;
   if (!out.empty()) tty_.write(out);
   shown_screen_ = screen;
   shown_panel_ = panel;

@@ -67,8 +67,10 @@ mkdir -p "$work/c"  # empty: zib sets it up as on a first start
 
 # A session: a command at the prompt, a call from the panel answered at the handset, the log.
 run_zib 2
-tm send-keys "dir \\zib" Enter
-wait_for "NOTEBOOK DBF"
+# A command longer than the BIOS's 15-key buffer, typed in one go, must arrive whole.
+printf 'hello from the host\r\n' > "$work/c/hello.txt"
+tm send-keys "type c:\\hello.txt" Enter
+wait_for "hello from the host"
 tm send-keys C-] c 2334567 Enter 1 Enter
 # ZIB's Autolift seizes the line after the ring count, takes the number and holds the line until
 # the call is answered at the set, which lets it go and has the number logged.
@@ -97,5 +99,15 @@ done
 run_zib
 kill -SEGV "$(zib_pid)"
 expect_restored 139
+
+# A terminal too small for the screen and the panel, and no terminal at all: a message, status 2,
+# and the terminal as it was.
+tm send-keys "stty rows 20 cols 60; '$zib' --drive '$work/c'; echo \"small=\$?\"; stty rows 30 cols 80" Enter
+wait_for "small=2"
+grep -q "needs at least 80x28" <(tm capture-pane -p) || fail "no message for a small terminal"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "left on the alternate screen by the size check"
+tm send-keys "clear; '$zib' --drive '$work/c' </dev/null; echo \"notty=\$?\"" Enter
+wait_for "notty=2"
+grep -q "must be a terminal" <(tm capture-pane -p) || fail "no message without a terminal"
 
 echo "PASS"
