@@ -16,10 +16,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEscWait = std::chrono::milliseconds(30);
 // The terminal thread's beat: input polled and the screen drawn at about 60 per second.
 constexpr auto kFrame = std::chrono::milliseconds(16);
-// The longest stretch of virtual time run in one go, and how far behind the wall clock the machine
-// may fall before the pacing is started again.
+// The longest stretch of virtual time run between two looks at the host's clock.
 constexpr pc::Ticks kMaxSlice = pc::milliseconds(50);
-constexpr pc::Ticks kMaxLag = pc::milliseconds(500);
 // The line's noise is seeded; a person at the terminal needs no other run to repeat.
 constexpr std::uint64_t kLineSeed = 1994;
 
@@ -56,8 +54,7 @@ Session::~Session() {
 }
 
 int Session::run() {
-  wall_origin_ = Clock::now();
-  virtual_origin_ = machine_->now();
+  pacer_.emplace(options_.speed, Clock::now(), machine_->now());
   draw(true);
   while (!quit_) {
     Clock::time_point now = Clock::now();
@@ -143,15 +140,14 @@ void Session::apply_dial_outcome() {
 }
 
 void Session::advance(Clock::time_point now) {
-  const double wall = std::chrono::duration<double>(now - wall_origin_).count();
-  const pc::Ticks target = virtual_origin_ + pc::seconds(wall * options_.speed);
-  const pc::Ticks from = machine_->now();
-  if (target <= from) return;
-  machine_->run_until(std::min(target, from + kMaxSlice));
-  if (target - machine_->now() > kMaxLag) {
-    wall_origin_ = now;
-    virtual_origin_ = machine_->now();
+  const pc::Ticks target = pacer_->target(now);
+  // Up to the target, but never longer than a frame of host time, so keys and the screen keep
+  // their pace even when the machine cannot keep its own.
+  const Clock::time_point give_back = now + kFrame;
+  while (machine_->now() < target && Clock::now() < give_back) {
+    machine_->run_until(std::min(target, machine_->now() + kMaxSlice));
   }
+  pacer_->ran_to(machine_->now(), Clock::now());
 }
 
 LineView Session::line_view() {

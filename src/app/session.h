@@ -1,12 +1,10 @@
 // The interactive session: the simulated PC in this terminal, paced to the wall clock.
 //
 // The machine's CPU runs on its own thread inside pc::Machine; this, the terminal thread, lets it
-// run in short slices of virtual time (run_until), each up to where the wall clock says the machine
-// should be by now, times the speed factor. Between slices the machine stands still, and the
+// run in short slices of virtual time (run_until), up to where the Pacer says the machine should be
+// by now, for at most one frame of host time. Between slices the machine stands still, and the
 // terminal thread hands it the keys typed, acts on the telephone panel's commands, and reads the
-// screen and the line to draw them. A machine that falls behind (a host too slow for a stretch)
-// is not raced to catch up: the pacing starts again from where it is, so the PC never runs in
-// bursts.
+// screen and the line to draw them.
 #pragma once
 
 #include <chrono>
@@ -17,6 +15,7 @@
 
 #include "app/keyboard.h"
 #include "app/options.h"
+#include "app/pacer.h"
 #include "app/panel.h"
 #include "app/pc_setup.h"
 #include "app/screen.h"
@@ -64,8 +63,7 @@ class Session {
   std::string pending_bytes_;
   std::chrono::steady_clock::time_point pending_since_;
 
-  std::chrono::steady_clock::time_point wall_origin_;
-  pc::Ticks virtual_origin_ = 0;
+  std::optional<Pacer> pacer_;
 
   std::optional<TextScreen> shown_screen_;
   std::optional<std::vector<std::string>> shown_panel_;
