@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     }
     Session session(options, tty);
     return session.run();
+  } catch (const pc::UndefinedCode& crash) {
+    char where[16];
+    std::snprintf(where, sizeof where, "%04X:%04X", crash.where.segment, crash.where.offset);
+    return fail(std::string("the simulated PC crashed: control reached ") + where + ", where there is no code");
   } catch (const std::exception& e) {
     // The Tty is gone by now, and the terminal with it restored: the message shows on the
     // ordinary screen.

@@ -68,8 +68,7 @@ int Session::run() {
 }
 
 void Session::take_input(Clock::time_point now) {
-  const auto wait = pending_bytes_.empty() ? kFrame : std::min<Clock::duration>(kFrame, kEscWait);
-  std::string in = tty_.read(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+  std::string in = tty_.read(kFrame);
   if (tty_.at_eof()) {
     quit_ = true;
     return;
@@ -196,6 +195,9 @@ LineView Session::line_view() {
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
   v.handset_off_hook = line_->handset_off_hook();
   v.notice = notice_;
+  if (v.notice.empty() && machine_->foreground_done()) {
+    v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
+  }
   v.port = options_.port;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
