@@ -40,18 +40,15 @@ Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty
   pc.boot_date = {date.year, date.month, date.day};
   pc.drive_c = options.drive;
   pc.line_port = options.port;
+  pc.line_seed = kLineSeed;
   pc.autoexec = read_autoexec(options.drive);
   pc_ = std::make_unique<Pc>(std::move(pc));
   machine_ = &pc_->machine();
-  line_ = std::make_unique<phone::Line>(*machine_, options.port, kLineSeed);
+  line_ = &pc_->line();
   apply_dial_outcome();
 }
 
-Session::~Session() {
-  // The line's events are on the machine's scheduler and its adapter on the CPU thread's port:
-  // the CPU stops for good before the line goes.
-  machine_->stop();
-}
+Session::~Session() = default;
 
 int Session::run() {
   pacer_.emplace(options_.speed, Clock::now(), machine_->now());

@@ -48,7 +48,7 @@ class Session {
   Tty& tty_;
   std::unique_ptr<Pc> pc_;
   pc::Machine* machine_ = nullptr;
-  std::unique_ptr<phone::Line> line_;
+  phone::Line* line_ = nullptr;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   std::string caller_;  // the number of the call placed last

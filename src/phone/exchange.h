@@ -21,8 +21,8 @@
 //
 // Call-progress tones are one frequency, 400 Hz by default: ZIB decides tone or no tone from 20
 // one-bit samples spanning 4.87 ms, and a 400 Hz tone fills that window with two whole periods, so
-// every measurement sees it; a 425 Hz tone leaves a fraction of a period whose position decides,
-// and about a quarter of the measurements miss it.
+// all but a fraction of a percent of the measurements see it; a 425 Hz tone leaves part of a
+// period over whose position decides, and about a quarter of the measurements miss it.
 #pragma once
 
 #include <map>

@@ -7,7 +7,8 @@
 //
 // The line's loop is the adapter's (DTR or RTS) or the set's; every change of either goes to the
 // exchange. Everything the line does runs on the machine's scheduler, so the calls here are made
-// while the machine stands still (between run_until() calls, or from a scheduled event).
+// while the machine stands still (between run_until() calls, or from a scheduled event). The
+// machine must outlive the line.
 #pragma once
 
 #include <cstdint>

@@ -74,6 +74,8 @@ TEST_P(AnswerBy, LoopingTheLineTripsTheRingAndAnswers) {
   EXPECT_EQ((status & pc::msr::kDdcd) != 0, by_set);
   at(seconds(6));
   EXPECT_EQ(events(EventKind::ring_on).size(), 1u);
+  EXPECT_FALSE(line.place_call(IncomingCall{}));  // a second caller finds the line busy
+  EXPECT_EQ(events(EventKind::call_placed).back().value, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AnswerBy,
@@ -182,6 +184,16 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   request_burst(true);
   at(m.now() + seconds(1));
   EXPECT_FALSE(happened(EventKind::request_heard));
+
+  // The caller hangs up: silence, then busy tone until the line is let go.
+  line.hang_up_caller();
+  EXPECT_EQ(events(EventKind::tone_off).at(0).value, static_cast<int>(ToneKind::voice));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::cleared);
+  EXPECT_EQ(events(EventKind::tone_on).back().value, static_cast<int>(ToneKind::busy));
+  mcr(0x00);
+  at(m.now() + milliseconds(250));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::idle);
+  EXPECT_TRUE(happened(EventKind::call_cleared));
 }
 
 TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
