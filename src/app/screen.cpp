@@ -53,7 +53,8 @@ std::string sgr_for(std::uint8_t attribute, bool blink, bool monochrome) {
 }
 
 std::string render(const TextScreen* previous, const TextScreen& next) {
-  const bool full = previous == nullptr || previous->blink != next.blink || previous->monochrome != next.monochrome;
+  const bool full =
+      previous == nullptr || previous->blink != next.blink || previous->monochrome != next.monochrome;
   std::string out;
   bool drew = false;
   for (int row = 0; row < TextScreen::kRows; ++row) {
@@ -81,8 +82,8 @@ std::string render(const TextScreen* previous, const TextScreen& next) {
 
 std::string place_cursor(const TextScreen& screen) {
   // A cursor the BIOS parked off the page (a common way to hide it) is hidden here too.
-  const bool on_page = screen.cursor_row >= 0 && screen.cursor_row < TextScreen::kRows && screen.cursor_column >= 0 &&
-                       screen.cursor_column < TextScreen::kColumns;
+  const bool on_page = screen.cursor_row >= 0 && screen.cursor_row < TextScreen::kRows &&
+                       screen.cursor_column >= 0 && screen.cursor_column < TextScreen::kColumns;
   if (!screen.cursor_visible || !on_page) return "\x1b[?25l";
   std::string out;
   append_position(out, screen.cursor_row, screen.cursor_column);

@@ -84,7 +84,9 @@ void Session::take_input(Clock::time_point now) {
 
 void Session::act(const PanelCommand& c) {
   switch (c.kind) {
-    case PanelCommand::Kind::kQuit: quit_ = true; break;
+    case PanelCommand::Kind::kQuit:
+      quit_ = true;
+      break;
     case PanelCommand::Kind::kNextDialOutcome:
       dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
       apply_dial_outcome();
@@ -106,7 +108,9 @@ void Session::act(const PanelCommand& c) {
         line_->lift_handset();
       }
       break;
-    case PanelCommand::Kind::kCallerHangUp: line_->hang_up_caller(); break;
+    case PanelCommand::Kind::kCallerHangUp:
+      line_->hang_up_caller();
+      break;
   }
 }
 
@@ -129,8 +133,12 @@ void Session::apply_dial_outcome() {
       what.outcome = phone::Outcome::ringback;
       what.answer_after_rings = 2;
       break;
-    case DialOutcome::kBusy: what.outcome = phone::Outcome::busy; break;
-    case DialOutcome::kNoAnswer: what.outcome = phone::Outcome::ringback; break;
+    case DialOutcome::kBusy:
+      what.outcome = phone::Outcome::busy;
+      break;
+    case DialOutcome::kNoAnswer:
+      what.outcome = phone::Outcome::ringback;
+      break;
   }
   line_->set_unknown_number(what);
 }
@@ -178,16 +186,26 @@ LineView Session::line_view() {
     case State::outgoing:
     case State::cleared:
       // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
-      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook() ? LineState::kHeld
-                                                                                                : LineState::kLooped;
+      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook()
+                    ? LineState::kHeld
+                    : LineState::kLooped;
       break;
   }
   switch (ex) {
-    case State::incoming: v.detail = "answered"; break;
-    case State::progress: v.detail = "number dialled: " + line_->last_dialled(); break;
-    case State::outgoing: v.detail = "called party answered"; break;
-    case State::cleared: v.detail = "other side hung up"; break;
-    default: break;
+    case State::incoming:
+      v.detail = "answered";
+      break;
+    case State::progress:
+      v.detail = "number dialled: " + line_->last_dialled();
+      break;
+    case State::outgoing:
+      v.detail = "called party answered";
+      break;
+    case State::cleared:
+      v.detail = "other side hung up";
+      break;
+    default:
+      break;
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
   v.handset_off_hook = line_->handset_off_hook();
@@ -200,7 +218,9 @@ LineView Session::line_view() {
   v.mcr = uart.mcr();
   v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));
   v.speaker_on = machine_->system_port.speaker_sounding();
-  v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) / std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor()) : 0;
+  v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) /
+                                    std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())
+                              : 0;
   v.dial_outcome = dial_outcome_;
   return v;
 }
