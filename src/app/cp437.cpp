@@ -8,6 +8,7 @@ namespace zib::app {
 namespace {
 
 // 00h shows as a blank cell, as it does on the adapter; FFh is the ROM's second blank.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',  // 00
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',  // 08
@@ -36,6 +37,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',  // F0
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',  // F8
 };
+// clang-format on
 
 std::string encode_utf8(char32_t cp) {
   std::string s;
@@ -63,9 +65,9 @@ const std::array<std::string, 256>& utf8_table() {
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t c) { return kGlyphs[c]; }
-
-std::string_view cp437_utf8(std::uint8_t c) { return utf8_table()[c]; }
+std::string_view cp437_utf8(std::uint8_t c) {
+  return utf8_table()[c];
+}
 
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;

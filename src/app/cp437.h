@@ -11,10 +11,8 @@
 
 namespace zib::app {
 
-// The code point the character ROM draws for a character code; NUL shows as a space.
-char32_t cp437_to_unicode(std::uint8_t c);
-
-// The same glyph encoded as UTF-8 (one to three bytes).
+// The glyph the character ROM draws for a character code, as UTF-8 (one to three bytes); NUL shows
+// as a space.
 std::string_view cp437_utf8(std::uint8_t c);
 
 // Each byte as its glyph on the PC's screen.

@@ -18,7 +18,8 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
   if (!fs::is_empty(dir, ec)) return ec ? "cannot read " + dir.string() + ": " + ec.message() : std::string();
 
   // Host names in lower case, as the drive gives every file DOS creates; DOS text with CR LF.
-  if (!fs::create_directory(dir / "zib", ec) && ec) return "cannot create " + (dir / "zib").string() + ": " + ec.message();
+  if (!fs::create_directory(dir / "zib", ec) && ec)
+    return "cannot create " + (dir / "zib").string() + ": " + ec.message();
   std::ofstream autoexec(dir / "autoexec.bat", std::ios::binary);
   autoexec << "ZIB " << port << "\r\n";
   if (!autoexec.flush()) return "cannot write " + (dir / "autoexec.bat").string();

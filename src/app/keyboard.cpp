@@ -16,15 +16,15 @@ struct CharKey {
   bool shift;
 };
 constexpr CharKey kCharKeys[] = {
-    {'1', 0x02, false}, {'!', 0x02, true},  {'2', 0x03, false}, {'@', 0x03, true},  {'3', 0x04, false},
-    {'#', 0x04, true},  {'4', 0x05, false}, {'$', 0x05, true},  {'5', 0x06, false}, {'%', 0x06, true},
-    {'6', 0x07, false}, {'^', 0x07, true},  {'7', 0x08, false}, {'&', 0x08, true},  {'8', 0x09, false},
-    {'*', 0x09, true},  {'9', 0x0A, false}, {'(', 0x0A, true},  {'0', 0x0B, false}, {')', 0x0B, true},
-    {'-', 0x0C, false}, {'_', 0x0C, true},  {'=', 0x0D, false}, {'+', 0x0D, true},  {'[', 0x1A, false},
-    {'{', 0x1A, true},  {']', 0x1B, false}, {'}', 0x1B, true},  {';', 0x27, false}, {':', 0x27, true},
-    {'\'', 0x28, false}, {'"', 0x28, true}, {'`', 0x29, false}, {'~', 0x29, true},  {'\\', 0x2B, false},
-    {'|', 0x2B, true},  {',', 0x33, false}, {'<', 0x33, true},  {'.', 0x34, false}, {'>', 0x34, true},
-    {'/', 0x35, false}, {'?', 0x35, true},  {' ', 0x39, false},
+    {'1', 0x02, false},  {'!', 0x02, true},  {'2', 0x03, false}, {'@', 0x03, true},  {'3', 0x04, false},
+    {'#', 0x04, true},   {'4', 0x05, false}, {'$', 0x05, true},  {'5', 0x06, false}, {'%', 0x06, true},
+    {'6', 0x07, false},  {'^', 0x07, true},  {'7', 0x08, false}, {'&', 0x08, true},  {'8', 0x09, false},
+    {'*', 0x09, true},   {'9', 0x0A, false}, {'(', 0x0A, true},  {'0', 0x0B, false}, {')', 0x0B, true},
+    {'-', 0x0C, false},  {'_', 0x0C, true},  {'=', 0x0D, false}, {'+', 0x0D, true},  {'[', 0x1A, false},
+    {'{', 0x1A, true},   {']', 0x1B, false}, {'}', 0x1B, true},  {';', 0x27, false}, {':', 0x27, true},
+    {'\'', 0x28, false}, {'"', 0x28, true},  {'`', 0x29, false}, {'~', 0x29, true},  {'\\', 0x2B, false},
+    {'|', 0x2B, true},   {',', 0x33, false}, {'<', 0x33, true},  {'.', 0x34, false}, {'>', 0x34, true},
+    {'/', 0x35, false},  {'?', 0x35, true},  {' ', 0x39, false},
 };
 // Letters in alphabetical order by their keys.
 constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -37,6 +37,7 @@ struct TildeKey {
   PcKey key;
   std::uint8_t modifiers;
 };
+// clang-format off
 constexpr TildeKey kTildeKeys[] = {
     {1, kHome, 0},        {2, kInsert, 0},      {3, kDelete, 0},      {4, kEnd, 0},
     {5, kPageUp, 0},      {6, kPageDown, 0},    {7, kHome, 0},        {8, kEnd, 0},
@@ -46,6 +47,7 @@ constexpr TildeKey kTildeKeys[] = {
     {25, kF3, mods::kShift}, {26, kF4, mods::kShift}, {28, kF5, mods::kShift}, {29, kF6, mods::kShift},
     {31, kF7, mods::kShift}, {32, kF8, mods::kShift}, {33, kF9, mods::kShift}, {34, kF10, mods::kShift},
 };
+// clang-format on
 
 // The final letter of CSI and SS3 sequences; `ss3_only` ones are the keypad in application mode.
 struct FinalKey {
@@ -54,6 +56,7 @@ struct FinalKey {
   std::uint8_t modifiers;
   bool ss3_only;
 };
+// clang-format off
 constexpr FinalKey kFinalKeys[] = {
     {'A', kUp, 0, false},          {'B', kDown, 0, false},        {'C', kRight, 0, false},
     {'D', kLeft, 0, false},        {'H', kHome, 0, false},        {'F', kEnd, 0, false},
@@ -67,6 +70,7 @@ constexpr FinalKey kFinalKeys[] = {
     {'k', kKeypadPlus, 0, true},   {'m', kKeypadMinus, 0, true},  {'j', kKeypadStar, 0, true},
     {'o', kKeypadSlash, 0, true},
 };
+// clang-format on
 
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
 constexpr PcKey kConsoleF[5] = {kF1, kF2, kF3, kF4, kF5};
@@ -86,17 +90,27 @@ std::uint8_t modifiers_from_param(int p) {
 // What one byte below 80h means on its own.
 std::optional<KeyEvent> single_byte(unsigned char b) {
   switch (b) {
-    case 0x00: return KeyEvent{{0x03}, mods::kCtrl};  // Ctrl+@ is Ctrl+2
-    case 0x08:                                          // some terminals' Backspace
-    case 0x7F: return KeyEvent{kBackspace};
-    case 0x09: return KeyEvent{kTab};
-    case 0x0D: return KeyEvent{kEnter};
-    case 0x1B: return KeyEvent{kEsc};
-    case 0x1C: return KeyEvent{{0x2B}, mods::kCtrl};  // Ctrl+Backslash
-    case 0x1D: return KeyEvent{{0x1B}, mods::kCtrl};  // Ctrl+]
-    case 0x1E: return KeyEvent{{0x07}, mods::kCtrl};  // Ctrl+^ is Ctrl+6
-    case 0x1F: return KeyEvent{{0x0C}, mods::kCtrl};  // Ctrl+_ is Ctrl+-
-    default: break;
+    case 0x00:
+      return KeyEvent{{0x03}, mods::kCtrl};  // Ctrl+@ is Ctrl+2
+    case 0x08:                               // some terminals' Backspace
+    case 0x7F:
+      return KeyEvent{kBackspace};
+    case 0x09:
+      return KeyEvent{kTab};
+    case 0x0D:
+      return KeyEvent{kEnter};
+    case 0x1B:
+      return KeyEvent{kEsc};
+    case 0x1C:
+      return KeyEvent{{0x2B}, mods::kCtrl};  // Ctrl+Backslash
+    case 0x1D:
+      return KeyEvent{{0x1B}, mods::kCtrl};  // Ctrl+]
+    case 0x1E:
+      return KeyEvent{{0x07}, mods::kCtrl};  // Ctrl+^ is Ctrl+6
+    case 0x1F:
+      return KeyEvent{{0x0C}, mods::kCtrl};  // Ctrl+_ is Ctrl+-
+    default:
+      break;
   }
   if (b >= 0x01 && b <= 0x1A) return KeyEvent{{kLetterScan[b - 1]}, mods::kCtrl};
   if (b >= 0x20 && b < 0x7F) return key_for_char(static_cast<char>(b));
@@ -168,7 +182,8 @@ Sequence parse_escape(std::string_view s) {
     if (final == '~' && intro == '[') {
       for (const auto& t : kTildeKeys) {
         if (t.n == params[0]) {
-          return {Parse::kKey, length, KeyEvent{t.key, static_cast<std::uint8_t>(t.modifiers | modifiers_from_param(params[1]))}};
+          return {Parse::kKey, length,
+                  KeyEvent{t.key, static_cast<std::uint8_t>(t.modifiers | modifiers_from_param(params[1]))}};
         }
       }
       return {Parse::kIgnored, length, {}};
@@ -177,7 +192,8 @@ Sequence parse_escape(std::string_view s) {
     const int modifier = count >= 1 ? params[1] : (intro == 'O' && any_digit ? params[0] : 0);
     for (const auto& f : kFinalKeys) {
       if (f.final == final && (!f.ss3_only || intro == 'O')) {
-        return {Parse::kKey, length, KeyEvent{f.key, static_cast<std::uint8_t>(f.modifiers | modifiers_from_param(modifier))}};
+        return {Parse::kKey, length,
+                KeyEvent{f.key, static_cast<std::uint8_t>(f.modifiers | modifiers_from_param(modifier))}};
       }
     }
     return {Parse::kIgnored, length, {}};
@@ -230,7 +246,8 @@ std::vector<std::uint8_t> scan_codes(const KeyEvent& e, bool enhanced_keyboard) 
     std::uint8_t bit;
     PcKey key;
   };
-  constexpr Held kModifierKeys[] = {{mods::kCtrl, kLeftCtrl}, {mods::kAlt, kLeftAlt}, {mods::kShift, kLeftShift}};
+  constexpr Held kModifierKeys[] = {
+      {mods::kCtrl, kLeftCtrl}, {mods::kAlt, kLeftAlt}, {mods::kShift, kLeftShift}};
   std::vector<std::uint8_t> out;
   auto send = [&](PcKey k, bool release) {
     if (k.extended && enhanced_keyboard) out.push_back(0xE0);

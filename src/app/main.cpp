@@ -37,7 +37,8 @@ void fill_host_clock(Options& o) {
     if (d.year < 1980) d = {1980, 1, 1};
     o.date = d;
   }
-  if (!o.time_seconds) o.time_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  if (!o.time_seconds)
+    o.time_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
 }  // namespace
@@ -56,11 +57,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO))
+    return fail("standard input and output must be a terminal");
   const bool given = !options.drive.empty();
   if (!given) {
     options.drive = default_drive(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    if (options.drive.empty()) return fail("neither XDG_DATA_HOME nor HOME is set: give the drive with --drive DIR");
+    if (options.drive.empty())
+      return fail("neither XDG_DATA_HOME nor HOME is set: give the drive with --drive DIR");
   }
   if (std::string e = prepare_drive(options.drive, !given, options.port); !e.empty()) return fail(e);
   fill_host_clock(options);
@@ -69,11 +72,17 @@ int main(int argc, char** argv) {
     Tty tty(STDIN_FILENO, STDOUT_FILENO);
     TerminalSize size = tty.size();
     if (size.rows < kMinRows || size.columns < kMinColumns) {
-      throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-                               "; zib needs at least " + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
+      throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" +
+                               std::to_string(size.rows) + "; zib needs at least " +
+                               std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
     }
     Session session(options, tty);
     return session.run();
+  } catch (const pc::UndefinedCode& crash) {
+    char where[16];
+    std::snprintf(where, sizeof where, "%04X:%04X", crash.where.segment, crash.where.offset);
+    return fail(std::string("the simulated PC crashed: control reached ") + where +
+                ", where there is no code");
   } catch (const std::exception& e) {
     // The Tty is gone by now, and the terminal with it restored: the message shows on the
     // ordinary screen.

@@ -13,13 +13,16 @@ bool parse_int(std::string_view s, int& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // YYYY-MM-DD inside DOS's calendar, 1980 to 2099.
 std::optional<BootDate> parse_date(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
   BootDate d;
-  if (!parse_int(s.substr(0, 4), d.year) || !parse_int(s.substr(5, 2), d.month) || !parse_int(s.substr(8, 2), d.day))
+  if (!parse_int(s.substr(0, 4), d.year) || !parse_int(s.substr(5, 2), d.month) ||
+      !parse_int(s.substr(8, 2), d.day))
     return std::nullopt;
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12) return std::nullopt;

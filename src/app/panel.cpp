@@ -39,9 +39,12 @@ constexpr const char* kMsrBits[8] = {"dCTS", "dDSR", "TERI", "dDCD", "CTS", "DSR
 
 const char* outcome_name(DialOutcome o) {
   switch (o) {
-    case DialOutcome::kAnswer: return "ringback, then answer";
-    case DialOutcome::kBusy: return "busy";
-    case DialOutcome::kNoAnswer: return "ringback, no answer";
+    case DialOutcome::kAnswer:
+      return "ringback, then answer";
+    case DialOutcome::kBusy:
+      return "busy";
+    case DialOutcome::kNoAnswer:
+      return "ringback, no answer";
   }
   return "";
 }
@@ -50,8 +53,8 @@ const char* outcome_name(DialOutcome o) {
 constexpr struct {
   char c;
   PcKey key;
-} kPrefixFunctionKeys[] = {{'1', keys::kF1}, {'2', keys::kF2}, {'3', keys::kF3},  {'4', keys::kF4},
-                           {'5', keys::kF5}, {'6', keys::kF6}, {'7', keys::kF7},  {'8', keys::kF8},
+} kPrefixFunctionKeys[] = {{'1', keys::kF1}, {'2', keys::kF2},  {'3', keys::kF3},  {'4', keys::kF4},
+                           {'5', keys::kF5}, {'6', keys::kF6},  {'7', keys::kF7},  {'8', keys::kF8},
                            {'9', keys::kF9}, {'0', keys::kF10}, {'-', keys::kF11}, {'=', keys::kF12}};
 
 PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
@@ -84,13 +87,20 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
           number_.clear();
           category_.clear();
           return {};
-        case 'l': return {command(Kind::kToggleHandset)};
-        case 'h': return {command(Kind::kCallerHangUp)};
-        case 'd': return {command(Kind::kNextDialOutcome)};
-        case 'q': return {command(Kind::kQuit)};
-        case 'k': return {command(Kind::kKey, KeyEvent{{0x25}, mods::kCtrl | mods::kAlt})};
-        case 'n': return {command(Kind::kKey, KeyEvent{keys::kNumLock})};
-        default: break;
+        case 'l':
+          return {command(Kind::kToggleHandset)};
+        case 'h':
+          return {command(Kind::kCallerHangUp)};
+        case 'd':
+          return {command(Kind::kNextDialOutcome)};
+        case 'q':
+          return {command(Kind::kQuit)};
+        case 'k':
+          return {command(Kind::kKey, KeyEvent{{0x25}, mods::kCtrl | mods::kAlt})};
+        case 'n':
+          return {command(Kind::kKey, KeyEvent{keys::kNumLock})};
+        default:
+          break;
       }
       for (const auto& f : kPrefixFunctionKeys) {
         if (f.c == c) return {command(Kind::kKey, KeyEvent{f.key})};
@@ -142,12 +152,18 @@ std::string PanelInput::prompt_row() const {
 std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input) {
   std::string state;
   switch (line.state) {
-    case LineState::kIdle: state = "idle"; break;
+    case LineState::kIdle:
+      state = "idle";
+      break;
     case LineState::kRinging:
       state = "RINGING, " + std::to_string(line.rings) + (line.rings == 1 ? " ring" : " rings");
       break;
-    case LineState::kLooped: state = "looped"; break;
-    case LineState::kHeld: state = "held"; break;
+    case LineState::kLooped:
+      state = "looped";
+      break;
+    case LineState::kHeld:
+      state = "held";
+      break;
     case LineState::kDialling:
       state = "dialling, " + std::to_string(line.dialled.size()) + " digits counted" +
               (line.dialled.empty() ? "" : ": " + line.dialled);
@@ -161,14 +177,14 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
     std::snprintf(b, sizeof b, "%.0f Hz", line.speaker_hz);
     speaker = b;
   }
-  const std::string row0 =
-      left_right(" Line: " + state,
-                 "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") + "  Speaker: " + speaker + " ");
+  const std::string row0 = left_right(
+      " Line: " + state, "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") +
+                             "  Speaker: " + speaker + " ");
 
-  const std::string row1 =
-      left_right(" COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
-                     "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits),
-                 "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ");
+  const std::string row1 = left_right(
+      " COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
+          "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits),
+      "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ");
   const bool notice = !line.notice.empty() && input.mode() == PanelInput::Mode::kKeys;
   return {row0, row1, notice ? fit(" " + line.notice) : input.prompt_row()};
 }

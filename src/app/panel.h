@@ -23,10 +23,10 @@ enum class DialOutcome { kAnswer, kBusy, kNoAnswer };
 
 struct LineView {
   LineState state = LineState::kIdle;
-  int rings = 0;                // while ringing: rings so far
-  std::string detail;           // what the exchange is doing: "dial tone", "busy tone"...
-  std::string caller;           // the incoming caller's number, while a call is on
-  std::string dialled;          // digits the exchange has counted on this dial
+  int rings = 0;        // while ringing: rings so far
+  std::string detail;   // what the exchange is doing: "dial tone", "busy tone"...
+  std::string caller;   // the incoming caller's number, while a call is on
+  std::string dialled;  // digits the exchange has counted on this dial
   bool handset_off_hook = false;
   int port = 1;
   std::uint8_t mcr = 0, msr = 0;
@@ -38,10 +38,10 @@ struct LineView {
 
 struct PanelCommand {
   enum class Kind {
-    kKey,           // `key` goes to the PC's keyboard
-    kPlaceCall,     // an incoming call from `number` with `category`
-    kToggleHandset, // lift or replace the telephone set's handset
-    kCallerHangUp,  // the caller gives up or hangs up
+    kKey,            // `key` goes to the PC's keyboard
+    kPlaceCall,      // an incoming call from `number` with `category`
+    kToggleHandset,  // lift or replace the telephone set's handset
+    kCallerHangUp,   // the caller gives up or hangs up
     kNextDialOutcome,
     kQuit,
   };

@@ -24,9 +24,11 @@ Pc::Pc(PcOptions options) : options_(std::move(options)) {
   machine_ = std::make_unique<pc::Machine>(options_.machine);
   dos_ = std::make_unique<pc::Dos>(*machine_, pc::DosConfig{drive_, options_.boot_date});
   pc::register_tools(*dos_);
-  dos_->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
-                          [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { core::zib_program(m.cpu, psp); }});
+  dos_->register_program(
+      {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
+       [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { core::zib_program(m.cpu, psp); }});
   dos_->install_images();
+  line_ = std::make_unique<phone::Line>(*machine_, options_.line_port, options_.line_seed);
   machine_->start([this] { dos_->run_shell(pc::command_prompt({options_.autoexec})); });
 }
 

@@ -53,7 +53,8 @@ std::string sgr_for(std::uint8_t attribute, bool blink, bool monochrome) {
 }
 
 std::string render(const TextScreen* previous, const TextScreen& next) {
-  const bool full = previous == nullptr || previous->blink != next.blink || previous->monochrome != next.monochrome;
+  const bool full =
+      previous == nullptr || previous->blink != next.blink || previous->monochrome != next.monochrome;
   std::string out;
   bool drew = false;
   for (int row = 0; row < TextScreen::kRows; ++row) {
@@ -75,18 +76,18 @@ std::string render(const TextScreen* previous, const TextScreen& next) {
   const bool cursor_moved = full || previous->cursor_row != next.cursor_row ||
                             previous->cursor_column != next.cursor_column ||
                             previous->cursor_visible != next.cursor_visible;
-  // A cursor the BIOS parked off the page (a common way to hide it) is hidden here too.
-  const bool on_page = next.cursor_row >= 0 && next.cursor_row < TextScreen::kRows && next.cursor_column >= 0 &&
-                       next.cursor_column < TextScreen::kColumns;
-  if (drew || cursor_moved) {
-    if (next.cursor_visible && on_page) {
-      append_position(out, next.cursor_row, next.cursor_column);
-      out += "\x1b[?25h";
-    } else {
-      out += "\x1b[?25l";
-    }
-  }
+  if (drew || cursor_moved) out += place_cursor(next);
   return out;
+}
+
+std::string place_cursor(const TextScreen& screen) {
+  // A cursor the BIOS parked off the page (a common way to hide it) is hidden here too.
+  const bool on_page = screen.cursor_row >= 0 && screen.cursor_row < TextScreen::kRows &&
+                       screen.cursor_column >= 0 && screen.cursor_column < TextScreen::kColumns;
+  if (!screen.cursor_visible || !on_page) return "\x1b[?25l";
+  std::string out;
+  append_position(out, screen.cursor_row, screen.cursor_column);
+  return out + "\x1b[?25h";
 }
 
 }  // namespace zib::app

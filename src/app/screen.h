@@ -27,8 +27,12 @@ struct TextScreen {
   bool blink = true;        // attribute bit 7 blinks; off: it brightens the background
   bool monochrome = false;  // MDA attributes: underline, reverse and invisible instead of colours
 
-  std::uint8_t character(int row, int col) const { return static_cast<std::uint8_t>(cells[row * kColumns + col]); }
-  std::uint8_t attribute(int row, int col) const { return static_cast<std::uint8_t>(cells[row * kColumns + col] >> 8); }
+  std::uint8_t character(int row, int col) const {
+    return static_cast<std::uint8_t>(cells[row * kColumns + col]);
+  }
+  std::uint8_t attribute(int row, int col) const {
+    return static_cast<std::uint8_t>(cells[row * kColumns + col] >> 8);
+  }
   void set(int row, int col, std::uint8_t ch, std::uint8_t attr) {
     cells[row * kColumns + col] = static_cast<std::uint16_t>(ch | (attr << 8));
   }
@@ -42,5 +46,8 @@ std::string sgr_for(std::uint8_t attribute, bool blink, bool monochrome);
 // The bytes that turn a terminal showing `previous` (nullptr: unknown, draw everything) into one
 // showing `next`. The page's top-left cell is the terminal's top-left cell.
 std::string render(const TextScreen* previous, const TextScreen& next);
+
+// The bytes that put the terminal's cursor where the page's hardware cursor is, or hide it.
+std::string place_cursor(const TextScreen& screen);
 
 }  // namespace zib::app

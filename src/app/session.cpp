@@ -16,10 +16,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEscWait = std::chrono::milliseconds(30);
 // The terminal thread's beat: input polled and the screen drawn at about 60 per second.
 constexpr auto kFrame = std::chrono::milliseconds(16);
-// The longest stretch of virtual time run in one go, and how far behind the wall clock the machine
-// may fall before the pacing is started again.
+// The longest stretch of virtual time run between two looks at the host's clock.
 constexpr pc::Ticks kMaxSlice = pc::milliseconds(50);
-constexpr pc::Ticks kMaxLag = pc::milliseconds(500);
 // The line's noise is seeded; a person at the terminal needs no other run to repeat.
 constexpr std::uint64_t kLineSeed = 1994;
 
@@ -42,22 +40,18 @@ Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty
   pc.boot_date = {date.year, date.month, date.day};
   pc.drive_c = options.drive;
   pc.line_port = options.port;
+  pc.line_seed = kLineSeed;
   pc.autoexec = read_autoexec(options.drive);
   pc_ = std::make_unique<Pc>(std::move(pc));
   machine_ = &pc_->machine();
-  line_ = std::make_unique<phone::Line>(*machine_, options.port, kLineSeed);
+  line_ = &pc_->line();
   apply_dial_outcome();
 }
 
-Session::~Session() {
-  // The line's events are on the machine's scheduler and its adapter on the CPU thread's port:
-  // the CPU stops for good before the line goes.
-  machine_->stop();
-}
+Session::~Session() = default;
 
 int Session::run() {
-  wall_origin_ = Clock::now();
-  virtual_origin_ = machine_->now();
+  pacer_.emplace(options_.speed, Clock::now(), machine_->now());
   draw(true);
   while (!quit_) {
     Clock::time_point now = Clock::now();
@@ -71,8 +65,7 @@ int Session::run() {
 }
 
 void Session::take_input(Clock::time_point now) {
-  const auto wait = pending_bytes_.empty() ? kFrame : std::min<Clock::duration>(kFrame, kEscWait);
-  std::string in = tty_.read(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+  std::string in = tty_.read(kFrame);
   if (tty_.at_eof()) {
     quit_ = true;
     return;
@@ -91,15 +84,15 @@ void Session::take_input(Clock::time_point now) {
 
 void Session::act(const PanelCommand& c) {
   switch (c.kind) {
-    case PanelCommand::Kind::kQuit: quit_ = true; break;
+    case PanelCommand::Kind::kQuit:
+      quit_ = true;
+      break;
     case PanelCommand::Kind::kNextDialOutcome:
       dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
       apply_dial_outcome();
       break;
     case PanelCommand::Kind::kKey:
-      for (std::uint8_t code : scan_codes(c.key, options_.machine_class == pc::MachineClass::AT)) {
-        machine_->keyboard.send(code);
-      }
+      type_codes(scan_codes(c.key, options_.machine_class == pc::MachineClass::AT));
       break;
     case PanelCommand::Kind::kPlaceCall:
       if (line_->place_call(call_from(c))) {
@@ -115,8 +108,22 @@ void Session::act(const PanelCommand& c) {
         line_->lift_handset();
       }
       break;
-    case PanelCommand::Kind::kCallerHangUp: line_->hang_up_caller(); break;
+    case PanelCommand::Kind::kCallerHangUp:
+      line_->hang_up_caller();
+      break;
   }
+}
+
+// A burst of keys from the terminal (a paste, a key held down, a sequence with modifiers) reaches
+// the keyboard at a typist's pace, one code every few milliseconds of virtual time, as from a real
+// keyboard: all at once they would overflow the BIOS's 15-key buffer before anything could read it.
+void Session::type_codes(const std::vector<std::uint8_t>& codes) {
+  pc::Ticks t = std::max(machine_->now(), next_code_at_);
+  for (std::uint8_t code : codes) {
+    machine_->scheduler.at(t, [this, code] { machine_->keyboard.send(code); });
+    t += pc::Keyboard::kStrokeSpacing;
+  }
+  next_code_at_ = t;
 }
 
 void Session::apply_dial_outcome() {
@@ -126,22 +133,25 @@ void Session::apply_dial_outcome() {
       what.outcome = phone::Outcome::ringback;
       what.answer_after_rings = 2;
       break;
-    case DialOutcome::kBusy: what.outcome = phone::Outcome::busy; break;
-    case DialOutcome::kNoAnswer: what.outcome = phone::Outcome::ringback; break;
+    case DialOutcome::kBusy:
+      what.outcome = phone::Outcome::busy;
+      break;
+    case DialOutcome::kNoAnswer:
+      what.outcome = phone::Outcome::ringback;
+      break;
   }
   line_->set_unknown_number(what);
 }
 
 void Session::advance(Clock::time_point now) {
-  const double wall = std::chrono::duration<double>(now - wall_origin_).count();
-  const pc::Ticks target = virtual_origin_ + pc::seconds(wall * options_.speed);
-  const pc::Ticks from = machine_->now();
-  if (target <= from) return;
-  machine_->run_until(std::min(target, from + kMaxSlice));
-  if (target - machine_->now() > kMaxLag) {
-    wall_origin_ = now;
-    virtual_origin_ = machine_->now();
+  const pc::Ticks target = pacer_->target(now);
+  // Up to the target, but never longer than a frame of host time, so keys and the screen keep
+  // their pace even when the machine cannot keep its own.
+  const Clock::time_point give_back = now + kFrame;
+  while (machine_->now() < target && Clock::now() < give_back) {
+    machine_->run_until(std::min(target, machine_->now() + kMaxSlice));
   }
+  pacer_->ran_to(machine_->now(), Clock::now());
 }
 
 LineView Session::line_view() {
@@ -176,26 +186,41 @@ LineView Session::line_view() {
     case State::outgoing:
     case State::cleared:
       // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
-      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook() ? LineState::kHeld
-                                                                                                : LineState::kLooped;
+      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook()
+                    ? LineState::kHeld
+                    : LineState::kLooped;
       break;
   }
   switch (ex) {
-    case State::incoming: v.detail = "answered"; break;
-    case State::progress: v.detail = "number dialled: " + line_->last_dialled(); break;
-    case State::outgoing: v.detail = "called party answered"; break;
-    case State::cleared: v.detail = "other side hung up"; break;
-    default: break;
+    case State::incoming:
+      v.detail = "answered";
+      break;
+    case State::progress:
+      v.detail = "number dialled: " + line_->last_dialled();
+      break;
+    case State::outgoing:
+      v.detail = "called party answered";
+      break;
+    case State::cleared:
+      v.detail = "other side hung up";
+      break;
+    default:
+      break;
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
   v.handset_off_hook = line_->handset_off_hook();
   v.notice = notice_;
+  if (v.notice.empty() && machine_->foreground_done()) {
+    v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
+  }
   v.port = options_.port;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
   v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));
   v.speaker_on = machine_->system_port.speaker_sounding();
-  v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) / std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor()) : 0;
+  v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) /
+                                    std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())
+                              : 0;
   v.dial_outcome = dial_outcome_;
   return v;
 }
@@ -220,16 +245,11 @@ void Session::draw(bool full) {
   TextScreen screen = capture_screen(machine_->video);
   std::vector<std::string> panel = panel_rows(line_view(), panel_input_);
   std::string out = render_panel(shown_panel_ ? &*shown_panel_ : nullptr, panel, TextScreen::kRows);
-  // The screen last, so the terminal's cursor ends where the PC's is.
+  // The screen last, so the terminal's cursor ends where the PC's is; a panel drawn alone moved
+  // it, so it is put back.
   const bool panel_drawn = !out.empty();
   std::string screen_bytes = render(shown_screen_ ? &*shown_screen_ : nullptr, screen);
-  if (panel_drawn && screen_bytes.empty()) {
-    // The panel moved the terminal's cursor: put it back where the PC has it.
-    TextScreen moved = screen;
-    moved.cursor_row = -1;
-    screen_bytes = render(&moved, screen);
-  }
-  out += screen_bytes;
+  out += screen_bytes.empty() && panel_drawn ? place_cursor(screen) : screen_bytes;
   if (!out.empty()) tty_.write(out);
   shown_screen_ = screen;
   shown_panel_ = panel;

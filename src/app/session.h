@@ -1,12 +1,10 @@
 // The interactive session: the simulated PC in this terminal, paced to the wall clock.
 //
 // The machine's CPU runs on its own thread inside pc::Machine; this, the terminal thread, lets it
-// run in short slices of virtual time (run_until), each up to where the wall clock says the machine
-// should be by now, times the speed factor. Between slices the machine stands still, and the
+// run in short slices of virtual time (run_until), up to where the Pacer says the machine should be
+// by now, for at most one frame of host time. Between slices the machine stands still, and the
 // terminal thread hands it the keys typed, acts on the telephone panel's commands, and reads the
-// screen and the line to draw them. A machine that falls behind (a host too slow for a stretch)
-// is not raced to catch up: the pacing starts again from where it is, so the PC never runs in
-// bursts.
+// screen and the line to draw them.
 #pragma once
 
 #include <chrono>
@@ -17,6 +15,7 @@
 
 #include "app/keyboard.h"
 #include "app/options.h"
+#include "app/pacer.h"
 #include "app/panel.h"
 #include "app/pc_setup.h"
 #include "app/screen.h"
@@ -39,6 +38,7 @@ class Session {
  private:
   void take_input(std::chrono::steady_clock::time_point now);
   void act(const PanelCommand& c);
+  void type_codes(const std::vector<std::uint8_t>& codes);
   void advance(std::chrono::steady_clock::time_point now);
   void draw(bool full);
   LineView line_view();
@@ -48,7 +48,7 @@ class Session {
   Tty& tty_;
   std::unique_ptr<Pc> pc_;
   pc::Machine* machine_ = nullptr;
-  std::unique_ptr<phone::Line> line_;
+  phone::Line* line_ = nullptr;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   std::string caller_;  // the number of the call placed last
@@ -58,11 +58,12 @@ class Session {
   std::size_t dialled_before_ = 0;
   bool quit_ = false;
 
+  pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here
+
   std::string pending_bytes_;
   std::chrono::steady_clock::time_point pending_since_;
 
-  std::chrono::steady_clock::time_point wall_origin_;
-  pc::Ticks virtual_origin_ = 0;
+  std::optional<Pacer> pacer_;
 
   std::optional<TextScreen> shown_screen_;
   std::optional<std::vector<std::string>> shown_panel_;

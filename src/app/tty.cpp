@@ -43,18 +43,24 @@ void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
-void on_resize(int) { resize_flag = true; }
+void on_resize(int) {
+  resize_flag = true;
+}
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 }  // namespace
 
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 Tty::Tty(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
-  if (!is_terminal(in_) || !is_terminal(out_)) throw std::runtime_error("standard input and output must be a terminal");
+  if (!is_terminal(in_) || !is_terminal(out_))
+    throw std::runtime_error("standard input and output must be a terminal");
   termios raw{};
-  if (::tcgetattr(out_, &saved.original) != 0) throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+  if (::tcgetattr(out_, &saved.original) != 0)
+    throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
   saved.fd = out_;
   raw = saved.original;
   // Every key reaches the PC: no signals from Ctrl+C or Ctrl+Z, no flow control on Ctrl+S/Q, no
@@ -66,12 +72,12 @@ Tty::Tty(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kFatalSignals) ::sigaction(sig, &sa, nullptr);
-  struct sigaction winch{};
+  struct sigaction winch {};
   winch.sa_handler = on_resize;
   sigemptyset(&winch.sa_mask);
   ::sigaction(SIGWINCH, &winch, nullptr);
@@ -86,7 +92,7 @@ Tty::Tty(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
 
 Tty::~Tty() {
   restore_terminal();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (int sig : kFatalSignals) ::sigaction(sig, &dfl, nullptr);
@@ -99,7 +105,9 @@ TerminalSize Tty::size() const {
   return {ws.ws_row, ws.ws_col};
 }
 
-bool Tty::resized() { return resize_flag.exchange(false); }
+bool Tty::resized() {
+  return resize_flag.exchange(false);
+}
 
 void Tty::write(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -32,6 +32,7 @@ TEST_P(DecodeTable, BytesBecomeTheKeysPressed) {
   EXPECT_EQ(d.events, c.events) << c.terminal;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodeTable,
     testing::Values(
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"meta", "\xe1\x8b\xdf", {{{0x1E}, A}, {{0x25}, C | A}, {{0x0C}, S | A}}},
         // Reports that are no keys are swallowed whole, without stray characters.
         DecodeCase{"xterm", "\x1b[?1;2c\x1b[99~q", {{{0x10}, 0, 'q'}}}));
+// clang-format on
 
 TEST(Decoder, LoneEscWaitsForMoreBytesUnlessTheyWillNotCome) {
   for (std::string partial : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[["}) {
@@ -129,13 +131,13 @@ TEST(KeysThroughTheBios, TerminalBytesBecomeTheBiosKeyCodes) {
   const Case cases[] = {
       {"aA\r\t\x1b", {0x1E61, 0x1E41, 0x1C0D, 0x0F09, 0x011B}},
       {"\x1b[Z\x1bOP\x1b[21~\x1b[18;2~", {0x0F00, 0x3B00, 0x4400, 0x5A00}},  // Shift+Tab F1 F10 Shift+F7
-      {"\x1b\x0b\xeb", {0x2500, 0x2500}},                                     // Ctrl+Alt+K, twice
-      {"\x1b[A\x1b[6~\x1b[1;5D\x7f", {0x4800, 0x5100, 0x7300, 0x0E08}},       // Up PgDn Ctrl+Left BS
+      {"\x1b\x0b\xeb", {0x2500, 0x2500}},                                    // Ctrl+Alt+K, twice
+      {"\x1b[A\x1b[6~\x1b[1;5D\x7f", {0x4800, 0x5100, 0x7300, 0x0E08}},      // Up PgDn Ctrl+Left BS
   };
   for (auto mc : {pc::MachineClass::AT, pc::MachineClass::XT}) {
     for (const auto& c : cases) {
-      EXPECT_EQ(bios_codes(c.bytes, mc), c.codes) << testing::PrintToString(std::string(c.bytes))
-                                                 << (mc == pc::MachineClass::AT ? " AT" : " XT");
+      EXPECT_EQ(bios_codes(c.bytes, mc), c.codes)
+          << testing::PrintToString(std::string(c.bytes)) << (mc == pc::MachineClass::AT ? " AT" : " XT");
     }
   }
 }

@@ -32,7 +32,8 @@ TEST(MachineScreen, ShowsWhatTheAdapterShows) {
   // Blink off through the attribute controller, as ZIB does it: the view follows the register.
   m.ports.read(pc::Video::kColourStatusPort);
   m.ports.write(pc::Video::kAttributePort, pc::attr_reg::kModeControl | pc::attr_reg::kPaletteSource);
-  m.ports.write(pc::Video::kAttributePort, m.video.attribute(pc::attr_reg::kModeControl) & ~pc::attr_reg::kBlink);
+  m.ports.write(pc::Video::kAttributePort,
+                m.video.attribute(pc::attr_reg::kModeControl) & ~pc::attr_reg::kBlink);
   // The start address moves the page; the cursor off bit hides the cursor.
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kStartLow, 80);
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorStart, pc::crtc::kCursorOff);

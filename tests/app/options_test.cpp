@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "app/drive.h"
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/drive.h"
+
 namespace zib::app {
 namespace {
 
-ParsedOptions parse(std::vector<std::string_view> args) { return parse_options(args); }
+ParsedOptions parse(std::vector<std::string_view> args) {
+  return parse_options(args);
+}
 
 TEST(Options, EveryOptionInBothSpellings) {
-  auto r = parse({"--drive", "/tmp/c", "--port=3", "--machine", "XT", "--mono", "--date=2001-02-28",
-                  "--time", "23:59:30", "--speed", "2.5"});
+  auto r = parse({"--drive", "/tmp/c", "--port=3", "--machine", "XT", "--mono", "--date=2001-02-28", "--time",
+                  "23:59:30", "--speed", "2.5"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.drive, "/tmp/c");
   EXPECT_EQ(r.options.port, 3);
@@ -34,10 +36,12 @@ TEST(Options, EveryOptionInBothSpellings) {
 
 TEST(Options, BadValuesAreRefusedWithAMessage) {
   const std::vector<std::vector<std::string_view>> bad = {
-      {"--port", "5"},      {"--port", "x"},         {"--port"},          {"--machine", "386"},
-      {"--date", "2100-01-01"}, {"--date", "1993-02-29"}, {"--date", "1994-1-1"}, {"--time", "24:00"},
-      {"--time", "12:60"},  {"--speed", "0"},        {"--speed", "1e9"},  {"--speed", "fast"},
-      {"--mono=yes"},       {"--frobnicate"},        {"extra"},           {"--drive", ""},
+      {"--port", "5"},        {"--port", "x"},          {"--port"},
+      {"--machine", "386"},   {"--date", "2100-01-01"}, {"--date", "1993-02-29"},
+      {"--date", "1994-1-1"}, {"--time", "24:00"},      {"--time", "12:60"},
+      {"--speed", "0"},       {"--speed", "1e9"},       {"--speed", "fast"},
+      {"--mono=yes"},         {"--frobnicate"},         {"extra"},
+      {"--drive", ""},
   };
   for (const auto& args : bad) {
     auto r = parse(args);

@@ -29,9 +29,14 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
     KeyEvent key;
   };
   const Case cases[] = {
-      {"l", Kind::kToggleHandset, {}}, {"H", Kind::kCallerHangUp, {}}, {"d", Kind::kNextDialOutcome, {}},
-      {"q", Kind::kQuit, {}},         {"0", Kind::kKey, {keys::kF10}}, {"=", Kind::kKey, {keys::kF12}},
-      {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},         {"\x1d", Kind::kKey, kPrefix},
+      {"l", Kind::kToggleHandset, {}},
+      {"H", Kind::kCallerHangUp, {}},
+      {"d", Kind::kNextDialOutcome, {}},
+      {"q", Kind::kQuit, {}},
+      {"0", Kind::kKey, {keys::kF10}},
+      {"=", Kind::kKey, {keys::kF12}},
+      {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
+      {"\x1d", Kind::kKey, kPrefix},
   };
   for (const auto& c : cases) {
     auto r = type(in, "\x1d" + c.after_prefix);
@@ -49,9 +54,15 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
 
 TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
   PanelInput in;
-  EXPECT_TRUE(type(in, "\x1d" "c23345678x").empty());  // an eighth digit and a letter are refused
+  EXPECT_TRUE(type(in,
+                   "\x1d"
+                   "c23345678x")
+                  .empty());  // an eighth digit and a letter are refused
   EXPECT_NE(in.prompt_row().find("2334567_"), std::string::npos);
-  EXPECT_TRUE(type(in, "\x7f" "7\r").empty());
+  EXPECT_TRUE(type(in,
+                   "\x7f"
+                   "7\r")
+                  .empty());
   EXPECT_EQ(in.mode(), PanelInput::Mode::kCategory);
   auto r = type(in, "45\r");  // one digit only: the 5 is refused
   ASSERT_EQ(r.size(), 1u);
@@ -59,12 +70,17 @@ TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
   EXPECT_EQ(r[0].number, "2334567");
   EXPECT_EQ(r[0].category, 4);
 
-  r = type(in, "\x1d" "c12\r\r");
+  r = type(in,
+           "\x1d"
+           "c12\r\r");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].category, 1);  // the default category
 
   // Enter on an empty number does nothing; Esc leaves without a call.
-  EXPECT_TRUE(type(in, "\x1d" "c\r").empty());
+  EXPECT_TRUE(type(in,
+                   "\x1d"
+                   "c\r")
+                  .empty());
   EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
   EXPECT_TRUE(type(in, "9\x1b").empty());
   EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);

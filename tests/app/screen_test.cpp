@@ -48,15 +48,15 @@ TEST(Renderer, AttributesMapToAnsiColours) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, true, false, "\x1b[0;37;40m"},       // grey on black
-      {0x1F, true, false, "\x1b[0;97;44m"},       // white on blue
-      {0x4E, true, false, "\x1b[0;93;41m"},       // yellow on red: red is ANSI 1, brown/yellow ANSI 3
-      {0x9E, true, false, "\x1b[0;93;44;5m"},     // bit 7 blinks...
-      {0x9E, false, false, "\x1b[0;93;104m"},     // ...or, blink off, brightens the background
-      {0x70, true, true, "\x1b[0;30;47m"},        // MDA reverse
-      {0x01, true, true, "\x1b[0;4;37;40m"},      // MDA underline
-      {0x09, true, true, "\x1b[0;4;97;40m"},      // bright underline
-      {0x00, true, true, "\x1b[0;30;40m"},        // invisible
+      {0x07, true, false, "\x1b[0;37;40m"},    // grey on black
+      {0x1F, true, false, "\x1b[0;97;44m"},    // white on blue
+      {0x4E, true, false, "\x1b[0;93;41m"},    // yellow on red: red is ANSI 1, brown/yellow ANSI 3
+      {0x9E, true, false, "\x1b[0;93;44;5m"},  // bit 7 blinks...
+      {0x9E, false, false, "\x1b[0;93;104m"},  // ...or, blink off, brightens the background
+      {0x70, true, true, "\x1b[0;30;47m"},     // MDA reverse
+      {0x01, true, true, "\x1b[0;4;37;40m"},   // MDA underline
+      {0x09, true, true, "\x1b[0;4;97;40m"},   // bright underline
+      {0x00, true, true, "\x1b[0;30;40m"},     // invisible
   };
   for (const auto& c : cases) EXPECT_EQ(sgr_for(c.attr, c.blink, c.mono), c.sgr) << int(c.attr);
 }
@@ -82,7 +82,8 @@ TEST(Renderer, OnlyChangedRowsAreRedrawn) {
   std::string out = render(&a, b);
   EXPECT_TRUE(out.starts_with("\x1b[?25l\x1b[13;1H")) << out.substr(0, 20);
   std::size_t rows_drawn = 0;
-  for (int r = 1; r <= 25; ++r) rows_drawn += out.find("\x1b[" + std::to_string(r) + ";1H") != std::string::npos;
+  for (int r = 1; r <= 25; ++r)
+    rows_drawn += out.find("\x1b[" + std::to_string(r) + ";1H") != std::string::npos;
   EXPECT_EQ(rows_drawn, 1u);
   EXPECT_NE(out.find("\x1b[0;97;44mX"), std::string::npos);
   // The cursor goes back where the BIOS has it.

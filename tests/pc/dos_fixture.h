@@ -50,7 +50,8 @@ struct DosCaller {
     return r;
   }
   Registers with_path(std::uint16_t ax, std::string_view path, Registers r = {}) {
-    for (std::size_t i = 0; i < path.size(); ++i) m.memory.write8(seg, static_cast<std::uint16_t>(kPath + i), path[i]);
+    for (std::size_t i = 0; i < path.size(); ++i)
+      m.memory.write8(seg, static_cast<std::uint16_t>(kPath + i), path[i]);
     m.memory.write8(seg, static_cast<std::uint16_t>(kPath + path.size()), 0);
     r.ds = seg;
     r.dx = kPath;

@@ -11,7 +11,8 @@ using Ending = Dos::Ending;
 std::string tail_of(const Memory& mem, std::uint16_t psp) {
   std::string s;
   std::uint8_t n = mem.read8(psp, psp::kTail);
-  for (std::uint8_t i = 0; i < n; ++i) s.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
+  for (std::uint8_t i = 0; i < n; ++i)
+    s.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
   return s;
 }
 
@@ -21,7 +22,8 @@ TEST_F(DosTest, ProgramStartsWithTailAndEnvironmentCarryingItsPath) {
   std::uint16_t count = 0;
   dos.register_program({"TOOL", "C:\\BIN\\TOOL.EXE", 0x100, [&](Machine& mm, Dos&, std::uint16_t psp) {
                           tail = tail_of(mm.memory, psp);
-                          tail_end = mm.memory.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + tail.size()));
+                          tail_end =
+                              mm.memory.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + tail.size()));
                           // As a program finds its path: past the NUL that follows a NUL, and the count.
                           std::uint16_t env = mm.memory.read16(psp, psp::kEnvironment);
                           std::uint16_t off = 0;
@@ -71,15 +73,16 @@ TEST_F(DosTest, ResidentProgramKeepsItsMemoryAndVectorsNormalEndFreesEverything)
   dos.install_images();
   std::vector<Dos::ExecResult> results;
   int ticks_before_exit = -1;
-  run([&](Machine&, Dos& d, std::uint16_t) {
-    results.push_back(d.exec("C:\\RES.COM", " 1"));
-    for (int i = 0; i < 3; ++i) results.push_back(d.exec("C:\\ONE.COM", ""));
-    ticks_before_exit = ticks;
-    for (;;) {
-      d.machine().cpu.sti();
-      d.machine().cpu.halt();
-    }
-  },
+  run(
+      [&](Machine&, Dos& d, std::uint16_t) {
+        results.push_back(d.exec("C:\\RES.COM", " 1"));
+        for (int i = 0; i < 3; ++i) results.push_back(d.exec("C:\\ONE.COM", ""));
+        ticks_before_exit = ticks;
+        for (;;) {
+          d.machine().cpu.sti();
+          d.machine().cpu.halt();
+        }
+      },
       seconds(2));
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0].ending, Ending::kResident);
@@ -89,7 +92,8 @@ TEST_F(DosTest, ResidentProgramKeepsItsMemoryAndVectorsNormalEndFreesEverything)
     EXPECT_EQ(results[i].return_code, 7);
   }
   EXPECT_EQ(m.cpu.vector(0x1C), kTickHandler);
-  EXPECT_GT(ticks, ticks_before_exit + 30) << "the resident handler runs on every tick after its program ended";
+  EXPECT_GT(ticks, ticks_before_exit + 30)
+      << "the resident handler runs on every tick after its program ended";
   // The next program loads above the resident one, and each normal end gives all its memory back.
   ASSERT_EQ(later_psps.size(), 3u);
   EXPECT_GE(later_psps[0], resident_psp + 0x40);
@@ -106,7 +110,8 @@ TEST_F(DosTest, ExecOfAMissingOrUnbuiltProgramFails) {
     errors.push_back(d.exec("C:\\NODIR\\NONE.EXE", "").error);
     errors.push_back(d.exec("C:\\LATER.EXE", "").error);
   });
-  EXPECT_EQ(errors, (std::vector{DosError::kFileNotFound, DosError::kPathNotFound, DosError::kInvalidFormat}));
+  EXPECT_EQ(errors,
+            (std::vector{DosError::kFileNotFound, DosError::kPathNotFound, DosError::kInvalidFormat}));
   EXPECT_TRUE(std::filesystem::exists(dir.path / "later.exe"));
 }
 
@@ -145,18 +150,21 @@ TEST_F(DosTest, ConsoleInputWaitsInsideDosAndRaisesTheIdleInterrupt) {
   }));
   std::string line;
   std::uint8_t indos_after = 0xFF;
-  run([&](Machine& mm, Dos&, std::uint16_t psp) {
-    DosCaller d(mm, psp);
-    Registers r = d.call(0x3400);
-    FarPtr indos{r.es, r.bx};
-    mm.memory.write8(d.seg, DosCaller::kBuffer, 6);
-    r.ds = d.seg;
-    r.dx = DosCaller::kBuffer;
-    d.call(0x0A00, r);
-    std::uint8_t n = mm.memory.read8(d.seg, DosCaller::kBuffer + 1);
-    for (std::uint8_t i = 0; i <= n; ++i) line.push_back(static_cast<char>(mm.memory.read8(d.seg, static_cast<std::uint16_t>(DosCaller::kBuffer + 2 + i))));
-    indos_after = mm.memory.read8(indos.segment, indos.offset);
-  },
+  run(
+      [&](Machine& mm, Dos&, std::uint16_t psp) {
+        DosCaller d(mm, psp);
+        Registers r = d.call(0x3400);
+        FarPtr indos{r.es, r.bx};
+        mm.memory.write8(d.seg, DosCaller::kBuffer, 6);
+        r.ds = d.seg;
+        r.dx = DosCaller::kBuffer;
+        d.call(0x0A00, r);
+        std::uint8_t n = mm.memory.read8(d.seg, DosCaller::kBuffer + 1);
+        for (std::uint8_t i = 0; i <= n; ++i)
+          line.push_back(static_cast<char>(
+              mm.memory.read8(d.seg, static_cast<std::uint16_t>(DosCaller::kBuffer + 2 + i))));
+        indos_after = mm.memory.read8(indos.segment, indos.offset);
+      },
       seconds(1));
   EXPECT_GT(idle_calls, 15) << "INT 28h is raised over and over while DOS waits";
   EXPECT_EQ(idle_calls_outside_dos, 0);
@@ -226,11 +234,11 @@ TEST(DosClock, DateAndTimeFromTheBootDateAndTheTickCount) {
   m.run_until(seconds(4));
   m.stop();
   ASSERT_EQ(stamps.size(), 2u);
-  EXPECT_EQ((std::vector<int>{stamps[0].h, stamps[0].min, stamps[0].s, stamps[0].y, stamps[0].mon, stamps[0].d,
-                              stamps[0].weekday}),
+  EXPECT_EQ((std::vector<int>{stamps[0].h, stamps[0].min, stamps[0].s, stamps[0].y, stamps[0].mon,
+                              stamps[0].d, stamps[0].weekday}),
             (std::vector<int>{23, 59, 58, 1995, 2, 28, 2}));
-  EXPECT_EQ((std::vector<int>{stamps[1].h, stamps[1].min, stamps[1].s, stamps[1].y, stamps[1].mon, stamps[1].d,
-                              stamps[1].weekday}),
+  EXPECT_EQ((std::vector<int>{stamps[1].h, stamps[1].min, stamps[1].s, stamps[1].y, stamps[1].mon,
+                              stamps[1].d, stamps[1].weekday}),
             (std::vector<int>{0, 0, 1, 1995, 3, 1, 3}));
 }
 

@@ -1,9 +1,8 @@
-#include "zib/core/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
 
+#include "zib/core/command_line.h"
 #include "zib/core/program_paths.h"
 
 namespace zib::core {
@@ -25,16 +24,12 @@ TEST(CommandTail, IsSearchedNotParsed) {
     CommandChoice expected;
   };
   const Case cases[] = {
-      {"", {Command::install, 1}},
-      {" 2", {Command::install, 2}},
+      {"", {Command::install, 1}},    {" 2", {Command::install, 2}},
       {" 42", {Command::install, 2}},  // 2 is looked for before 4
       {" 31", {Command::install, 1}},  // and 1 before 3, wherever it stands
-      {" 4", {Command::install, 4}},
-      {" 5", {Command::usage, 0}},
-      {" COM", {Command::usage, 0}},
-      {" ", {Command::usage, 0}},
-      {" s", {Command::setup, 0}},
-      {" S", {Command::setup, 0}},
+      {" 4", {Command::install, 4}},  {" 5", {Command::usage, 0}},
+      {" COM", {Command::usage, 0}},  {" ", {Command::usage, 0}},
+      {" s", {Command::setup, 0}},    {" S", {Command::setup, 0}},
       {" 2s", {Command::setup, 0}},  // the letter wins over a digit
   };
   for (const auto& c : cases) {
@@ -94,8 +89,8 @@ TEST(ProgramPaths, UnusableDirectoriesAreReported) {
   };
   const Case cases[] = {
       {"C:\\ABCDEFGH\\IJKLMNO\\ZIB.EXE", DirectoryResult::too_long},  // 20 characters
-      {"C:\\TOOLS\\ZIB", DirectoryResult::not_found},                // no dot
-      {"ZIB.EXE", DirectoryResult::not_found},                       // no backslash before the dot
+      {"C:\\TOOLS\\ZIB", DirectoryResult::not_found},                 // no dot
+      {"ZIB.EXE", DirectoryResult::not_found},                        // no backslash before the dot
       {"C:ZIB.EXE", DirectoryResult::not_found},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,5 @@
 // The tick, idle and multiplex hooks on a bare machine, wired as the installer wires them, with the
 // routines they start replaced by recorders.
-#include "zib/core/dispatch.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "pc/bios.h"
 #include "pc/machine.h"
+#include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
 
 namespace zib::core {
@@ -57,13 +56,13 @@ class Dispatch : public ::testing::Test {
     auto& cpu = m.cpu;
     auto& st = s;
     s.prev_timer = cpu.vector(0x08);
-    cpu.set_vector(0x08, cpu.define_code(entry_address(kPsp, Entry::timer_hook), [&cpu, &st](pc::Registers& r) {
-      timer_hook(cpu, st, r, kRecorders);
-    }));
+    cpu.set_vector(0x08,
+                   cpu.define_code(entry_address(kPsp, Entry::timer_hook),
+                                   [&cpu, &st](pc::Registers& r) { timer_hook(cpu, st, r, kRecorders); }));
     s.prev_idle = cpu.vector(0x28);
-    cpu.set_vector(0x28, cpu.define_code(entry_address(kPsp, Entry::idle_hook), [&cpu, &st](pc::Registers& r) {
-      idle_hook(cpu, st, r, kRecorders);
-    }));
+    cpu.set_vector(0x28,
+                   cpu.define_code(entry_address(kPsp, Entry::idle_hook),
+                                   [&cpu, &st](pc::Registers& r) { idle_hook(cpu, st, r, kRecorders); }));
   }
 
   void set_indos(std::uint8_t v) { m.memory.write8(kInDos.segment, kInDos.offset, v); }

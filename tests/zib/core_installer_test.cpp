@@ -1,6 +1,4 @@
 // ZIB started from DOS: what the installer leaves behind in the machine, the drive and the screen.
-#include "zib/core/installer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "zib/core/installer.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
@@ -56,11 +55,11 @@ class ZibStart {
     auto dir = image_.substr(3, image_.rfind('\\') - 3);
     fs::create_directories(drive.path() / dir);
     host_dir = drive.path() / dir;
-    dos.register_program({"ZIB", image_, image::kProgramParagraphs,
-                          [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
-                            psp = p;
-                            zib_program(mm.cpu, p);
-                          }});
+    dos.register_program(
+        {"ZIB", image_, image::kProgramParagraphs, [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
+           psp = p;
+           zib_program(mm.cpu, p);
+         }});
     dos.install_images();
   }
 
@@ -117,7 +116,8 @@ const std::string kBanner =
     "\xBA       18.08.94        \xBA\n\r"
     "\xBA  Press <Ctrl+Alt+K>   \xBA\n\r"
     "\xBA  for MEQ activation   \xBA\n\r"
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n\r";
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n"
+    "\r";
 
 const std::string kUsage =
     "Run color setup: ZIB S\n\r"
@@ -256,8 +256,14 @@ Bytes expected_default_book() {
     const char* name;
     std::uint8_t offset, length;
   };
-  for (auto f : {Field{"PHONE", 0x07, 15}, {"LAST", 0x16, 9}, {"NAME", 0x1F, 50}, {"DESCR", 0x51, 50},
-                 {"MEMO1", 0x83, 50}, {"MEMO2", 0xB5, 50}, {"SEL", 0xE7, 1}, {"NN", 0xE8, 4},
+  for (auto f : {Field{"PHONE", 0x07, 15},
+                 {"LAST", 0x16, 9},
+                 {"NAME", 0x1F, 50},
+                 {"DESCR", 0x51, 50},
+                 {"MEMO1", 0x83, 50},
+                 {"MEMO2", 0xB5, 50},
+                 {"SEL", 0xE7, 1},
+                 {"NN", 0xE8, 4},
                  {"RING", 0xEC, 5}}) {
     Bytes d(32, 0);
     for (std::size_t i = 0; f.name[i]; ++i) d[i] = static_cast<std::uint8_t>(f.name[i]);

@@ -10,7 +10,8 @@ std::optional<std::uint16_t> Arena::allocate(std::uint16_t paragraphs, std::uint
     if (b.owner != 0 || b.paragraphs < paragraphs) continue;
     std::uint16_t seg = b.segment;
     if (b.paragraphs > paragraphs) {
-      Block rest{static_cast<std::uint16_t>(seg + paragraphs), static_cast<std::uint16_t>(b.paragraphs - paragraphs), 0};
+      Block rest{static_cast<std::uint16_t>(seg + paragraphs),
+                 static_cast<std::uint16_t>(b.paragraphs - paragraphs), 0};
       b.paragraphs = paragraphs;
       b.owner = owner;
       blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
@@ -23,7 +24,8 @@ std::optional<std::uint16_t> Arena::allocate(std::uint16_t paragraphs, std::uint
 }
 
 bool Arena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
-  auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
+  auto it =
+      std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
   if (it == blocks_.end() || it->owner == 0) return false;
   std::uint32_t available = it->paragraphs;
   auto next = it + 1;
@@ -33,7 +35,8 @@ bool Arena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
   it->paragraphs = paragraphs;
   if (next != blocks_.end() && next->owner == 0) blocks_.erase(next);
   std::uint16_t rest_seg = static_cast<std::uint16_t>(segment + paragraphs);
-  auto pos = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
+  auto pos =
+      std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
   if (rest_seg < end) blocks_.insert(pos + 1, Block{rest_seg, static_cast<std::uint16_t>(end - rest_seg), 0});
   merge_free();
   return true;

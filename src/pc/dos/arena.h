@@ -19,7 +19,8 @@ class Arena {
     std::uint16_t owner;  // 0 = free
   };
 
-  Arena(std::uint16_t first, std::uint16_t end) : blocks_{{first, static_cast<std::uint16_t>(end - first), 0}} {}
+  Arena(std::uint16_t first, std::uint16_t end)
+      : blocks_{{first, static_cast<std::uint16_t>(end - first), 0}} {}
 
   std::optional<std::uint16_t> allocate(std::uint16_t paragraphs, std::uint16_t owner);
   // Changes a block's size in place; it can grow only into a free block right behind it.

@@ -29,11 +29,6 @@ void Dos::roll_date() {
            static_cast<int>(static_cast<unsigned>(next.day()))};
 }
 
-DosDate Dos::date() {
-  roll_date();
-  return date_;
-}
-
 void Dos::get_date(Registers& r) {
   roll_date();
   r.cx = static_cast<std::uint16_t>(date_.year);

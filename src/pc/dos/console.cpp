@@ -1,4 +1,5 @@
-// DOS's console: output through the video BIOS, line input through the keyboard BIOS.
+// DOS's console: output through the video BIOS (tabs expanded, as the console device does), line
+// input through the keyboard BIOS.
 //
 // The input wait is DOS's idle point: while no key is there it raises INT 28h, then halts with
 // interrupts enabled until the next interrupt, and polls again. It runs inside INT 21h, so InDOS
@@ -13,10 +14,22 @@ constexpr std::uint8_t kEnter = 0x0D;
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kBell = 0x07;
+constexpr std::uint8_t kTab = 0x09;
+constexpr int kTabWidth = 8;
 constexpr std::size_t kConsoleLine = 126;
 }  // namespace
 
 void Dos::console_out(std::uint8_t c) {
+  if (c == kTab) {
+    // The console expands a tab to the next multiple of eight columns.
+    Registers where;
+    where.ax = 0x0300;
+    where.bx = static_cast<std::uint16_t>(mem_.read8(bda::kSegment, bda::kActivePage) << 8);
+    cpu_.interrupt(0x10, where);
+    int spaces = kTabWidth - where.dl() % kTabWidth;
+    for (int i = 0; i < spaces; ++i) console_out(' ');
+    return;
+  }
   Registers v;
   v.ax = static_cast<std::uint16_t>(0x0E00 | c);
   v.bx = 0x0007;
@@ -69,9 +82,10 @@ std::string Dos::console_read_line(std::size_t max) {
   }
 }
 
+// A text without its "$" ends after one segment's worth instead of printing for ever.
 void Dos::print_string(Registers& r) {
-  for (std::uint16_t off = r.dx;; ++off) {
-    std::uint8_t c = mem_.read8(r.ds, off);
+  for (std::uint32_t i = 0; i < 0x10000; ++i) {
+    std::uint8_t c = mem_.read8(r.ds, static_cast<std::uint16_t>(r.dx + i));
     if (c == '$') break;
     console_out(c);
   }

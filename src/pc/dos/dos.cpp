@@ -2,6 +2,7 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "pc/machine.h"
 
@@ -13,14 +14,13 @@ constexpr Ticks kServiceCost = microseconds(20);
 constexpr std::uint16_t kShellParagraphs = 0x0180;
 // DOS never leaves a resident program less than its PSP's worth and a little.
 constexpr std::uint16_t kMinResidentParagraphs = 6;
-}  // namespace
 
-namespace {
 // System file numbers of the standard devices, shared by every process.
 constexpr std::uint8_t kConsoleFile = 0;
 constexpr std::uint8_t kAuxFile = 1;
 constexpr std::uint8_t kPrinterFile = 2;
-constexpr std::uint8_t kStandardHandles[5] = {kConsoleFile, kConsoleFile, kConsoleFile, kAuxFile, kPrinterFile};
+constexpr std::uint8_t kStandardHandles[5] = {kConsoleFile, kConsoleFile, kConsoleFile, kAuxFile,
+                                              kPrinterFile};
 }  // namespace
 
 Dos::Dos(Machine& m, DosConfig cfg)
@@ -33,7 +33,9 @@ Dos::Dos(Machine& m, DosConfig cfg)
       files_(kSystemFiles),
       date_(config_.boot_date) {
   using Device = OpenFile::Device;
-  for (auto [n, dev] : {std::pair{kConsoleFile, Device::kConsole}, {kAuxFile, Device::kAux}, {kPrinterFile, Device::kPrinter}}) {
+  for (auto [n, dev] : {std::pair{kConsoleFile, Device::kConsole},
+                        {kAuxFile, Device::kAux},
+                        {kPrinterFile, Device::kPrinter}}) {
     files_[n] = std::make_unique<OpenFile>();
     files_[n]->device = dev;
   }
@@ -52,7 +54,9 @@ Dos::Dos(Machine& m, DosConfig cfg)
 
 Dos::~Dos() = default;
 
-std::uint8_t Dos::indos() const { return mem_.read8(dosmem::kSegment, dosmem::kInDos); }
+std::uint8_t Dos::indos() const {
+  return mem_.read8(dosmem::kSegment, dosmem::kInDos);
+}
 
 void Dos::fail(Registers& r, DosError e) {
   r.ax = static_cast<std::uint16_t>(e);
@@ -67,18 +71,30 @@ void Dos::int21(Registers& r) {
     explicit InDos(Memory& m) : mem(m) { bump(1); }
     ~InDos() { bump(-1); }
     void bump(int d) {
-      mem.write8(dosmem::kSegment, dosmem::kInDos, static_cast<std::uint8_t>(mem.read8(dosmem::kSegment, dosmem::kInDos) + d));
+      mem.write8(dosmem::kSegment, dosmem::kInDos,
+                 static_cast<std::uint8_t>(mem.read8(dosmem::kSegment, dosmem::kInDos) + d));
     }
   } indos(mem_);
   cpu_.spend(kServiceCost);
 
   switch (r.ah()) {
-    case 0x09: print_string(r); break;
-    case 0x0A: buffered_input(r); break;
-    case 0x25: cpu_.set_vector(r.al(), FarPtr{r.ds, r.dx}); break;
-    case 0x2A: get_date(r); break;
-    case 0x2C: get_time(r); break;
-    case 0x31: throw ProcessExit{r.al(), Ending::kResident, r.dx};
+    case 0x09:
+      print_string(r);
+      break;
+    case 0x0A:
+      buffered_input(r);
+      break;
+    case 0x25:
+      cpu_.set_vector(r.al(), FarPtr{r.ds, r.dx});
+      break;
+    case 0x2A:
+      get_date(r);
+      break;
+    case 0x2C:
+      get_time(r);
+      break;
+    case 0x31:
+      throw ProcessExit{r.al(), Ending::kResident, r.dx};
     case 0x34:
       r.es = dosmem::kSegment;
       r.bx = dosmem::kInDos;
@@ -95,8 +111,11 @@ void Dos::int21(Registers& r) {
     case 0x3F:
     case 0x40:
     case 0x41:
-    case 0x42: file_service(r); break;
-    case 0x4C: throw ProcessExit{r.al(), Ending::kNormal, 0};
+    case 0x42:
+      file_service(r);
+      break;
+    case 0x4C:
+      throw ProcessExit{r.al(), Ending::kNormal, 0};
     default:
       // DOS answers a function it does not have with AL = 0 and no error.
       r.set_al(0);
@@ -128,7 +147,8 @@ void Dos::install_images() {
   for (const auto& p : programs_) {
     if (drive_.resolve(p.image).kind != HostDrive::Kind::kMissing) continue;
     // Make the directories on the way, then the image: a note that the code is built in.
-    for (std::size_t sep = p.image.find('\\', 3); sep != std::string::npos; sep = p.image.find('\\', sep + 1)) {
+    for (std::size_t sep = p.image.find('\\', 3); sep != std::string::npos;
+         sep = p.image.find('\\', sep + 1)) {
       auto dir = drive_.resolve(p.image.substr(0, sep));
       if (dir.ok() && dir.kind == HostDrive::Kind::kMissing) drive_.make_directory(dir, clock_seconds());
     }
@@ -161,8 +181,9 @@ Dos::ExecResult Dos::run_shell(const Program& shell) {
   return start_process(comspec, "", kShellParagraphs, shell);
 }
 
-Dos::ExecResult Dos::start_process(const std::string& dos_path, std::string_view tail, std::uint16_t paragraphs,
-                                   const Program& code) {
+Dos::ExecResult Dos::start_process(const std::string& dos_path, std::string_view tail,
+                                   std::uint16_t paragraphs, const Program& code) {
+  // A block is owned by the PSP it holds: taken first, then given to itself.
   auto seg = arena_.allocate(std::max(paragraphs, psp::kParagraphs), 1);
   if (!seg) return {DosError::kInsufficientMemory};
   arena_.set_owner(*seg, *seg);
@@ -186,10 +207,10 @@ Dos::ExecResult Dos::start_process(const std::string& dos_path, std::string_view
     mem_.write8(*seg, static_cast<std::uint16_t>(psp::kHandles + h), sft);
   }
 
-  processes_[*seg] = Process{parent, dos_path};
   bool interrupts = cpu_.interrupts_enabled();
   current_psp_ = *seg;
   ProcessExit how{0, Ending::kNormal, 0};
+  cpu_.sti();  // a program starts with interrupts enabled
   try {
     code(m_, *this, *seg);
   } catch (const ProcessExit& e) {
@@ -204,7 +225,6 @@ Dos::ExecResult Dos::start_process(const std::string& dos_path, std::string_view
 }
 
 void Dos::end_process(std::uint16_t seg, const ProcessExit& how) {
-  processes_.erase(seg);
   if (how.ending == Ending::kResident) {
     // A block too small to hold what was asked for keeps its size, as DOS's resize would.
     arena_.resize(seg, std::max(how.keep_paragraphs, kMinResidentParagraphs));
@@ -296,7 +316,8 @@ std::optional<std::size_t> Dos::free_system_file() const {
 
 std::uint16_t Dos::install_file(std::size_t sft, std::uint16_t handle) {
   ++files_[sft]->users;
-  mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle), static_cast<std::uint8_t>(sft));
+  mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle),
+              static_cast<std::uint8_t>(sft));
   return handle;
 }
 

@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,17 +53,17 @@ inline constexpr std::uint16_t kArenaEnd = 0xA000;
 }  // namespace dosmem
 
 namespace psp {
-inline constexpr std::uint16_t kInt20 = 0x00;       // CD 20
-inline constexpr std::uint16_t kMemoryTop = 0x02;   // word: first segment after the program's memory
-inline constexpr std::uint16_t kTerminate = 0x0A;   // far pointer: INT 22h at start
-inline constexpr std::uint16_t kBreak = 0x0E;       // INT 23h
-inline constexpr std::uint16_t kCritical = 0x12;    // INT 24h
-inline constexpr std::uint16_t kParent = 0x16;      // word: parent's PSP
-inline constexpr std::uint16_t kHandles = 0x18;     // 20 bytes: system file numbers, FFh = free
-inline constexpr std::uint16_t kEnvironment = 0x2C; // word: environment segment
-inline constexpr std::uint16_t kHandleCount = 0x32; // word
-inline constexpr std::uint16_t kHandlePtr = 0x34;   // far pointer to the handle table
-inline constexpr std::uint16_t kDosCall = 0x50;     // CD 21 CB
+inline constexpr std::uint16_t kInt20 = 0x00;        // CD 20
+inline constexpr std::uint16_t kMemoryTop = 0x02;    // word: first segment after the program's memory
+inline constexpr std::uint16_t kTerminate = 0x0A;    // far pointer: INT 22h at start
+inline constexpr std::uint16_t kBreak = 0x0E;        // INT 23h
+inline constexpr std::uint16_t kCritical = 0x12;     // INT 24h
+inline constexpr std::uint16_t kParent = 0x16;       // word: parent's PSP
+inline constexpr std::uint16_t kHandles = 0x18;      // 20 bytes: system file numbers, FFh = free
+inline constexpr std::uint16_t kEnvironment = 0x2C;  // word: environment segment
+inline constexpr std::uint16_t kHandleCount = 0x32;  // word
+inline constexpr std::uint16_t kHandlePtr = 0x34;    // far pointer to the handle table
+inline constexpr std::uint16_t kDosCall = 0x50;      // CD 21 CB
 inline constexpr std::uint16_t kFcb1 = 0x5C;
 inline constexpr std::uint16_t kFcb2 = 0x6C;
 inline constexpr std::uint16_t kTail = 0x80;        // length byte, text, 0Dh
@@ -92,10 +91,10 @@ class Dos {
   using Program = std::function<void(Machine&, Dos&, std::uint16_t psp)>;
 
   struct ProgramEntry {
-    std::string name;         // the image's base name, upper case: ZIB
-    std::string image;        // where the drive holds it when DOS installs it: C:\ZIB\ZIB.EXE
-    std::uint16_t paragraphs; // memory the program gets, PSP included
-    Program code;             // empty: registered, but not built into this machine yet
+    std::string name;          // the image's base name, upper case: ZIB
+    std::string image;         // where the drive holds it when DOS installs it: C:\ZIB\ZIB.EXE
+    std::uint16_t paragraphs;  // memory the program gets, PSP included
+    Program code;              // empty: registered, but not built into this machine yet
   };
 
   enum class Ending { kNormal, kResident };
@@ -133,7 +132,6 @@ class Dos {
   // --- State for tests and the front ends
   std::uint8_t indos() const;
   FarPtr indos_address() const { return {dosmem::kSegment, dosmem::kInDos}; }
-  DosDate date();
   std::uint64_t printed_bytes() const { return printed_; }
 
  private:
@@ -147,10 +145,6 @@ class Dos {
     bool no_inherit = false;
     bool written = false;  // stamped with DOS's clock when the last handle closes
     int users = 0;         // handle slots that refer to this entry
-  };
-  struct Process {
-    std::uint16_t parent = 0;
-    std::string path;
   };
   struct ProcessExit {
     std::uint8_t code;
@@ -200,7 +194,6 @@ class Dos {
   DosConfig config_;
   Arena arena_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // the system file table
-  std::map<std::uint16_t, Process> processes_;
   std::uint16_t current_psp_ = 0;
   std::vector<ProgramEntry> programs_;
   DosDate date_;

@@ -30,25 +30,37 @@ namespace {
 // Characters DOS refuses in a file name, besides control characters and the space.
 constexpr std::string_view kBadNameChars = "\"*+,/:;<=>?[\\]|";
 
-bool valid_name_char(unsigned char c) { return c > 0x20 && kBadNameChars.find(static_cast<char>(c)) == std::string_view::npos; }
+bool valid_name_char(unsigned char c) {
+  return c > 0x20 && kBadNameChars.find(static_cast<char>(c)) == std::string_view::npos;
+}
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string to_lower(std::string s) {
   for (auto& c : s) c = lower(c);
   return s;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 DosError errno_to_dos(int e) {
   switch (e) {
-    case ENOENT: return DosError::kFileNotFound;
-    case ENOTDIR: return DosError::kPathNotFound;
+    case ENOENT:
+      return DosError::kFileNotFound;
+    case ENOTDIR:
+      return DosError::kPathNotFound;
     case EMFILE:
-    case ENFILE: return DosError::kTooManyOpenFiles;
-    default: return DosError::kAccessDenied;
+    case ENFILE:
+      return DosError::kTooManyOpenFiles;
+    default:
+      return DosError::kAccessDenied;
   }
 }
 
@@ -236,12 +248,14 @@ std::vector<HostDrive::Entry> HostDrive::list(const Lookup& dir) const {
     if (name.empty() || name.size() != host.size() || !inside_root(e.path())) continue;
     struct stat st {};
     if (::stat(e.path().c_str(), &st) != 0) continue;
-    out.push_back({name, S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0u : static_cast<std::uint64_t>(st.st_size),
+    out.push_back({name, S_ISDIR(st.st_mode),
+                   S_ISDIR(st.st_mode) ? 0u : static_cast<std::uint64_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtime)});
   }
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  out.erase(std::unique(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
-            out.end());
+  out.erase(
+      std::unique(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+      out.end());
   return out;
 }
 
@@ -250,7 +264,8 @@ DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::ui
   count = 0;
   if (faults_.read_error) return DosError::kReadFault;
   while (count < out.size()) {
-    ssize_t n = ::pread(f.fd(), out.data() + count, out.size() - count, static_cast<off_t>(pos) + static_cast<off_t>(count));
+    ssize_t n = ::pread(f.fd(), out.data() + count, out.size() - count,
+                        static_cast<off_t>(pos) + static_cast<off_t>(count));
     if (n < 0) {
       if (errno == EINTR) continue;
       return DosError::kReadFault;
@@ -274,7 +289,8 @@ std::size_t HostDrive::write(const HostFile& f, std::uint32_t pos, std::span<con
   std::size_t want = static_cast<std::size_t>(end - pos);
   std::size_t done = 0;
   while (done < want) {
-    ssize_t n = ::pwrite(f.fd(), in.data() + done, want - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+    ssize_t n =
+        ::pwrite(f.fd(), in.data() + done, want - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -302,7 +318,8 @@ void HostDrive::stamp(const HostFile& f, std::int64_t when) {
 DosError HostDrive::make_directory(const Lookup& at, std::int64_t when) {
   if (at.kind != Kind::kMissing || faults_.read_only_directories) return DosError::kAccessDenied;
   KeepParentTime keep(at.host);
-  if (::mkdir(at.host.c_str(), 0755) != 0) return errno == ENOENT ? DosError::kPathNotFound : DosError::kAccessDenied;
+  if (::mkdir(at.host.c_str(), 0755) != 0)
+    return errno == ENOENT ? DosError::kPathNotFound : DosError::kAccessDenied;
   timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
   ::utimensat(AT_FDCWD, at.host.c_str(), times, 0);
   return DosError::kNone;

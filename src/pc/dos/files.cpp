@@ -22,8 +22,12 @@ constexpr std::uint8_t kNoInherit = 0x80;
 void Dos::file_service(Registers& r) {
   DosError e = DosError::kNone;
   switch (r.ah()) {
-    case 0x3C: e = open_or_create(r, true); break;
-    case 0x3D: e = open_or_create(r, false); break;
+    case 0x3C:
+      e = open_or_create(r, true);
+      break;
+    case 0x3D:
+      e = open_or_create(r, false);
+      break;
     case 0x3E: {
       auto sft = handle_file(r.bx);
       if (!sft) {
@@ -35,15 +39,21 @@ void Dos::file_service(Registers& r) {
       release_file(*sft);
       break;
     }
-    case 0x3F: e = read_handle(r); break;
-    case 0x40: e = write_handle(r); break;
+    case 0x3F:
+      e = read_handle(r);
+      break;
+    case 0x40:
+      e = write_handle(r);
+      break;
     case 0x41: {
       cpu_.spend(kDiskCost);
       auto at = drive_.resolve(mem_.read_asciiz(r.ds, r.dx, kMaxPath));
       e = at.ok() ? drive_.remove(at) : at.error;
       break;
     }
-    case 0x42: e = seek_handle(r); break;
+    case 0x42:
+      e = seek_handle(r);
+      break;
   }
   if (e != DosError::kNone)
     fail(r, e);
@@ -81,9 +91,12 @@ DosError Dos::read_handle(Registers& r) {
   std::vector<std::uint8_t> buf(r.cx);
   std::size_t n = 0;
   switch (f.device) {
-    case OpenFile::Device::kConsole: n = console_read(buf); break;
+    case OpenFile::Device::kConsole:
+      n = console_read(buf);
+      break;
     case OpenFile::Device::kAux:
-    case OpenFile::Device::kPrinter: break;  // nothing attached sends anything
+    case OpenFile::Device::kPrinter:
+      break;  // nothing attached sends anything
     case OpenFile::Device::kDisk: {
       cpu_.spend(kDiskCost);
       DosError e = drive_.read(f.file, f.position, buf, n);
@@ -109,7 +122,8 @@ DosError Dos::write_handle(Registers& r) {
     case OpenFile::Device::kConsole:
       for (auto c : buf) console_out(c);
       break;
-    case OpenFile::Device::kAux: break;
+    case OpenFile::Device::kAux:
+      break;
     case OpenFile::Device::kPrinter:
       // The printer takes a character when it is ready for one; DOS waits for it, interrupts on.
       for (std::size_t i = 0; i < buf.size(); ++i) {

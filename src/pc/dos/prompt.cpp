@@ -41,7 +41,7 @@ class Session {
     for (const auto& line : options.autoexec) {
       out(prompt() + line + "\r\n");
       if (!execute(line)) return;
-      out("\r\n");
+      end_command();
     }
     for (;;) {
       out(prompt());
@@ -49,11 +49,17 @@ class Session {
       out("\n");
       if (trim(line).empty()) continue;
       if (!execute(line)) return;
-      out("\r\n");
+      end_command();
     }
   }
 
  private:
+  // A blank line parts a command's output from the next prompt; after CLS the prompt is at the top.
+  void end_command() {
+    if (!cleared_) out("\r\n");
+    cleared_ = false;
+  }
+
   std::string prompt() const { return "C:" + dos_.drive().current_directory() + ">"; }
 
   Registers dos_call(std::uint16_t ax, Registers r = {}) {
@@ -86,7 +92,8 @@ class Session {
     std::string line;
     std::uint8_t n = m_.memory.read8(psp_, kLineBuffer + 1);
     for (std::uint8_t i = 0; i < n; ++i)
-      line.push_back(static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kLineBuffer + 2 + i))));
+      line.push_back(
+          static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kLineBuffer + 2 + i))));
     return line;
   }
 
@@ -102,6 +109,7 @@ class Session {
       out("\r\nDOS Version 3.30\r\n");
     } else if (word == "CLS") {
       clear_screen();
+      cleared_ = true;
     } else if (word == "CD" || word == "CHDIR") {
       if (arg.empty())
         out("C:" + dos_.drive().current_directory() + "\r\n");
@@ -152,8 +160,9 @@ class Session {
         std::snprintf(size, sizeof size, "%-9s", "<DIR>");
       else
         std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(e.size));
-      std::snprintf(row, sizeof row, "%-8s %-3s %s %2d-%02d-%02d  %2d:%02d%c\r\n", base.c_str(), ext.c_str(), size,
-                    tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour, tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
+      std::snprintf(row, sizeof row, "%-8s %-3s %s %2d-%02d-%02d  %2d:%02d%c\r\n", base.c_str(), ext.c_str(),
+                    size, tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour, tm.tm_min,
+                    tm.tm_hour < 12 ? 'a' : 'p');
       out(row);
     }
     char summary[80];
@@ -196,7 +205,8 @@ class Session {
       if (r.carry() || r.ax == 0) break;
       std::string chunk;
       for (std::uint16_t i = 0; i < r.ax; ++i)
-        chunk.push_back(static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kFileBuffer + i))));
+        chunk.push_back(
+            static_cast<char>(m_.memory.read8(psp_, static_cast<std::uint16_t>(kFileBuffer + i))));
       // TYPE stops at the end-of-file mark of a text file.
       auto eof = chunk.find(kEndOfFile);
       out(chunk.substr(0, eof));
@@ -210,7 +220,9 @@ class Session {
   // The image of a command: NAME.COM or NAME.EXE in the current directory, then along PATH. A word
   // with a directory or an extension names its image itself.
   std::optional<std::string> find_image(const std::string& word) {
-    auto is_file = [&](const std::string& p) { return dos_.drive().resolve(p).kind == HostDrive::Kind::kFile; };
+    auto is_file = [&](const std::string& p) {
+      return dos_.drive().resolve(p).kind == HostDrive::Kind::kFile;
+    };
     auto sep = word.find_last_of("\\:");
     bool has_ext = word.find('.', sep == std::string::npos ? 0 : sep) != std::string::npos;
     auto try_in = [&](const std::string& dir) -> std::optional<std::string> {
@@ -269,12 +281,14 @@ class Session {
   Machine& m_;
   Dos& dos_;
   std::uint16_t psp_;
+  bool cleared_ = false;
 };
 
 double seconds_in_tail(const Memory& mem, std::uint16_t psp, double otherwise) {
   std::string tail;
   std::uint8_t n = mem.read8(psp, psp::kTail);
-  for (std::uint8_t i = 0; i < n; ++i) tail.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
+  for (std::uint8_t i = 0; i < n; ++i)
+    tail.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
   char* end = nullptr;
   double s = std::strtod(tail.c_str(), &end);
   return end == tail.c_str() || s < 0 ? otherwise : s;
@@ -292,23 +306,25 @@ Dos::Program command_prompt(PromptOptions options) {
 }
 
 void register_tools(Dos& dos) {
-  dos.register_program({"BUSY", "C:\\DOS\\BUSY.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
-                          double s = seconds_in_tail(m.memory, psp, -1);
-                          Ticks until = s < 0 ? ~Ticks{0} : m.now() + seconds(s);
-                          m.cpu.sti();
-                          while (m.now() < until) m.cpu.spend(microseconds(100));
-                        }});
-  dos.register_program({"DOSWAIT", "C:\\DOS\\DOSWAIT.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
-                          double s = seconds_in_tail(m.memory, psp, 0);
-                          double chars = s * static_cast<double>(seconds(1)) / static_cast<double>(Dos::kPrinterCharTime);
-                          Registers r;
-                          r.ax = 0x4000;
-                          r.bx = kPrinterHandle;
-                          r.cx = static_cast<std::uint16_t>(std::min(chars + 0.5, 65535.0));
-                          r.ds = static_cast<std::uint16_t>(psp + psp::kParagraphs);
-                          r.dx = 0;
-                          m.cpu.interrupt(0x21, r);
-                        }});
+  dos.register_program(
+      {"BUSY", "C:\\DOS\\BUSY.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
+         double s = seconds_in_tail(m.memory, psp, -1);
+         Ticks until = s < 0 ? ~Ticks{0} : m.now() + seconds(s);
+         m.cpu.sti();
+         while (m.now() < until) m.cpu.spend(microseconds(100));
+       }});
+  dos.register_program(
+      {"DOSWAIT", "C:\\DOS\\DOSWAIT.COM", kToolParagraphs, [](Machine& m, Dos&, std::uint16_t psp) {
+         double s = seconds_in_tail(m.memory, psp, 0);
+         double chars = s * static_cast<double>(seconds(1)) / static_cast<double>(Dos::kPrinterCharTime);
+         Registers r;
+         r.ax = 0x4000;
+         r.bx = kPrinterHandle;
+         r.cx = static_cast<std::uint16_t>(std::min(chars + 0.5, 65535.0));
+         r.ds = static_cast<std::uint16_t>(psp + psp::kParagraphs);
+         r.dx = 0;
+         m.cpu.interrupt(0x21, r);
+       }});
 }
 
 }  // namespace zib::pc

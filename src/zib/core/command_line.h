@@ -21,8 +21,12 @@ inline constexpr std::array<SerialPort, 4> kSerialPorts{{
     {0x3EC, 0x0C},  // COM3, IRQ 4
     {0x2EC, 0x0B},  // COM4, IRQ 3
 }};
-constexpr std::uint16_t msr_port_of(std::uint16_t mcr_port) { return static_cast<std::uint16_t>(mcr_port + 2); }
-constexpr std::uint16_t ier_port_of(std::uint16_t mcr_port) { return static_cast<std::uint16_t>(mcr_port - 3); }
+constexpr std::uint16_t msr_port_of(std::uint16_t mcr_port) {
+  return static_cast<std::uint16_t>(mcr_port + 2);
+}
+constexpr std::uint16_t ier_port_of(std::uint16_t mcr_port) {
+  return static_cast<std::uint16_t>(mcr_port - 3);
+}
 
 namespace psp {
 inline constexpr std::uint16_t kEnvironment = 0x2C;  // word: segment of the environment block

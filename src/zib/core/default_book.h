@@ -66,7 +66,8 @@ inline constexpr std::array<std::uint8_t, 557> kDefaultBook = default_book_detai
 
 // The facts the file's structure rests on.
 static_assert(default_book_detail::kHeaderLength == 32 + 32 * default_book_detail::kFields.size() + 1);
-static_assert(kDefaultBook.size() == default_book_detail::kHeaderLength + default_book_detail::kRecordLength + 1);
+static_assert(kDefaultBook.size() ==
+              default_book_detail::kHeaderLength + default_book_detail::kRecordLength + 1);
 static_assert([] {
   // Each field's stored address follows the one before it; the lengths and the deletion flag make
   // up the record.

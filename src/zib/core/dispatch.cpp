@@ -7,7 +7,8 @@
 
 namespace zib::core {
 
-const TickRoutines kTickRoutines{dialer::dial_step, records::record_call, window::run_window, line::hold_tick};
+const TickRoutines kTickRoutines{dialer::dial_step, records::record_call, window::run_window,
+                                 line::hold_tick};
 
 namespace {
 bool dos_busy(pc::Cpu& cpu, const ResidentState& s) {

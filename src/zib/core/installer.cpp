@@ -34,9 +34,9 @@ constexpr std::string_view kDirectoryTooLong =
     "ZIB not installed\n\r$";
 
 constexpr std::size_t kBoxWidth = 25;
-constexpr std::array<std::string_view, 5> kBannerLines{
-    "  Control MEQ System   ", "       Ver.0.04        ", "       18.08.94        ",
-    "  Press <Ctrl+Alt+K>   ", "  for MEQ activation   "};
+constexpr std::array<std::string_view, 5> kBannerLines{"  Control MEQ System   ", "       Ver.0.04        ",
+                                                       "       18.08.94        ", "  Press <Ctrl+Alt+K>   ",
+                                                       "  for MEQ activation   "};
 
 constexpr auto kBanner = [] {
   std::array<char, 2 + 7 * (kBoxWidth + 2) + 1> b{};
@@ -218,7 +218,8 @@ void Installer::ensure_phone_book() {
 }
 
 void Installer::run() {
-  if ((mem_.read16(pc::bda::kSegment, pc::bda::kEquipment) & pc::kEquipmentVideoMask) == pc::kEquipmentVideoMono80)
+  if ((mem_.read16(pc::bda::kSegment, pc::bda::kEquipment) & pc::kEquipmentVideoMask) ==
+      pc::kEquipmentVideoMono80)
     s_.video_segment = 0xB000;
 
   auto choice = search_command_tail(mem_, psp_);
@@ -273,6 +274,8 @@ void Installer::run() {
 
 }  // namespace
 
-void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment) { Installer(cpu, psp_segment).run(); }
+void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment) {
+  Installer(cpu, psp_segment).run();
+}
 
 }  // namespace zib::core

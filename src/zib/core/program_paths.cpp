@@ -40,7 +40,8 @@ void write_paths(pc::Memory& mem, std::uint16_t psp_segment, const ProgramDirect
   for (auto& slot : kPathSlots) {
     std::uint16_t at = slot.offset;
     for (std::uint16_t i = 0; i < dir.length; ++i)
-      mem.write8(psp_segment, at++, mem.read8(dir.start.segment, static_cast<std::uint16_t>(dir.start.offset + i)));
+      mem.write8(psp_segment, at++,
+                 mem.read8(dir.start.segment, static_cast<std::uint16_t>(dir.start.offset + i)));
     for (char c : slot.file_name) mem.write8(psp_segment, at++, static_cast<std::uint8_t>(c));
     mem.write8(psp_segment, at, 0);
   }

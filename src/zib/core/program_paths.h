@@ -43,8 +43,8 @@ enum class DirectoryResult { found, not_found, too_long };
 
 struct ProgramDirectory {
   DirectoryResult result;
-  pc::FarPtr start;     // first character of the program's path in the environment block
-  std::uint16_t length; // up to and including the backslash
+  pc::FarPtr start;      // first character of the program's path in the environment block
+  std::uint16_t length;  // up to and including the backslash
 };
 
 // Finds the program's directory in the environment block at env_segment: the program path after

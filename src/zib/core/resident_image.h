@@ -48,8 +48,7 @@ inline constexpr std::uint16_t kState = 0;
 inline constexpr std::uint16_t kDosBuffer = round_to_paragraph(sizeof(ResidentState));
 inline constexpr std::uint16_t kCode = kDosBuffer + ResidentState::kDosBufferSize;
 inline constexpr std::uint16_t kCodeSlot = 16;
-inline constexpr std::uint16_t kResidentEnd =
-    kCode + kCodeSlot * static_cast<std::uint16_t>(Entry::count);
+inline constexpr std::uint16_t kResidentEnd = kCode + kCodeSlot * static_cast<std::uint16_t>(Entry::count);
 static_assert(kResidentEnd % kParagraph == 0);
 // Paragraphs kept when ZIB goes resident: the PSP and the resident segment.
 inline constexpr std::uint16_t kResidentParagraphs = kPspParagraphs + kResidentEnd / kParagraph;

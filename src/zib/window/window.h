@@ -8,7 +8,9 @@ namespace zib::window {
 
 // Runs the window until it is closed; its last act is to mark the window closed. The window issue
 // fills in everything before that.
-inline void run_window(pc::Cpu&, core::ResidentState& s) { s.window_state = 0; }
+inline void run_window(pc::Cpu&, core::ResidentState& s) {
+  s.window_state = 0;
+}
 
 // INT 09h: the previous handler reads the key first. The hotkey issue adds the hotkey test.
 inline void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r) {

@@ -1,0 +1,137 @@
+// The scenario runner's language: timing, keys, expectations and how failures are reported.
+#include "app/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/cp437.h"
+
+namespace zib::app {
+namespace {
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+Run run(std::string_view script) {
+  std::ostringstream out;
+  int status = run_script(script, "test.zs", out);
+  return {status, out.str()};
+}
+
+TEST(Runner, KeyNames) {
+  struct Case {
+    std::string_view name;
+    std::uint8_t scan, modifiers;
+  };
+  for (auto c :
+       {Case{"Enter", pc::scan::kEnter, 0}, Case{"ctrl+alt+K", 0x25, pc::mod::kCtrl | pc::mod::kAlt},
+        Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0},
+        Case{"PgDn", pc::scan::kPgDn, 0}, Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt},
+        Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift}}) {
+    auto k = parse_key(c.name);
+    ASSERT_TRUE(k) << c.name;
+    EXPECT_EQ(k->scan, c.scan) << c.name;
+    EXPECT_EQ(k->modifiers, c.modifiers) << c.name;
+  }
+  for (std::string_view bad : {"Hyper+K", "F13", "Enterr", "Ctrl+"}) EXPECT_FALSE(parse_key(bad)) << bad;
+}
+
+TEST(Runner, TextsAreCodePage437) {
+  EXPECT_EQ(utf8_to_cp437("\u2554\u2550\u2557 C:\\ \u00FC"), "\xC9\xCD\xBB C:\\ \x81");
+  EXPECT_EQ(cp437_to_utf8(std::string_view("\xC9\xCD\xBB\x01\x00!", 6)), "\u2554\u2550\u2557\u263A !");
+  EXPECT_FALSE(utf8_to_cp437("\u20AC"));  // the euro sign came after this code page
+}
+
+TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
+  auto r =
+      run("at 0.5 expect screen 0 0 \"C:\\>\"\n"
+          "after 0.25 expect screen 0 0 \"D:\\>\"\n"
+          "expect file C:\\ZIB\\ZIB.EXE size 1\n"
+          "expect port 21 00\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "test.zs:2: at 0.750 s: screen 0,0: expected \"D:\\>\", found \"C:\\>\"\n"
+            "test.zs:3: at 0.750 s: file C:\\ZIB\\ZIB.EXE size: expected 1, found 64\n"
+            "test.zs:4: at 0.750 s: port 21: expected 00, found FC\n"
+            "test.zs: 3 expectation(s) failed\n");
+}
+
+TEST(Runner, MalformedScriptsStopWithTheirLine) {
+  struct Case {
+    std::string_view script, message;
+  };
+  for (auto c : {Case{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at 0.5 is earlier than the command before"},
+                 Case{"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
+                 Case{"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
+                 Case{"type \"unclosed\n", "test.zs:1: a text is not closed"},
+                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""}}) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+  }
+}
+
+TEST(Runner, LineCommandsCheckTheirArguments) {
+  struct Case {
+    std::string_view script, message;
+  };
+  for (auto c : {Case{"call 2334567 category\n", "test.zs:1: call NUMBER takes its options as pairs"},
+                 Case{"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
+                 Case{"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
+                 Case{"call 2334567 start later\n", "test.zs:1: start answer or start request"},
+                 Case{"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
+                 Case{"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
+                 Case{"handset drop\n", "test.zs:1: handset lift or handset replace"},
+                 Case{"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
+                 Case{"number 12a busy\n", "test.zs:1: number to set must be digits"},
+                 Case{"expect dialled 1 2\n", "test.zs:1: expect dialled \"DIGITS\""}}) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+  }
+}
+
+TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
+  auto r = run(
+      "line-seed 7\n"
+      "at 0.5 call 2334567 category 1 rings 1 start answer frames 3 level -20 snr 25 error +1.5 twist -2\n"
+      "number 0 busy on 0.44 off 0.44\n"
+      "number * ringback answer 2 talk 5\n"
+      "handset lift\n"
+      "after 1 handset replace\n"
+      "expect dialled \"\"\n"
+      "expect dialled \"21\"\n");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output,
+            "test.zs:8: at 1.500 s: dialled: expected \"21\", found \"\"\n"
+            "test.zs: 1 expectation(s) failed\n");
+}
+
+TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
+  auto r =
+      run("date 1995-03-05\n"
+          "time 09:07:03\n"
+          "at 0.2 type \"type \\\\zib\\\\zib.exe\"\n"
+          "key Enter\n"
+          "after 1 expect screen 1 0 \"ZIB: the code\"\n"
+          "expect file C:\\zib\\zib.exe bytes 0 \"5A 49 42\"\n"
+          "expect file C:\\zib\\zib.exe contents \"ZIB: the code of this program is built into the simulated "
+          "PC.\\x0D\\x0A\\x1A\"\n"
+          "expect file C:\\NONE.TXT missing\n"
+          "fault read-error on\n"
+          "type \"type \\\\zib\\\\zib.exe\"\n"
+          "key Enter\n"
+          "after 1 expect screen 5 0 \"C:\\>\"\n"
+          "run 3\n"
+          "screen\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("--- screen at 3.000 s (line 14) ---\nC:\\>type \\zib\\zib.exe\n"),
+            std::string::npos)
+      << r.output;
+}
+
+}  // namespace
+}  // namespace zib::app
