@@ -123,25 +123,10 @@ Trace TraceRecorder::trace(const phone::Timeline* line, pc::Ticks end) const {
   }
 
   if (line) {
-    // A symbol lasts until the next one or, the last of a run, as long as the shortest gap
-    // between symbols: the exchange sends them back to back.
-    pc::Ticks symbol_length = std::numeric_limits<pc::Ticks>::max(), last_symbol = 0;
-    bool any_symbol = false;
-    for (const phone::Event& e : *line) {
-      if (e.kind != phone::EventKind::symbol_sent) continue;
-      if (any_symbol) symbol_length = std::min(symbol_length, e.time - last_symbol);
-      last_symbol = e.time;
-      any_symbol = true;
-    }
-    pc::Ticks symbol_ends = 0;
     int digits = 0;
     auto add = [&](pc::Ticks at, Signal s, double v) { later.push_back({at, s, v}); };
     for (const phone::Event& e : *line) {
       if (e.time < t.start) continue;
-      if (symbol_ends != 0 && symbol_ends <= e.time) {
-        add(symbol_ends, kSymbol, 0);
-        symbol_ends = 0;
-      }
       using K = phone::EventKind;
       switch (e.kind) {
         case K::loop_closed: add(e.time, kLooped, 1); break;
@@ -152,10 +137,8 @@ Trace TraceRecorder::trace(const phone::Timeline* line, pc::Ticks end) const {
         case K::ring_off: add(e.time, kRing, 0); break;
         case K::tone_on: add(e.time, kTone, e.value + 1); break;
         case K::tone_off: add(e.time, kTone, 0); break;
-        case K::symbol_sent:
-          add(e.time, kSymbol, e.value);
-          if (symbol_length != std::numeric_limits<pc::Ticks>::max()) symbol_ends = e.time + symbol_length;
-          break;
+        case K::symbol_sent: add(e.time, kSymbol, e.value); break;
+        case K::round_ended: add(e.time, kSymbol, 0); break;
         case K::digit_received:
           add(e.time, kDigit, e.value);
           add(e.time, kDigits, ++digits);
@@ -163,7 +146,6 @@ Trace TraceRecorder::trace(const phone::Timeline* line, pc::Ticks end) const {
         default: break;
       }
     }
-    if (symbol_ends != 0) add(symbol_ends, kSymbol, 0);
   }
 
   // A change at the start replaces the initial value.

@@ -15,7 +15,8 @@
 //   pit2_divisor                 channel 2's count, 0 while none is loaded
 //   line_looped handset ring     the exchange's view of the loop, the set's handset, ringing current
 //   tone                         call-progress tone: 0 none, 1 dial, 2 busy, 3 ring-back, 4 voice
-//   mf_symbol                    the MF symbol being sent, as its ASCII character ('0'-'9', 'C', 'D')
+//   mf_symbol                    the MF symbol being sent, as its ASCII character ('0'-'9', 'C', 'D'),
+//                                0 between rounds of symbols
 //   digit digits                 the last digit the exchange received by pulses, and how many so far
 #pragma once
 
