@@ -18,6 +18,7 @@
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
 #include "app/outputs/trace.h"
+#include "app/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
 
@@ -371,6 +372,48 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
   EXPECT_EQ(w.rate, 8000);
   ASSERT_EQ(w.samples.size(), 8000u);
   EXPECT_NEAR(crossing_hz(w.samples, 0, 8000, 8000), 400, 4);
+}
+
+// --- The scenario runner's outputs
+
+// ZIB installed, a call it seizes by itself: every output of the run where the script puts it.
+TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
+  const std::string d = dir_.string() + "/";
+  std::ostringstream out;
+  int status = run_script("trace " + d + "run.vcd\n"
+                          "sound " + d + "speaker.wav\n"
+                          "line-sound " + d + "line.wav\n"
+                          "at 1 type \"ZIB 1\"\n"
+                          "key Enter\n"
+                          "after 1 picture " + d + "screen.png\n"
+                          "after 1 call 2334567 category 1 start request\n"
+                          "after 7 trace-picture " + d + "call.png 2.5\n",
+                          "outputs.zs", out);
+  ASSERT_EQ(status, 0) << out.str();
+
+  Decoded screen = read_png(file("screen.png"));
+  EXPECT_EQ(screen.width, 720);
+  EXPECT_EQ(screen.height, 400);
+  Decoded call = read_png(file("call.png"));
+  EXPECT_GT(call.width, 1000);
+
+  std::ifstream vcd_file(file("run.vcd"));
+  Vcd vcd = parse_vcd(vcd_file);
+  EXPECT_EQ(vcd.at("ring", ns(pc::seconds(3)) - 1), "0");
+  EXPECT_EQ(vcd.at("ring", ns(pc::seconds(3))), "1");
+  EXPECT_EQ(vcd.at("out2", ns(pc::seconds(3))), "1") << "ZIB is installed";
+  bool seized = false, sent = false;
+  for (auto& [t, v] : vcd.of("line_looped")) seized |= v == "1" && t > ns(pc::seconds(3));
+  for (auto& [t, v] : vcd.of("mf_symbol")) sent |= binary(v) == 'C';
+  EXPECT_TRUE(seized);
+  EXPECT_TRUE(sent);
+
+  EXPECT_EQ(read_wav(file("line.wav")).samples.size(), 10u * 8000);
+  EXPECT_EQ(read_wav(file("speaker.wav")).samples.size(), 10u * 44100);
+
+  status = run_script("at 1 trace-picture " + d + "x.png 2\n", "late.zs", out);
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(fs::exists(file("x.png")));
 }
 
 }  // namespace
