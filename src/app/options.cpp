@@ -133,8 +133,10 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--picture" || arg == "--trace" || arg == "--sound" || arg == "--line-sound") {
       if (!need_value()) return r;
       if (value.empty()) return bad("empty path");
-      (arg == "--picture" ? o.picture : arg == "--trace" ? o.trace : arg == "--sound" ? o.sound : o.line_sound) =
-          std::filesystem::path(value);
+      (arg == "--picture" ? o.picture
+       : arg == "--trace" ? o.trace
+       : arg == "--sound" ? o.sound
+                          : o.line_sound) = std::filesystem::path(value);
     } else if (arg == "--speed") {
       if (!need_value()) return r;
       auto s = parse_speed(value);

@@ -59,12 +59,14 @@ Decoded read_png(const fs::path& path) {
   image.format = PNG_FORMAT_RGB;
   Decoded d{static_cast<int>(image.width), static_cast<int>(image.height), {}};
   d.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) throw std::runtime_error(image.message);
+  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr))
+    throw std::runtime_error(image.message);
   return d;
 }
 
-constexpr Rgb kBlack{0, 0, 0}, kBlue{0, 0, 0xAA}, kRed{0xAA, 0, 0}, kBrown{0xAA, 0x55, 0}, kGrey{0xAA, 0xAA, 0xAA},
-    kYellow{0xFF, 0xFF, 0x55}, kBrightRed{0xFF, 0x55, 0x55}, kWhite{0xFF, 0xFF, 0xFF};
+constexpr Rgb kBlack{0, 0, 0}, kBlue{0, 0, 0xAA}, kRed{0xAA, 0, 0}, kBrown{0xAA, 0x55, 0},
+    kGrey{0xAA, 0xAA, 0xAA}, kYellow{0xFF, 0xFF, 0x55}, kBrightRed{0xFF, 0x55, 0x55},
+    kWhite{0xFF, 0xFF, 0xFF};
 
 class ScreenPicture : public OutputFiles {
  protected:
@@ -159,7 +161,10 @@ TEST_F(OutputFiles, Psf2FontWithUnicodeTableIsReadInCodePage437Order) {
   for (int g = 0; g < 256; ++g) data.append(8, static_cast<char>(g));
   for (int g = 0; g < 256; ++g) {
     if (g == 7) data += "\xE2\x98\xBA";  // U+263A, the smiley of code 01h, is glyph 7 here
-    if (g == 8) data += "\xFE" "AB";     // a sequence names no glyph
+    if (g == 8)
+      data +=
+          "\xFE"
+          "AB";  // a sequence names no glyph
     data.push_back('\xFF');
   }
   fs::path path = file("font.psf.gz");
@@ -184,7 +189,9 @@ struct Vcd {
   std::map<std::string, std::vector<std::pair<std::uint64_t, std::string>>> changes;
   std::string timescale;
 
-  const std::vector<std::pair<std::uint64_t, std::string>>& of(const std::string& name) const { return changes.at(name); }
+  const std::vector<std::pair<std::uint64_t, std::string>>& of(const std::string& name) const {
+    return changes.at(name);
+  }
   // The value in force at ns.
   std::string at(const std::string& name, std::uint64_t ns) const {
     std::string v;
@@ -227,9 +234,13 @@ Vcd parse_vcd(std::istream& in) {
   return vcd;
 }
 
-std::uint64_t ns(pc::Ticks t) { return static_cast<std::uint64_t>(std::llround(pc::to_seconds(t) * 1e9)); }
+std::uint64_t ns(pc::Ticks t) {
+  return static_cast<std::uint64_t>(std::llround(pc::to_seconds(t) * 1e9));
+}
 
-std::uint64_t binary(const std::string& bits) { return std::stoull(bits, nullptr, 2); }
+std::uint64_t binary(const std::string& bits) {
+  return std::stoull(bits, nullptr, 2);
+}
 
 // One call on COM1: the port's OUT2 on, the line rings twice, DTR answers, the exchange sends its
 // frames at the answer; then the speaker beeps at 1000 Hz.
@@ -272,8 +283,9 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   // Two rings of a second from the call on, each 50 RI pulses.
   auto ring = vcd.of("ring");
   using Change = std::pair<std::uint64_t, std::string>;
-  EXPECT_EQ(ring, (std::vector<Change>{{0, "1"}, {ns(pc::seconds(1)), "0"}, {ns(pc::seconds(5)), "1"},
-                                       {ns(pc::seconds(6)), "0"}}));
+  EXPECT_EQ(ring,
+            (std::vector<Change>{
+                {0, "1"}, {ns(pc::seconds(1)), "0"}, {ns(pc::seconds(5)), "1"}, {ns(pc::seconds(6)), "0"}}));
   int ri_rises = 0;
   for (auto& [t, v] : vcd.of("ri")) ri_rises += t < ns(pc::seconds(1)) && v == "1";
   EXPECT_EQ(ri_rises, 50);
@@ -298,7 +310,8 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   const pc::Ticks first = answer + pc::milliseconds(10) + call.send_delay;
   EXPECT_EQ(starts.front(), ns(first));
   EXPECT_EQ(starts.back(), ns(first + 8 * call.symbol));
-  EXPECT_EQ(binary(vcd.at("mf_symbol", ns(first + 9 * call.symbol) - 1)), static_cast<std::uint64_t>(symbols.back()));
+  EXPECT_EQ(binary(vcd.at("mf_symbol", ns(first + 9 * call.symbol) - 1)),
+            static_cast<std::uint64_t>(symbols.back()));
   EXPECT_EQ(binary(vcd.at("mf_symbol", ns(first + 9 * call.symbol))), 0u);
 
   EXPECT_EQ(binary(vcd.at("pit2_divisor", ns(beep) - 1)), 0u);
@@ -327,7 +340,8 @@ Wav read_wav(const fs::path& path) {
   EXPECT_EQ(u16(20), 1) << "PCM";
   Wav w{static_cast<int>(u32(24)), u16(22), u16(34), {}};
   EXPECT_EQ(std::string(d.begin() + 36, d.begin() + 40), "data");
-  for (std::size_t i = 44; i + 1 < 44 + u32(40); i += 2) w.samples.push_back(static_cast<std::int16_t>(u16(i)));
+  for (std::size_t i = 44; i + 1 < 44 + u32(40); i += 2)
+    w.samples.push_back(static_cast<std::int16_t>(u16(i)));
   return w;
 }
 
@@ -357,7 +371,8 @@ TEST_F(OutputFiles, SpeakerWavHasTheDivisorsToneForAsLongAsItSounds) {
   EXPECT_EQ(w.bits, 16);
   ASSERT_NEAR(static_cast<double>(w.samples.size()), 1.5 * 44100, 1);
   EXPECT_NEAR(crossing_hz(w.samples, 0, 44100, 44100), 1193182.0 / 1193, 1.5);
-  for (std::size_t i = 44100 + 2; i < w.samples.size(); ++i) ASSERT_EQ(w.samples[i], 0) << "silent after the bit goes off";
+  for (std::size_t i = 44100 + 2; i < w.samples.size(); ++i)
+    ASSERT_EQ(w.samples[i], 0) << "silent after the bit goes off";
 }
 
 // Dial tone on a looped idle line, as the adapter hears it at 8000 samples a second.
@@ -380,14 +395,22 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
 TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
   const std::string d = dir_.string() + "/";
   std::ostringstream out;
-  int status = run_script("trace " + d + "run.vcd\n"
-                          "sound " + d + "speaker.wav\n"
-                          "line-sound " + d + "line.wav\n"
-                          "at 1 type \"ZIB 1\"\n"
-                          "key Enter\n"
-                          "after 1 picture " + d + "screen.png\n"
-                          "after 1 call 2334567 category 1 start request\n"
-                          "after 7 trace-picture " + d + "call.png 2.5\n",
+  int status = run_script("trace " + d +
+                              "run.vcd\n"
+                              "sound " +
+                              d +
+                              "speaker.wav\n"
+                              "line-sound " +
+                              d +
+                              "line.wav\n"
+                              "at 1 type \"ZIB 1\"\n"
+                              "key Enter\n"
+                              "after 1 picture " +
+                              d +
+                              "screen.png\n"
+                              "after 1 call 2334567 category 1 start request\n"
+                              "after 7 trace-picture " +
+                              d + "call.png 2.5\n",
                           "outputs.zs", out);
   ASSERT_EQ(status, 0) << out.str();
 

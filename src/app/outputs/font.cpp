@@ -37,7 +37,8 @@ std::vector<std::uint8_t> read_all(const std::filesystem::path& path) {
     if (n < 0) throw std::runtime_error("cannot read the font " + path.string());
     if (n == 0) break;
     data.insert(data.end(), buf, buf + n);
-    if (data.size() > (16u << 20)) throw std::runtime_error(path.string() + " is too large for a console font");
+    if (data.size() > (16u << 20))
+      throw std::runtime_error(path.string() + " is too large for a console font");
   }
   return data;
 }
@@ -98,15 +99,25 @@ ConsoleFont ConsoleFont::load(const std::filesystem::path& path) {
     while (i < d.size()) {
       char32_t cp = 0;
       if (psf2) {
-        if (d[i] == kPsf2Separator) { ++i; break; }
-        if (d[i] == kPsf2StartSeq) { in_sequence = true; ++i; continue; }
+        if (d[i] == kPsf2Separator) {
+          ++i;
+          break;
+        }
+        if (d[i] == kPsf2StartSeq) {
+          in_sequence = true;
+          ++i;
+          continue;
+        }
         if (!next_utf8(d, i, cp)) throw bad("a malformed Unicode table");
       } else {
         if (i + 2 > d.size()) throw bad("a malformed Unicode table");
         cp = d[i] | d[i + 1] << 8;
         i += 2;
         if (cp == kPsf1Separator) break;
-        if (cp == kPsf1StartSeq && psf1_seq) { in_sequence = true; continue; }
+        if (cp == kPsf1StartSeq && psf1_seq) {
+          in_sequence = true;
+          continue;
+        }
       }
       if (!in_sequence) by_code_point.emplace(cp, g);
     }
@@ -117,7 +128,8 @@ ConsoleFont ConsoleFont::load(const std::filesystem::path& path) {
   f.rows_.resize(256 * static_cast<std::size_t>(height));
   for (int c = 0; c < 256; ++c) {
     std::size_t g = static_cast<std::size_t>(c);
-    if (auto it = by_code_point.find(cp437_to_unicode(static_cast<std::uint8_t>(c))); it != by_code_point.end())
+    if (auto it = by_code_point.find(cp437_to_unicode(static_cast<std::uint8_t>(c)));
+        it != by_code_point.end())
       g = it->second;
     std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(header + g * bytes_per_glyph), height,
                 f.rows_.begin() + static_cast<std::ptrdiff_t>(c) * height);

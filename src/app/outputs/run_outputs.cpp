@@ -23,8 +23,8 @@ void RunOutputs::screen_picture(const std::filesystem::path& path, const pc::Vid
   write_png(path, draw_screen(snapshot(video), font()));
 }
 
-void RunOutputs::trace_picture(const std::filesystem::path& path, pc::Machine& machine, const phone::Line& line,
-                               pc::Ticks from, pc::Ticks to) {
+void RunOutputs::trace_picture(const std::filesystem::path& path, pc::Machine& machine,
+                               const phone::Line& line, pc::Ticks from, pc::Ticks to) {
   if (!recorder_) throw std::logic_error("no trace is being recorded");
   to = std::min(to, machine.now());
   write_png(path, draw_trace(recorder_->trace(&line.timeline(), to), std::max(from, start_), to, font()));
@@ -40,7 +40,8 @@ std::vector<std::string> RunOutputs::finish(pc::Machine& machine, const phone::L
       errors.push_back(e.what());
     }
   };
-  if (!paths_.trace.empty()) attempt([&] { write_vcd(paths_.trace, recorder_->trace(&line.timeline(), end)); });
+  if (!paths_.trace.empty())
+    attempt([&] { write_vcd(paths_.trace, recorder_->trace(&line.timeline(), end)); });
   if (!paths_.speaker_sound.empty())
     attempt([&] {
       write_wav(paths_.speaker_sound, speaker_samples(machine.system_port.speaker_log(), start_, end),

@@ -47,7 +47,8 @@ RgbImage draw_screen(const ScreenSnapshot& s, const ConsoleFont& font) {
       const pc::Cell cell = s.cells[static_cast<std::size_t>(r) * s.columns + c];
       const Rgb fg = dac_colour(s.palette[cell.attr & 0x0F]);
       const Rgb bg = dac_colour(s.palette[s.blink ? (cell.attr >> 4) & 0x07 : cell.attr >> 4]);
-      const bool repeat_eighth = s.line_graphics && cell.ch >= kLineGraphicsFirst && cell.ch <= kLineGraphicsLast;
+      const bool repeat_eighth =
+          s.line_graphics && cell.ch >= kLineGraphicsFirst && cell.ch <= kLineGraphicsLast;
       const bool cursor_here = s.cursor_visible && r == s.cursor_row && c == s.cursor_col;
       for (int y = 0; y < h; ++y) {
         std::uint16_t dots = static_cast<std::uint16_t>(font.row(cell.ch, y) << 1);

@@ -37,12 +37,13 @@ double wave_integral(double t, std::uint32_t n) {
 
 }  // namespace
 
-std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from, pc::Ticks to,
-                                          int rate) {
+std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
+                                          pc::Ticks to, int rate) {
   std::vector<std::int16_t> out(sample_count(from, to, rate));
   // The log entry in force at the start of each interval, and the wave's integral across it.
   auto in_force = [&](pc::Ticks t) {
-    auto it = std::upper_bound(log.begin(), log.end(), t, [](pc::Ticks v, const pc::SpeakerChange& c) { return v < c.at; });
+    auto it = std::upper_bound(log.begin(), log.end(), t,
+                               [](pc::Ticks v, const pc::SpeakerChange& c) { return v < c.at; });
     return it;  // entries before it are at or before t
   };
   for (std::size_t n = 0; n < out.size(); ++n) {
@@ -57,7 +58,8 @@ std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& 
         if (c.sounding && c.divisor) {
           const double clocks_a = static_cast<double>(t - c.at) / pc::kTicksPerPitClock;
           const double clocks_b = static_cast<double>(next - c.at) / pc::kTicksPerPitClock;
-          sum += (wave_integral(clocks_b, c.divisor) - wave_integral(clocks_a, c.divisor)) * pc::kTicksPerPitClock;
+          sum += (wave_integral(clocks_b, c.divisor) - wave_integral(clocks_a, c.divisor)) *
+                 pc::kTicksPerPitClock;
         }
       }
       t = next;

@@ -23,8 +23,8 @@ inline constexpr int kSpeakerSampleRate = 44100;  // the speaker's 4 kHz tones s
 inline constexpr int kLineSampleRate = 8000;      // the telephone line's own rate
 
 // Samples at `rate` per second from `from` to `to`.
-std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from, pc::Ticks to,
-                                          int rate = kSpeakerSampleRate);
+std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
+                                          pc::Ticks to, int rate = kSpeakerSampleRate);
 std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, pc::Ticks to,
                                        int rate = kLineSampleRate);
 

@@ -12,16 +12,44 @@ namespace zib::app {
 namespace {
 
 enum Signal : int {
-  kDtr, kRts, kOut2, kCts, kDsr, kRi, kDcd,
-  kSpeaker, kSpeakerHz, kDivisor,
-  kLooped, kHandset, kRing, kTone, kSymbol, kDigit, kDigits,
+  kDtr,
+  kRts,
+  kOut2,
+  kCts,
+  kDsr,
+  kRi,
+  kDcd,
+  kSpeaker,
+  kSpeakerHz,
+  kDivisor,
+  kLooped,
+  kHandset,
+  kRing,
+  kTone,
+  kSymbol,
+  kDigit,
+  kDigits,
   kSignalCount
 };
 
 const TraceSignal kSignals[kSignalCount] = {
-    {"dtr"},  {"rts"}, {"out2"}, {"cts"}, {"dsr"}, {"ri"}, {"dcd"},
-    {"speaker"}, {"speaker_hz", 64, true}, {"pit2_divisor", 17},
-    {"line_looped"}, {"handset"}, {"ring"}, {"tone", 3}, {"mf_symbol", 8}, {"digit", 4}, {"digits", 8},
+    {"dtr"},
+    {"rts"},
+    {"out2"},
+    {"cts"},
+    {"dsr"},
+    {"ri"},
+    {"dcd"},
+    {"speaker"},
+    {"speaker_hz", 64, true},
+    {"pit2_divisor", 17},
+    {"line_looped"},
+    {"handset"},
+    {"ring"},
+    {"tone", 3},
+    {"mf_symbol", 8},
+    {"digit", 4},
+    {"digits", 8},
 };
 
 struct PinBit {
@@ -29,12 +57,15 @@ struct PinBit {
   std::uint8_t mask;
 };
 constexpr PinBit kMcrPins[] = {{kDtr, pc::mcr::kDtr}, {kRts, pc::mcr::kRts}, {kOut2, pc::mcr::kOut2}};
-constexpr PinBit kMsrPins[] = {{kCts, pc::msr::kCts}, {kDsr, pc::msr::kDsr}, {kRi, pc::msr::kRi}, {kDcd, pc::msr::kDcd}};
+constexpr PinBit kMsrPins[] = {
+    {kCts, pc::msr::kCts}, {kDsr, pc::msr::kDsr}, {kRi, pc::msr::kRi}, {kDcd, pc::msr::kDcd}};
 
 // The VCD's time unit: fine enough for single master-clock ticks (69.8 ns) to fall apart.
 constexpr double kNanosecondsPerTick = 1e9 / static_cast<double>(pc::kMasterHz);
 
-std::uint64_t nanoseconds(pc::Ticks t) { return static_cast<std::uint64_t>(std::llround(t * kNanosecondsPerTick)); }
+std::uint64_t nanoseconds(pc::Ticks t) {
+  return static_cast<std::uint64_t>(std::llround(t * kNanosecondsPerTick));
+}
 
 // VCD identifiers: printable characters from '!' on.
 std::string identifier(int i) {
@@ -70,7 +101,8 @@ struct TraceRecorder::Log {
   std::vector<TraceChange> changes;
 };
 
-TraceRecorder::TraceRecorder(pc::Machine& machine, int com_port) : machine_(machine), log_(std::make_shared<Log>()) {
+TraceRecorder::TraceRecorder(pc::Machine& machine, int com_port)
+    : machine_(machine), log_(std::make_shared<Log>()) {
   pc::Uart& uart = machine.com(com_port);
   log_->start = machine.now();
   log_->mcr = uart.mcr();
@@ -83,9 +115,11 @@ TraceRecorder::TraceRecorder(pc::Machine& machine, int com_port) : machine_(mach
   uart.on_lines_change([log = log_, &uart, &cpu] {
     std::uint8_t mcr = uart.mcr(), levels = uart.input_levels();
     for (const PinBit& p : kMcrPins)
-      if ((mcr ^ log->mcr) & p.mask) log->changes.push_back({cpu.now(), p.signal, (mcr & p.mask) ? 1.0 : 0.0});
+      if ((mcr ^ log->mcr) & p.mask)
+        log->changes.push_back({cpu.now(), p.signal, (mcr & p.mask) ? 1.0 : 0.0});
     for (const PinBit& p : kMsrPins)
-      if ((levels ^ log->levels) & p.mask) log->changes.push_back({cpu.now(), p.signal, (levels & p.mask) ? 1.0 : 0.0});
+      if ((levels ^ log->levels) & p.mask)
+        log->changes.push_back({cpu.now(), p.signal, (levels & p.mask) ? 1.0 : 0.0});
     log->mcr = mcr;
     log->levels = levels;
   });
@@ -129,27 +163,49 @@ Trace TraceRecorder::trace(const phone::Timeline* line, pc::Ticks end) const {
       if (e.time < t.start) continue;
       using K = phone::EventKind;
       switch (e.kind) {
-        case K::loop_closed: add(e.time, kLooped, 1); break;
-        case K::loop_opened: add(e.time, kLooped, 0); break;
-        case K::handset_lifted: add(e.time, kHandset, 1); break;
-        case K::handset_replaced: add(e.time, kHandset, 0); break;
-        case K::ring_on: add(e.time, kRing, 1); break;
-        case K::ring_off: add(e.time, kRing, 0); break;
-        case K::tone_on: add(e.time, kTone, e.value + 1); break;
-        case K::tone_off: add(e.time, kTone, 0); break;
-        case K::symbol_sent: add(e.time, kSymbol, e.value); break;
-        case K::round_ended: add(e.time, kSymbol, 0); break;
+        case K::loop_closed:
+          add(e.time, kLooped, 1);
+          break;
+        case K::loop_opened:
+          add(e.time, kLooped, 0);
+          break;
+        case K::handset_lifted:
+          add(e.time, kHandset, 1);
+          break;
+        case K::handset_replaced:
+          add(e.time, kHandset, 0);
+          break;
+        case K::ring_on:
+          add(e.time, kRing, 1);
+          break;
+        case K::ring_off:
+          add(e.time, kRing, 0);
+          break;
+        case K::tone_on:
+          add(e.time, kTone, e.value + 1);
+          break;
+        case K::tone_off:
+          add(e.time, kTone, 0);
+          break;
+        case K::symbol_sent:
+          add(e.time, kSymbol, e.value);
+          break;
+        case K::round_ended:
+          add(e.time, kSymbol, 0);
+          break;
         case K::digit_received:
           add(e.time, kDigit, e.value);
           add(e.time, kDigits, ++digits);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
 
   // A change at the start replaces the initial value.
-  std::stable_sort(later.begin(), later.end(), [](const TraceChange& a, const TraceChange& b) { return a.at < b.at; });
+  std::stable_sort(later.begin(), later.end(),
+                   [](const TraceChange& a, const TraceChange& b) { return a.at < b.at; });
   t.changes = initial;
   for (const TraceChange& c : later) {
     if (c.at > t.end) break;
@@ -166,8 +222,11 @@ void write_vcd(std::ostream& out, const Trace& trace) {
   out << "$version zib $end\n$timescale 1 ns $end\n$scope module pc $end\n";
   for (std::size_t i = 0; i < trace.signals.size(); ++i) {
     const TraceSignal& s = trace.signals[i];
-    out << "$var " << (s.real ? "real" : s.bits == 1 ? "wire" : "reg") << ' ' << s.bits << ' '
-        << identifier(static_cast<int>(i)) << ' ' << s.name << " $end\n";
+    out << "$var "
+        << (s.real        ? "real"
+            : s.bits == 1 ? "wire"
+                          : "reg")
+        << ' ' << s.bits << ' ' << identifier(static_cast<int>(i)) << ' ' << s.name << " $end\n";
   }
   out << "$upscope $end\n$enddefinitions $end\n";
   auto value = [&](const TraceChange& c) {

@@ -50,13 +50,17 @@ RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const Cons
   const int n = static_cast<int>(trace.signals.size());
   RgbImage img(plot_x + width + kMargin, kMargin + n * kRowHeight + kAxisHeight, kBackground);
   const double ticks_per_dot = static_cast<double>(to - from) / width;
-  auto dot_of = [&](pc::Ticks t) { return static_cast<int>(std::floor((static_cast<double>(t) - from) / ticks_per_dot)); };
+  auto dot_of = [&](pc::Ticks t) {
+    return static_cast<int>(std::floor((static_cast<double>(t) - from) / ticks_per_dot));
+  };
 
   // The scale: about ten steps of 1, 2 or 5 times a power of ten seconds.
   const double span = pc::to_seconds(to - from);
   double step = std::pow(10, std::floor(std::log10(span / 10)));
-  if (span / step > 50) step *= 5;
-  else if (span / step > 20) step *= 2;
+  if (span / step > 50)
+    step *= 5;
+  else if (span / step > 20)
+    step *= 2;
   const int axis_y = kMargin + n * kRowHeight;
   for (double s = std::ceil(pc::to_seconds(from) / step) * step; s < pc::to_seconds(to); s += step) {
     int x = plot_x + dot_of(pc::seconds(s));

@@ -13,6 +13,7 @@
 namespace zib::app {
 
 // The stretch [from, to) of the trace, `width` dots wide (the plot; the names come on top).
-RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const ConsoleFont& font, int width = 1200);
+RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const ConsoleFont& font,
+                    int width = 1200);
 
 }  // namespace zib::app
