@@ -28,6 +28,7 @@ Pc::Pc(PcOptions options) : options_(std::move(options)) {
       {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
        [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { core::zib_program(m.cpu, psp); }});
   dos_->install_images();
+  line_ = std::make_unique<phone::Line>(*machine_, options_.line_port, options_.line_seed);
   machine_->start([this] { dos_->run_shell(pc::command_prompt({options_.autoexec})); });
 }
 

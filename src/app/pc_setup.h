@@ -4,6 +4,7 @@
 // Drive C: is a host directory: the one given, or a fresh temporary directory that is removed when
 // the PC is (unless it is to be kept). DOS puts the images of its programs on the drive where they
 // are missing (C:\DOS\BUSY.COM, C:\DOS\DOSWAIT.COM, C:\ZIB\ZIB.EXE); ZIB's code is its installer.
+// The telephone line is plugged into the chosen COM port.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
+#include "phone/line.h"
 
 namespace zib::app {
 
@@ -22,7 +24,8 @@ struct PcOptions {
   pc::DosDate boot_date{};
   std::filesystem::path drive_c;  // empty: a fresh temporary directory
   bool keep_drive = false;        // keep the temporary directory after the run
-  int line_port = 1;              // the COM port the line adapter goes on, once the line is wired in
+  int line_port = 1;              // the COM port the line adapter goes on
+  std::uint64_t line_seed = 1;    // the line's noise, voices and tone phases
   std::vector<std::string> autoexec;
 };
 
@@ -36,6 +39,7 @@ class Pc {
 
   pc::Machine& machine() { return *machine_; }
   pc::Dos& dos() { return *dos_; }
+  phone::Line& line() { return *line_; }
   const PcOptions& options() const { return options_; }
   const std::filesystem::path& drive_path() const { return drive_; }
   bool temporary_drive() const { return temporary_; }
@@ -49,6 +53,7 @@ class Pc {
   bool temporary_ = false;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<pc::Dos> dos_;
+  std::unique_ptr<phone::Line> line_;  // after the machine: unplugged before the machine goes
 };
 
 }  // namespace zib::app

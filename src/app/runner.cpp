@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -97,6 +98,16 @@ long parse_number(const std::string& s, int base = 10) {
   return n;
 }
 
+// A value that may be negative: a level in dBm0, a twist in dB, a frequency error in percent.
+double parse_signed(const std::string& s) {
+  double v = 0;
+  const char* begin = s.data() + (!s.empty() && s[0] == '+');
+  auto r = std::from_chars(begin, s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v))
+    throw ScriptError{"\"" + s + "\" is not a number"};
+  return v;
+}
+
 bool parse_on_off(const std::string& s) {
   std::string v = lower(s);
   if (v == "on") return true;
@@ -188,6 +199,7 @@ class Runner {
   void set_drive(const Step& s);
   void set_keep_drive(const Step&) { options_.keep_drive = true; }
   void set_line_port(const Step& s);
+  void set_line_seed(const Step& s) { options_.line_seed = static_cast<std::uint64_t>(parse_number(s.words[1])); }
   void add_autoexec(const Step& s) { options_.autoexec.push_back(s.words[1]); }
   // --- Actions
   void type(const Step& s);
@@ -196,9 +208,14 @@ class Runner {
   void expect(const Step& s);
   void fault(const Step& s);
   void run_until(const Step& s);
+  // --- The telephone line
+  void call(const Step& s);
+  void handset(const Step& s);
+  void hang_up(const Step&) { pc_->line().hang_up_caller(); }
+  void number(const Step& s);
 
  private:
-  static const std::array<Command, 14> kCommands;
+  static const std::array<Command, 19> kCommands;
 
   std::vector<Step> parse(std::string_view text);
   void power_on();
@@ -207,6 +224,8 @@ class Runner {
   void expect_screen(const Step& s);
   void expect_file(const Step& s);
   void expect_port(const Step& s);
+  void expect_dialled(const Step& s);
+  std::shared_ptr<const phone::Recording> recording(const std::string& path) const;
   void check(const Step& s, bool ok, const std::string& what, const std::string& expected,
              const std::string& found);
   std::string where(const Step& s) const;
@@ -220,7 +239,7 @@ class Runner {
   int failures_ = 0;
 };
 
-const std::array<Command, 14> Runner::kCommands = {{
+const std::array<Command, 19> Runner::kCommands = {{
     {"date", true, 1, 1, &Runner::set_date},
     {"time", true, 1, 1, &Runner::set_time},
     {"machine", true, 1, 1, &Runner::set_machine},
@@ -228,13 +247,18 @@ const std::array<Command, 14> Runner::kCommands = {{
     {"drive", true, 1, 1, &Runner::set_drive},
     {"keep-drive", true, 0, 0, &Runner::set_keep_drive},
     {"line-port", true, 1, 1, &Runner::set_line_port},
+    {"line-seed", true, 1, 1, &Runner::set_line_seed},
     {"autoexec", true, 1, 1, &Runner::add_autoexec},
     {"type", false, 1, 1, &Runner::type},
     {"key", false, 1, 64, &Runner::key},
     {"screen", false, 0, 0, &Runner::screen},
-    {"expect", false, 3, 5, &Runner::expect},
+    {"expect", false, 2, 5, &Runner::expect},
     {"fault", false, 2, 2, &Runner::fault},
     {"run", false, 0, 1, &Runner::run_until},
+    {"call", false, 1, 31, &Runner::call},
+    {"handset", false, 1, 1, &Runner::handset},
+    {"hangup", false, 0, 0, &Runner::hang_up},
+    {"number", false, 2, 12, &Runner::number},
 }};
 
 std::vector<Step> Runner::parse(std::string_view text) {
@@ -419,7 +443,8 @@ void Runner::expect(const Step& s) {
   if (what == "screen") return expect_screen(s);
   if (what == "file") return expect_file(s);
   if (what == "port") return expect_port(s);
-  throw ScriptError{"expect screen, file or port, not \"" + s.words[1] + "\""};
+  if (what == "dialled") return expect_dialled(s);
+  throw ScriptError{"expect screen, file, port or dialled, not \"" + s.words[1] + "\""};
 }
 
 void Runner::expect_screen(const Step& s) {
@@ -522,6 +547,121 @@ void Runner::run_until(const Step& s) {
     if (t < machine().now()) throw ScriptError{"run " + s.words[1] + " is in the past"};
     machine().run_until(t);
   }
+}
+
+// --- The telephone line
+
+std::shared_ptr<const phone::Recording> Runner::recording(const std::string& path) const {
+  std::filesystem::path p = path;
+  try {
+    return std::make_shared<phone::Recording>(phone::Recording::from_wav((p.is_absolute() ? p : base_ / p).string()));
+  } catch (const std::runtime_error& e) {
+    throw ScriptError{e.what()};
+  }
+}
+
+void Runner::call(const Step& s) {
+  phone::IncomingCall c;
+  c.number = s.words[1];
+  if ((s.words.size() - 2) % 2) throw ScriptError{"call NUMBER takes its options as pairs: OPTION VALUE"};
+  for (std::size_t i = 2; i < s.words.size(); i += 2) {
+    std::string opt = lower(s.words[i]);
+    const std::string& v = s.words[i + 1];
+    if (opt == "category") {
+      if (v.size() != 1) throw ScriptError{"the category is one digit"};
+      c.category = v[0];
+    } else if (opt == "rings") {
+      c.rings = static_cast<int>(parse_number(v));
+    } else if (opt == "start") {
+      std::string m = lower(v);
+      if (m != "answer" && m != "request") throw ScriptError{"start answer or start request"};
+      c.start = m == "answer" ? phone::StartMode::at_answer : phone::StartMode::on_request;
+    } else if (opt == "frames") {
+      c.frames_per_request = static_cast<int>(parse_number(v));
+    } else if (opt == "wait") {
+      c.request_wait = pc::seconds(parse_seconds(v));
+    } else if (opt == "delay") {
+      c.send_delay = pc::seconds(parse_seconds(v));
+    } else if (opt == "level") {
+      c.level_dbm0 = parse_signed(v);
+    } else if (opt == "snr") {
+      c.snr_db = parse_signed(v);
+    } else if (opt == "error") {
+      c.frequency_error = parse_signed(v) / 100;
+    } else if (opt == "twist") {
+      c.twist_db = parse_signed(v);
+    } else if (opt == "ring-on") {
+      c.ring_on = pc::seconds(parse_seconds(v));
+    } else if (opt == "ring-off") {
+      c.ring_off = pc::seconds(parse_seconds(v));
+    } else if (opt == "talk") {
+      c.talk = pc::seconds(parse_seconds(v));
+    } else if (opt == "voice") {
+      c.voice = recording(v);
+    } else {
+      throw ScriptError{"unknown call option \"" + s.words[i] + "\""};
+    }
+  }
+  try {
+    pc_->line().place_call(c);
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError{e.what()};
+  }
+}
+
+void Runner::handset(const Step& s) {
+  std::string v = lower(s.words[1]);
+  if (v == "lift")
+    pc_->line().lift_handset();
+  else if (v == "replace")
+    pc_->line().replace_handset();
+  else
+    throw ScriptError{"handset lift or handset replace"};
+}
+
+void Runner::number(const Step& s) {
+  phone::DialBehaviour b;
+  std::string what = lower(s.words[2]);
+  if (what == "busy")
+    b.outcome = phone::Outcome::busy;
+  else if (what == "ringback")
+    b.outcome = phone::Outcome::ringback;
+  else if (what == "silence")
+    b.outcome = phone::Outcome::silence;
+  else
+    throw ScriptError{"number DIGITS busy|ringback|silence, not \"" + s.words[2] + "\""};
+  if ((s.words.size() - 3) % 2) throw ScriptError{"number DIGITS takes its options as pairs: OPTION VALUE"};
+  for (std::size_t i = 3; i < s.words.size(); i += 2) {
+    std::string opt = lower(s.words[i]);
+    const std::string& v = s.words[i + 1];
+    if (opt == "on") {
+      b.busy_on = b.ringback_on = pc::seconds(parse_seconds(v));
+    } else if (opt == "off") {
+      b.busy_off = b.ringback_off = pc::seconds(parse_seconds(v));
+    } else if (opt == "answer") {
+      b.answer_after_rings = static_cast<int>(parse_number(v));
+    } else if (opt == "talk") {
+      b.talk = pc::seconds(parse_seconds(v));
+    } else if (opt == "voice") {
+      b.voice = recording(v);
+    } else {
+      throw ScriptError{"unknown number option \"" + s.words[i] + "\""};
+    }
+  }
+  try {
+    if (s.words[1] == "*")
+      pc_->line().set_unknown_number(b);
+    else
+      pc_->line().set_number(s.words[1], b);
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError{e.what()};
+  }
+}
+
+void Runner::expect_dialled(const Step& s) {
+  if (s.words.size() != 3) throw ScriptError{"expect dialled \"DIGITS\""};
+  std::string found = pc_->line().last_dialled();
+  check(s, found == s.words[2], "dialled", as_text(s.words[2]), as_text(found));
 }
 
 }  // namespace

@@ -74,6 +74,42 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
   }
 }
 
+TEST(Runner, LineCommandsCheckTheirArguments) {
+  struct Case {
+    std::string_view script, message;
+  };
+  for (auto c : {Case{"call 2334567 category\n", "test.zs:1: call NUMBER takes its options as pairs"},
+                 Case{"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
+                 Case{"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
+                 Case{"call 2334567 start later\n", "test.zs:1: start answer or start request"},
+                 Case{"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
+                 Case{"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
+                 Case{"handset drop\n", "test.zs:1: handset lift or handset replace"},
+                 Case{"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
+                 Case{"number 12a busy\n", "test.zs:1: number to set must be digits"},
+                 Case{"expect dialled 1 2\n", "test.zs:1: expect dialled \"DIGITS\""}}) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+  }
+}
+
+TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
+  auto r =
+      run("line-seed 7\n"
+          "at 0.5 call 2334567 category 1 rings 1 start answer frames 3 level -20 snr 25 error +1.5 twist -2\n"
+          "number 0 busy on 0.44 off 0.44\n"
+          "number * ringback answer 2 talk 5\n"
+          "handset lift\n"
+          "after 1 handset replace\n"
+          "expect dialled \"\"\n"
+          "expect dialled \"21\"\n");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output,
+            "test.zs:8: at 1.500 s: dialled: expected \"21\", found \"\"\n"
+            "test.zs: 1 expectation(s) failed\n");
+}
+
 TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
   auto r =
       run("date 1995-03-05\n"

@@ -1,0 +1,57 @@
+// What the line costs the simulation: host time per CTS sample (a modem status read, which
+// evaluates the line audio at that instant) while a call sends its number with noise, and per
+// evaluation of the audio after a long hold has put tens of thousands of RTS steps on the line.
+#include <benchmark/benchmark.h>
+
+#include "pc/machine.h"
+#include "phone/line.h"
+
+namespace zib::phone {
+namespace {
+
+constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4, kMsr = pc::Uart::kCom1 + 6;
+
+// Reported as ns_per_sample: host nanoseconds per MSR read polled as ZIB's MF detector polls it.
+void BM_CtsSampleDuringMf(benchmark::State& state) {
+  pc::Machine m;
+  Line line(m, 1, 1);
+  IncomingCall call;
+  call.start = StartMode::at_answer;
+  call.snr_db = 20;
+  call.frames_per_request = 1000;  // keep sending for the whole run
+  line.place_call(call);
+  m.start([&] {
+    m.cpu.out(kMcr, 0x02);
+    for (;;) m.cpu.in(kMsr);
+  });
+  std::uint64_t before = m.cpu.port_accesses();
+  for (auto _ : state) m.run_for(pc::milliseconds(100));
+  double reads = static_cast<double>(m.cpu.port_accesses() - before);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(reads * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CtsSampleDuringMf)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Host time per audio evaluation at the end of a minute of 1165 Hz alert bursts on RTS.
+void BM_AudioAfterLongHold(benchmark::State& state) {
+  pc::Machine m;
+  Line line(m, 1, 1);
+  m.start([&] {
+    for (int tick = 0; tick < 1200; ++tick) {
+      for (int i = 60; i >= 1; --i) {
+        m.cpu.spend(pc::pit_clocks(512));
+        m.cpu.out(kMcr, i % 2 ? 0x0B : 0x09);
+      }
+      m.cpu.spend(pc::timer_ticks(1) - pc::pit_clocks(512 * 60));
+    }
+  });
+  m.run_until(pc::seconds(70));
+  pc::Ticks t = m.now();
+  for (auto _ : state) benchmark::DoNotOptimize(line.audio(t += pc::pit_clocks(298)));
+}
+BENCHMARK(BM_AudioAfterLongHold);
+
+}  // namespace
+}  // namespace zib::phone
+
+BENCHMARK_MAIN();

@@ -1,0 +1,206 @@
+#include "phone/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <stdexcept>
+
+namespace zib::phone {
+
+double sine_peak(double dbm0) {
+  return std::numbers::sqrt2 * std::pow(10.0, dbm0 / 20.0);
+}
+double rms_amplitude(double dbm0) {
+  return std::pow(10.0, dbm0 / 20.0);
+}
+
+std::uint64_t mix(std::uint64_t seed, std::uint64_t index) {
+  // splitmix64 finaliser over a combination of both words
+  std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + index + 0x632BE59BD9B4E019ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  // a second round so that neighbouring seeds with neighbouring indices do not collide
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+double unit(std::uint64_t seed, std::uint64_t index) {
+  return static_cast<double>(mix(seed, index) >> 11) * 0x1.0p-53;
+}
+
+Recording::Recording(std::vector<float> samples, double rate_hz)
+    : samples_(std::move(samples)), rate_(rate_hz) {
+  if (!(rate_ > 0)) throw std::invalid_argument("recording: sample rate must be positive");
+}
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+std::uint16_t le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+Recording Recording::from_wav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  std::vector<unsigned char> d{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  auto bad = [&](const char* why) { return std::runtime_error(path + ": " + why); };
+  if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" ||
+      std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
+    throw bad("not a RIFF WAVE file");
+
+  std::uint16_t channels = 0, bits = 0;
+  std::uint32_t rate = 0;
+  const unsigned char* data = nullptr;
+  std::size_t data_size = 0;
+  for (std::size_t pos = 12; pos + 8 <= d.size();) {
+    std::string id(d.begin() + pos, d.begin() + pos + 4);
+    std::size_t size = le32(&d[pos + 4]);
+    std::size_t body = pos + 8;
+    if (size > d.size() - body) size = d.size() - body;  // a truncated last chunk keeps what is there
+    if (id == "fmt ") {
+      if (size < 16) throw bad("short fmt chunk");
+      if (le16(&d[body]) != 1) throw bad("only PCM is supported");
+      channels = le16(&d[body + 2]);
+      rate = le32(&d[body + 4]);
+      bits = le16(&d[body + 14]);
+    } else if (id == "data") {
+      data = &d[body];
+      data_size = size;
+    }
+    pos = body + size + (size & 1);
+  }
+  if (channels == 0 || rate == 0) throw bad("no fmt chunk");
+  if (bits != 8 && bits != 16) throw bad("only 8- and 16-bit samples are supported");
+  if (!data) throw bad("no data chunk");
+
+  std::size_t frame = channels * (bits / 8);
+  std::vector<float> out(data_size / frame);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double sum = 0;
+    for (std::size_t c = 0; c < channels; ++c) {
+      const unsigned char* p = data + i * frame + c * (bits / 8);
+      sum += bits == 8 ? (p[0] - 128) / 128.0 : static_cast<std::int16_t>(le16(p)) / 32768.0;
+    }
+    out[i] = static_cast<float>(sum / channels);
+  }
+  return Recording(std::move(out), rate);
+}
+
+double Recording::at(double s) const {
+  if (s < 0 || samples_.empty()) return 0;
+  double x = s * rate_;
+  auto i = static_cast<std::size_t>(x);
+  if (i + 1 >= samples_.size()) return i + 1 == samples_.size() ? samples_[i] : 0.0;
+  double frac = x - static_cast<double>(i);
+  return samples_[i] + (samples_[i + 1] - samples_[i]) * frac;
+}
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kNoiseCellHz = 16000;
+constexpr double kSyllableSeconds = 0.18;
+// Full scale of PCM telephony is the peak of a +3.14 dBm0 sine.
+const double kFullScale = sine_peak(3.14);
+
+double gaussian(std::uint64_t seed, std::uint64_t cell) {
+  double u1 = unit(seed, 2 * cell), u2 = unit(seed, 2 * cell + 1);
+  return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(kTwoPi * u2);
+}
+
+double voice_at(const Voice& v, double t) {
+  auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
+  std::uint64_t h = mix(v.seed, k);
+  if (h % 10 < 3) return 0;  // pauses between words
+  double f0 = 90.0 + static_cast<double>((h >> 8) % 160);
+  double u = t / kSyllableSeconds - static_cast<double>(k);
+  double env = std::sin(std::numbers::pi * u);
+  // harmonics 1..6 with 1/n amplitudes; their power sum is 1.49, so scale to the r.m.s. level
+  double s = 0;
+  for (int n = 1; n <= 6; ++n) s += std::sin(kTwoPi * f0 * n * t + n * 1.3) / n;
+  return v.rms * std::numbers::sqrt2 / std::sqrt(1.4914) * env * s;
+}
+
+}  // namespace
+
+double evaluate(const Source& source, double t) {
+  struct Visitor {
+    double t;
+    double operator()(const std::vector<Tone>& tones) const {
+      double s = 0;
+      for (const Tone& x : tones) s += x.peak * std::sin(kTwoPi * x.hz * t + x.phase);
+      return s;
+    }
+    double operator()(const Voice& v) const { return voice_at(v, t); }
+    double operator()(const Noise& n) const {
+      return n.rms * gaussian(n.seed, static_cast<std::uint64_t>(t * kNoiseCellHz));
+    }
+    double operator()(const Playback& p) const {
+      return p.recording ? p.gain * kFullScale * p.recording->at(t) : 0.0;
+    }
+  };
+  return std::visit(Visitor{t}, source);
+}
+
+std::size_t LineAudio::add(Segment s) {
+  if (!segments_.empty() && s.start < segments_.back().start)
+    throw std::logic_error("line audio: segments must be added in order of their start");
+  pc::Ticks latest = latest_end_.empty() ? 0 : latest_end_.back();
+  if (s.end == kForever) {
+    unbounded_.push_back(segments_.size());
+  } else {
+    latest = std::max(latest, s.end);
+  }
+  segments_.push_back(std::move(s));
+  latest_end_.push_back(latest);
+  return segments_.size() - 1;
+}
+
+void LineAudio::end_segment(std::size_t index, pc::Ticks when) {
+  Segment& s = segments_.at(index);
+  s.end = std::clamp(when, s.start, s.end);
+}
+
+void LineAudio::add_transmit_step(pc::Ticks when, int step) {
+  steps_.emplace_back(when, step);
+}
+
+double LineAudio::at(pc::Ticks when) const {
+  double sum = 0;
+  auto covers = [when](const Segment& s) { return s.start <= when && when < s.end; };
+  for (std::size_t i : unbounded_) {
+    const Segment& s = segments_[i];
+    if (covers(s)) sum += evaluate(s.source, pc::to_seconds(when - s.start));
+  }
+  auto first_after = std::upper_bound(segments_.begin(), segments_.end(), when,
+                                      [](pc::Ticks t, const Segment& s) { return t < s.start; });
+  for (auto i = static_cast<std::size_t>(first_after - segments_.begin()); i-- > 0;) {
+    if (latest_end_[i] <= when) break;
+    const Segment& s = segments_[i];
+    if (covers(s) && !std::binary_search(unbounded_.begin(), unbounded_.end(), i))
+      sum += evaluate(s.source, pc::to_seconds(when - s.start));
+  }
+
+  // Steps older than 16 time constants have decayed below 1e-7 and are left out.
+  auto last = std::upper_bound(steps_.begin(), steps_.end(), when,
+                               [](pc::Ticks t, const auto& e) { return t < e.first; });
+  for (auto it = last; it != steps_.begin();) {
+    --it;
+    double age = pc::to_seconds(when - it->first);
+    if (age > 16 * kTransmitTimeConstant) break;
+    sum += kTransmitPeak * it->second * std::exp(-age / kTransmitTimeConstant);
+  }
+  return sum;
+}
+
+}  // namespace zib::phone

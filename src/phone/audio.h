@@ -1,0 +1,121 @@
+// The sound on the telephone line, as a pure function of virtual time.
+//
+// Everything that is heard on the line is a timed segment of some source: a set of sine tones (an
+// MF symbol, one burst of dial, busy or ring-back tone), voice-like speech of a far party, a
+// recording played into the call, or noise. The line's audio at an instant is the sum of the
+// segments that cover that instant, plus the square wave ZIB puts on the line with RTS (see
+// LineAudio::add_transmit_step). Nothing depends on the order or the rate at which the audio is
+// read: the same schedule and the same seed give the same value at the same instant.
+//
+// Levels are in dBm0 with the usual digital-milliwatt reference: a 0 dBm0 sine has an r.m.s. value
+// of 1, so a peak of sqrt(2); noise is given by its r.m.s. level.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pc/clock.h"
+
+namespace zib::phone {
+
+inline constexpr pc::Ticks kForever = std::numeric_limits<pc::Ticks>::max();
+
+// Peak amplitude of a sine at the given level.
+double sine_peak(double dbm0);
+// R.m.s. amplitude of a signal at the given level.
+double rms_amplitude(double dbm0);
+
+// A counter-based generator: the same (seed, index) gives the same 64 bits, in any order.
+std::uint64_t mix(std::uint64_t seed, std::uint64_t index);
+// Uniform in [0, 1) from mix(seed, index).
+double unit(std::uint64_t seed, std::uint64_t index);
+
+struct Tone {
+  double hz = 0;
+  double peak = 0;   // amplitude
+  double phase = 0;  // radians at the start of its segment
+};
+
+// Speech-like sound: syllables of a voiced pitch with harmonics, some syllables silent, all chosen
+// from the seed by syllable number.
+struct Voice {
+  std::uint64_t seed = 0;
+  double rms = 0;  // r.m.s. level of a voiced syllable
+};
+
+// White Gaussian noise, constant over cells of 1/16000 s, each cell drawn from (seed, cell number).
+struct Noise {
+  std::uint64_t seed = 0;
+  double rms = 0;
+};
+
+// Sampled sound at any rate, read by linear interpolation at the sampling instant. Samples are
+// full-scale at +-1.0, which stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
+class Recording {
+ public:
+  Recording(std::vector<float> samples, double rate_hz);
+  // 8- or 16-bit PCM WAV, mono or multi-channel (mixed to mono). Throws std::runtime_error on a
+  // file that cannot be read or is not such a WAV.
+  static Recording from_wav(const std::string& path);
+
+  double rate() const { return rate_; }
+  std::size_t size() const { return samples_.size(); }
+  double duration_seconds() const { return samples_.size() / rate_; }
+  // Full-scale value at s seconds from the start; 0 outside the recording.
+  double at(double s) const;
+
+ private:
+  std::vector<float> samples_;
+  double rate_;
+};
+
+struct Playback {
+  std::shared_ptr<const Recording> recording;
+  double gain = 1;  // on top of the full-scale convention
+};
+
+using Source = std::variant<std::vector<Tone>, Voice, Noise, Playback>;
+
+struct Segment {
+  pc::Ticks start = 0;
+  pc::Ticks end = kForever;  // exclusive
+  Source source;
+};
+
+// Value of a source at t seconds after its segment's start.
+double evaluate(const Source& source, double t);
+
+class LineAudio {
+ public:
+  // Adds a segment that starts at or after every segment added before (sources are added as they
+  // begin). Returns its index, for end_segment().
+  std::size_t add(Segment s);
+  // Ends a segment at `when` (never later than it was going to end).
+  void end_segment(std::size_t index, pc::Ticks when);
+  const std::vector<Segment>& segments() const { return segments_; }
+
+  // ZIB's transmit current steps by `step` (+1 or -1) at `when`. The line sees these steps through
+  // the adapter's coupling transformer, a first-order high-pass, so a square wave on RTS arrives as
+  // that square wave without its DC, and a steady level decays to nothing.
+  void add_transmit_step(pc::Ticks when, int step);
+
+  double at(pc::Ticks when) const;
+
+  static constexpr double kTransmitPeak = 0.7;           // a +-0.35 square wave: -10 dBm0 at 500 Hz
+  static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
+
+ private:
+  // Segments added with an end (symbols, tone bursts) are found by a backward scan from the
+  // instant, which stops where no earlier one reaches it; segments added without an end (a
+  // call's noise and voice, a continuous tone) would stop nothing and are kept apart.
+  std::vector<Segment> segments_;
+  std::vector<pc::Ticks> latest_end_;  // latest end among the bounded segments 0..i
+  std::vector<std::size_t> unbounded_;
+  std::vector<std::pair<pc::Ticks, int>> steps_;
+};
+
+}  // namespace zib::phone

@@ -1,0 +1,64 @@
+#include "phone/line_adapter.h"
+
+namespace zib::phone {
+
+namespace {
+
+// |sin(2 pi 25 t)| exceeds one half from 1/12 to 5/12 of each 20 ms half-cycle of the ring
+// current: the optocoupler is on from 3.33 ms to 16.67 ms of every half-cycle.
+pc::Ticks ring_edge_time(pc::Ticks start, long index) {
+  double half_cycle = 0.5 / LineAdapter::kRingHz;
+  double within = (index % 2 == 0) ? half_cycle / 6 : half_cycle * 5 / 6;
+  return start + pc::seconds(static_cast<double>(index / 2) * half_cycle + within);
+}
+
+}  // namespace
+
+LineAdapter::LineAdapter(const pc::Cpu& cpu, pc::Scheduler& sched, pc::Uart& uart, LineAudio& audio,
+                         const TelephoneSet& set)
+    : cpu_(cpu), uart_(uart), audio_(audio), set_(set), ring_timer_(sched) {}
+
+void LineAdapter::modem_control(bool dtr, bool rts) {
+  bool was_looped = looped();
+  bool was_sending = dtr_ && rts_;
+  dtr_ = dtr;
+  rts_ = rts;
+  bool sending = dtr_ && rts_;
+  if (sending != was_sending) {
+    int step = sending ? 1 : -1;
+    audio_.add_transmit_step(cpu_.now(), step);
+    if (on_transmit_) on_transmit_(cpu_.now(), step);
+  }
+  if (looped() != was_looped && on_loop_change_) on_loop_change_();
+}
+
+pc::ModemInputs LineAdapter::modem_inputs() {
+  pc::ModemInputs in;
+  in.cts = rts_ && audio_.at(cpu_.now()) > 0;
+  in.ri = ri_;
+  in.dcd = set_.off_hook();
+  return in;
+}
+
+void LineAdapter::set_ringing(bool on) {
+  if (on == ringing_) return;
+  ringing_ = on;
+  if (on) {
+    pc::Ticks start = cpu_.now();
+    ring_timer_.at(ring_edge_time(start, 0), [this, start] { ring_edge(start, 0); });
+    return;
+  }
+  ring_timer_.cancel();
+  if (ri_) {
+    ri_ = false;
+    uart_.inputs_changed();
+  }
+}
+
+void LineAdapter::ring_edge(pc::Ticks start, long index) {
+  ri_ = index % 2 == 0;
+  uart_.inputs_changed();
+  ring_timer_.at(ring_edge_time(start, index + 1), [this, start, index] { ring_edge(start, index + 1); });
+}
+
+}  // namespace zib::phone

@@ -1,0 +1,72 @@
+// The line adapter: the box between the telephone line and a PC serial port's modem lines.
+//
+// Outputs of the port, as the adapter uses them:
+//   DTR  loops the line through a holding coil: the line is held (and pulses are dialled with it)
+//   RTS  loops the line through the listening amplifier, which powers the audio comparator; while
+//        DTR holds the line, RTS also switches a transmit current, so RTS switched at audio rate
+//        puts that square wave on the line (ZIB's request tone and alert bursts)
+// Inputs of the port:
+//   CTS  while RTS is on: the line audio hard-limited, 1 when the audio is above zero, taken at the
+//        instant the modem status register is read; low while RTS is off
+//   DSR  not connected (always low)
+//   RI   ring detector: an optocoupler behind a bridge rectifier, on while the 25 Hz ringing
+//        current is above half its peak; it pulses twice per ring-current cycle, so a ring second
+//        gives 50 trailing edges, each a TERI change in the UART
+//   DCD  loop current through the telephone set: high while its handset is off hook
+// The line is looped while DTR or RTS is on, or while the set is off hook.
+#pragma once
+
+#include <functional>
+
+#include "pc/cpu.h"
+#include "pc/uart.h"
+#include "phone/audio.h"
+#include "phone/telephone_set.h"
+#include "phone/timer.h"
+
+namespace zib::phone {
+
+class LineAdapter final : public pc::ModemConnection {
+ public:
+  static constexpr double kRingHz = 25;
+
+  LineAdapter(const pc::Cpu& cpu, pc::Scheduler& sched, pc::Uart& uart, LineAudio& audio,
+              const TelephoneSet& set);
+
+  void modem_control(bool dtr, bool rts) override;
+  pc::ModemInputs modem_inputs() override;
+
+  bool dtr() const { return dtr_; }
+  bool rts() const { return rts_; }
+  // Looped by the adapter itself (the telephone set loops the line on its own).
+  bool looped() const { return dtr_ || rts_; }
+
+  // The exchange puts ringing current on the line or takes it off; the ring-current cycle starts
+  // at the instant ringing starts.
+  void set_ringing(bool on);
+  bool ringing() const { return ringing_; }
+  bool ring_indicator() const { return ri_; }
+
+  // The telephone set's hook switch changed: DCD follows it.
+  void set_changed() { uart_.inputs_changed(); }
+
+  // Called after DTR or RTS changed the adapter's own loop.
+  void on_loop_change(std::function<void()> fn) { on_loop_change_ = std::move(fn); }
+  // Called at every step of the transmit current (DTR and RTS both on, or not any more).
+  void on_transmit_step(std::function<void(pc::Ticks, int)> fn) { on_transmit_ = std::move(fn); }
+
+ private:
+  void ring_edge(pc::Ticks start, long index);
+
+  const pc::Cpu& cpu_;
+  pc::Uart& uart_;
+  LineAudio& audio_;
+  const TelephoneSet& set_;
+  Timer ring_timer_;
+  bool dtr_ = false, rts_ = false;
+  bool ringing_ = false, ri_ = false;
+  std::function<void()> on_loop_change_;
+  std::function<void(pc::Ticks, int)> on_transmit_;
+};
+
+}  // namespace zib::phone

@@ -1,0 +1,244 @@
+// Incoming calls through the adapter: ringing as the UART sees it, the answer, the caller's number
+// on the line, and the request burst that asks for it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "line_fixture.h"
+
+namespace zib::phone::testing {
+namespace {
+
+using pc::milliseconds;
+using pc::seconds;
+
+class Incoming : public LineTest {};
+
+TEST_F(Incoming, RingOfTheDefaultCadenceGivesTensOfStatusInterrupts) {
+  std::vector<pc::Ticks> changes;
+  const pc::FarPtr handler{0xC800, 0};
+  m.cpu.define_code(handler, [&](pc::Registers&) {
+    if (m.cpu.in(kMsr)&pc::msr::kDeltas) changes.push_back(m.now());
+    m.cpu.out(0x20, 0x20);
+  });
+  m.cpu.set_vector(0x0C, handler);
+  m.start([&] {
+    m.cpu.out(0x21, m.cpu.in(0x21) & ~0x10);  // IRQ 4 open
+    m.cpu.out(pc::Uart::kCom1 + 1, pc::kIerModemStatus);
+    m.cpu.out(kMcr, pc::mcr::kOut2);
+    m.cpu.in(kMsr);
+    m.cpu.sti();
+  });
+  at(milliseconds(1));
+  ASSERT_TRUE(line.place_call(IncomingCall{}));
+  pc::Ticks start = m.now();
+  at(start + seconds(5.5));
+
+  auto in = [&](double from, double to) {
+    return std::count_if(changes.begin(), changes.end(),
+                         [&](pc::Ticks t) { return t >= start + seconds(from) && t < start + seconds(to); });
+  };
+  EXPECT_GT(in(0, 1), 40);    // the ring current pulses the ring detector twice per 25 Hz cycle
+  EXPECT_EQ(in(1, 5), 0);     // the pause is quiet
+  EXPECT_GT(in(5, 5.5), 20);  // the second ring, 1 s on + 4 s off after the first
+  EXPECT_EQ(events(EventKind::ring_on).size(), 2u);
+}
+
+struct AnswerCase {
+  const char* how;
+  std::uint8_t mcr;  // 0: by the telephone set
+};
+
+class AnswerBy : public LineTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerBy, LoopingTheLineTripsTheRingAndAnswers) {
+  line.place_call(IncomingCall{});
+  at(seconds(0.5));
+  msr();
+  if (GetParam().mcr) {
+    mcr(GetParam().mcr);
+  } else {
+    line.lift_handset();
+  }
+  pc::Ticks looped = m.now();
+  at(looped + milliseconds(20));
+  EXPECT_FALSE(line.adapter().ringing());
+  EXPECT_FALSE(line.adapter().ring_indicator());
+  auto answered = events(EventKind::call_answered);
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].time, looped + Exchange::kDebounce);
+  std::uint8_t status = msr();
+  bool by_set = GetParam().mcr == 0;
+  EXPECT_EQ((status & pc::msr::kDcd) != 0, by_set);
+  EXPECT_EQ((status & pc::msr::kDdcd) != 0, by_set);
+  at(seconds(6));
+  EXPECT_EQ(events(EventKind::ring_on).size(), 1u);
+  EXPECT_FALSE(line.place_call(IncomingCall{}));  // a second caller finds the line busy
+  EXPECT_EQ(events(EventKind::call_placed).back().value, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AnswerBy,
+                         ::testing::Values(AnswerCase{"dtr", 0x09}, AnswerCase{"rts", 0x02},
+                                           AnswerCase{"both", 0x03}, AnswerCase{"set", 0}),
+                         [](const auto& info) { return info.param.how; });
+
+TEST_F(Incoming, CallerGivesUpAfterTheSetNumberOfRings) {
+  IncomingCall call;
+  call.rings = 2;
+  line.place_call(call);
+  at(seconds(20));
+  EXPECT_EQ(events(EventKind::ring_on).size(), 2u);
+  auto gave_up = events(EventKind::caller_gave_up);
+  ASSERT_EQ(gave_up.size(), 1u);
+  EXPECT_EQ(gave_up[0].time, seconds(10));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::idle);
+  EXPECT_TRUE(line.place_call(call));  // the line is free for the next one
+}
+
+TEST(Frame, RepeatedSymbolsAreSentAsTheRepetitionSymbol) {
+  struct Case {
+    const char* number;
+    char category;
+    const char* frame;
+  };
+  for (Case c : {Case{"2334567", '1', "C17654D32"},  // two equal digits
+                 Case{"1555234", '0', "C04325D51"},  // three equal digits: digit D digit
+                 Case{"2334567", '7', "CD7654D32"},  // category equal to the last digit
+                 Case{"7777777", '7', "CD7D7D7D7"}}) {
+    EXPECT_EQ(Exchange::frame(c.number, c.category), c.frame) << c.number << " " << c.category;
+  }
+  EXPECT_THROW(Exchange::frame("23-4567", '1'), std::invalid_argument);
+  EXPECT_THROW(Exchange::frame("2334567", 'C'), std::invalid_argument);
+}
+
+TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
+  IncomingCall call;
+  call.start = StartMode::at_answer;
+  line.place_call(call);
+  at(seconds(0.3));
+  mcr(0x03);
+  at(seconds(1.5));
+  EXPECT_EQ(symbols(), "C17654D32C17654D32");
+  pc::Ticks answered = events(EventKind::call_answered).at(0).time;
+  auto sent = events(EventKind::symbol_sent);
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    EXPECT_EQ(sent[i].time, answered + call.send_delay + i * milliseconds(40)) << i;
+  // Between the symbols there is no gap: the line carries MF right up to the end of the round.
+  pc::Ticks end = sent.back().time + milliseconds(40);
+  EXPECT_NE(line.audio(end - milliseconds(0.05)), 0.0);
+  EXPECT_EQ(line.audio(end + milliseconds(1)), 0.0);
+}
+
+struct BurstCase {
+  const char* name;
+  bool held;
+  bool heard;
+};
+
+class RequestBurst : public LineTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(RequestBurst, IsAnsweredOnlyWhenItReachesTheLine) {
+  IncomingCall call;  // waits for a request
+  line.place_call(call);
+  at(seconds(0.3));
+  if (GetParam().held) {
+    mcr(0x03);  // seized and listening, as ZIB does it
+    at(seconds(0.5));
+  }
+  request_burst(GetParam().held);
+  pc::Ticks burst_end = m.now();
+  mcr(GetParam().held ? 0x02 : 0x08);
+  at(burst_end + seconds(1));
+
+  EXPECT_EQ(happened(EventKind::request_heard), GetParam().heard);
+  if (GetParam().heard) {
+    EXPECT_EQ(symbols(), "C17654D32C17654D32");
+    EXPECT_EQ(events(EventKind::symbol_sent).at(0).time,
+              events(EventKind::request_heard).at(0).time + call.send_delay);
+    EXPECT_GE(events(EventKind::request_heard).at(0).time, burst_end);
+  } else {
+    // RTS alone flickers the loop at 500 Hz: not an answer, and no tone on the line
+    EXPECT_FALSE(happened(EventKind::call_answered));
+    EXPECT_EQ(symbols(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RequestBurst,
+                         ::testing::Values(BurstCase{"held", true, true},
+                                           BurstCase{"not_looped", false, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
+  IncomingCall call;
+  line.place_call(call);
+  at(seconds(0.3));
+  mcr(0x09);
+  at(seconds(5));
+  EXPECT_EQ(symbols(), "");
+  auto voice = events(EventKind::tone_on);
+  ASSERT_EQ(voice.size(), 1u);
+  EXPECT_EQ(voice[0].value, static_cast<int>(ToneKind::voice));
+  EXPECT_EQ(voice[0].time, events(EventKind::call_answered).at(0).time + call.request_wait);
+  // A later burst no longer brings the number.
+  request_burst(true);
+  at(m.now() + seconds(1));
+  EXPECT_FALSE(happened(EventKind::request_heard));
+
+  // The caller hangs up: silence, then busy tone until the line is let go.
+  line.hang_up_caller();
+  EXPECT_EQ(events(EventKind::tone_off).at(0).value, static_cast<int>(ToneKind::voice));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::cleared);
+  EXPECT_EQ(events(EventKind::tone_on).back().value, static_cast<int>(ToneKind::busy));
+  mcr(0x00);
+  at(m.now() + milliseconds(250));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::idle);
+  EXPECT_TRUE(happened(EventKind::call_cleared));
+}
+
+TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
+  const std::map<char, std::pair<double, double>> pairs{
+      {'1', {700, 900}},   {'2', {700, 1100}},  {'3', {900, 1100}},  {'4', {700, 1300}},
+      {'5', {900, 1300}},  {'6', {1100, 1300}}, {'7', {700, 1500}},  {'8', {900, 1500}},
+      {'9', {1100, 1500}}, {'0', {1300, 1500}}, {'C', {1100, 1700}}, {'D', {1300, 1700}}};
+  const double mf[] = {700, 900, 1100, 1300, 1500, 1700};
+  std::set<char> checked;
+  // Two calls whose frames hold all twelve symbols between them: C13456789 and C8065430D2.
+  for (auto [number, category] : {std::pair{"9876543", '1'}, std::pair{"2234560", '8'}}) {
+    IncomingCall call;
+    call.number = number;
+    call.category = category;
+    call.start = StartMode::at_answer;
+    call.frames_per_request = 1;
+    ASSERT_TRUE(line.place_call(call));
+    at(m.now() + seconds(0.2));
+    mcr(0x02);  // listening: RTS on
+    pc::Ticks first = m.now() + Exchange::kDebounce + call.send_delay;
+    std::string frame = Exchange::frame(number, category);
+    for (std::size_t k = 0; k < frame.size(); ++k) {
+      // 120 samples from 5 ms into the symbol, at ZIB's 4003.97 Hz
+      std::vector<double> x;
+      pc::Ticks t0 = first + k * call.symbol + milliseconds(5);
+      for (int n = 0; n < 120; ++n) {
+        at(t0 + n * kSamplePeriod);
+        x.push_back(msr() & pc::msr::kCts ? 1.0 : -1.0);
+      }
+      std::vector<std::pair<double, double>> bins;  // (magnitude, frequency)
+      for (double f : mf) bins.emplace_back(correlation(x, kSamplePeriod, f), f);
+      std::sort(bins.rbegin(), bins.rend());
+      auto [lo, hi] = pairs.at(frame[k]);
+      EXPECT_EQ(std::min(bins[0].second, bins[1].second), lo) << frame[k];
+      EXPECT_EQ(std::max(bins[0].second, bins[1].second), hi) << frame[k];
+      EXPECT_GT(bins[1].first, 1.3 * bins[2].first) << frame[k];
+      checked.insert(frame[k]);
+    }
+    EXPECT_EQ(symbols().substr(symbols().size() - frame.size()), frame);
+    line.hang_up_caller();
+    mcr(0x00);
+    at(m.now() + seconds(1));
+  }
+  EXPECT_EQ(checked.size(), 12u);
+}
+
+}  // namespace
+}  // namespace zib::phone::testing
