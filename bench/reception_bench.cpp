@@ -2,7 +2,8 @@
 // side-by-side tables, which depend only on the seed and the counts, then the host CPU each
 // receiver needs per second of audio.
 //
-//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--tables-only] [benchmark flags]
+//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--tables-only | --no-tables]
+//                   [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -49,7 +50,7 @@ void BM_ZibOnPcReception(benchmark::State& state) {
   state.counters["host_per_audio_s"] =
       benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ZibOnPcReception)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZibOnPcReception)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 bool take_flag(const char* arg, const char* name, std::string& value) {
   std::size_t n = std::strlen(name);
@@ -62,7 +63,7 @@ bool take_flag(const char* arg, const char* name, std::string& value) {
 
 int main(int argc, char** argv) {
   reception::Plan plan;
-  bool tables_only = false;
+  bool tables_only = false, tables = true;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string v;
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
       plan.noise_seconds = std::atof(v.c_str());
     } else if (std::strcmp(argv[i], "--tables-only") == 0) {
       tables_only = true;
+    } else if (std::strcmp(argv[i], "--no-tables") == 0) {
+      tables = false;
     } else {
       rest.push_back(argv[i]);
     }
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     std::cerr << "reception_bench: --calls must be at least 1 and --noise-seconds at least 5\n";
     return 2;
   }
-  reception::print_tables(std::cout, plan);
+  if (tables) reception::print_tables(std::cout, plan);
   std::cout.flush();
   if (tables_only) return 0;
   int n = static_cast<int>(rest.size());

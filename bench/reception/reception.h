@@ -80,7 +80,7 @@ std::size_t edit_distance(const std::string& a, const std::string& b);
 
 struct Plan {
   std::uint64_t seed = 1;
-  int calls = 20;             // calls per row
+  int calls = 50;             // calls per row
   double noise_seconds = 60;  // of noise alone per level
 };
 
