@@ -3,20 +3,26 @@
 // tone level against a fixed noise floor, frequency error and twist; then the host time to
 // simulate one complete reception.
 //
-// The line is the scripted test line: the caller's number as two-of-six tone pairs of 40 ms per
-// symbol repeating without gaps (C, 1, 7, 6, 5, 4, D, 3, 2 for 2334567), plus white Gaussian noise
-// drawn at every read of CTS, which at the 4 kHz sampling rate stands for noise of that power
-// spread over 0 to 4 kHz. SNR is the power of one tone over the total noise power.
+// Symbol errors are counted on the scripted test line: each assigned pair held steady at random
+// phases, plus white Gaussian noise drawn at every read of CTS, which at the 4 kHz sampling rate
+// stands for noise of that power spread over 0 to 4 kHz. Whole numbers come through the real line:
+// the exchange rings, ZIB seizes by Autolift, asks for the number and decodes it; the exchange's
+// delay before each round is drawn from 40 to 50 ms per call, so the calls sample every alignment
+// of ZIB's frames within the 40 ms symbols. SNR is the power of one tone over the total noise
+// power from 0 to 4 kHz (for the exchange's noise, white to 8 kHz, that is its symbol power over
+// its whole noise power).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "../tests/zib/line_test_support.h"
+#include "phone/line.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/number_receiver.h"
 
@@ -59,9 +65,6 @@ struct Signal {
   }
 };
 
-constexpr const char* kFrame = "C17654D32";
-constexpr double kSymbolSeconds = 0.040;
-
 // Per-frame detection of every assigned pair at random phases.
 double symbol_error_rate(const Conditions& c, int frames_per_symbol, unsigned seed) {
   LineBench b;
@@ -84,36 +87,34 @@ double symbol_error_rate(const Conditions& c, int frames_per_symbol, unsigned se
   return static_cast<double>(wrong) / total;
 }
 
-// One call: the exchange's frame from a random point in it, received to the end.
-bool receive_call(const Conditions& c, unsigned seed, double* virtual_seconds = nullptr) {
-  LineBench b;
-  b.st.line_held = 1;
-  auto sig = std::make_shared<Signal>(c, seed);
-  std::uniform_real_distribution<double> offset(0, 9 * kSymbolSeconds);
-  double t0 = -offset(sig->rng);
-  std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-  double p1 = phase(sig->rng), p2 = phase(sig->rng);
-  b.line.audio = [sig, t0, p1, p2](double t) {
-    auto n = static_cast<long>(std::floor((t - t0) / kSymbolSeconds));
-    return sig->pair(kFrame[n % 9], t, p1, p2);
-  };
-  bool ok = false;
-  pc::Ticks took = 0;
-  b.run_cli(
-      [&] {
-        pc::Ticks start = b.m.cpu.now();
-        ok = line::receive_number(b.m.cpu, b.st);
-        took = b.m.cpu.now() - start;
-      },
-      pc::seconds(5));
-  if (virtual_seconds) *virtual_seconds = pc::to_seconds(took);
-  auto nb = b.st.number_buffer();
-  return ok && std::string(nb.begin(), nb.begin() + 8) == "2334567 ";
+// One call from 2334567 through the exchange, seized by Autolift; true when the whole number came.
+bool receive_call(const Conditions& c, unsigned seed, std::optional<double> line_noise_dbm0 = {},
+                  double* virtual_seconds = nullptr) {
+  line::testing::Resident r;
+  phone::Line pl(r.m, 1, seed);
+  r.install();
+  std::mt19937 rng(seed);
+  phone::IncomingCall call;
+  call.number = "2334567";
+  call.level_dbm0 = -10 + c.level_db;
+  call.twist_db = c.twist_db;
+  call.frequency_error = c.freq_error;
+  if (!c.fixed_floor) call.snr_db = c.snr_db;
+  call.send_delay = pc::microseconds(std::uniform_real_distribution<double>(40'000, 50'000)(rng));
+  if (line_noise_dbm0) pl.set_noise(line_noise_dbm0);
+  pl.place_call(call);
+  while (!r.st.number_pending && r.m.now() < pc::seconds(5)) r.m.run_for(pc::milliseconds(20));
+  if (virtual_seconds) *virtual_seconds = pc::to_seconds(r.m.now());
+  auto nb = r.st.number_buffer();
+  return r.st.number_pending && std::string(nb.begin(), nb.begin() + 8) == "2334567 ";
 }
 
 double call_success_rate(const Conditions& c, int calls, unsigned seed) {
+  // Level is swept against a fixed line noise 30 dB below the nominal -10 dBm0 tones.
+  std::optional<double> floor;
+  if (c.fixed_floor) floor = -10 - c.snr_db - 3;  // per-tone power is 3 dB below the symbol's
   int good = 0;
-  for (int i = 0; i < calls; ++i) good += receive_call(c, seed + static_cast<unsigned>(i));
+  for (int i = 0; i < calls; ++i) good += receive_call(c, seed + static_cast<unsigned>(i), floor);
   return static_cast<double>(good) / calls;
 }
 
@@ -139,10 +140,11 @@ void print_sweeps() {
   std::printf("\n");
 }
 
+// Host time to simulate one call from the first ring to the decoded number.
 void BM_OneReception(benchmark::State& state) {
-  double virt = 0;
   unsigned seed = 1;
-  for (auto _ : state) benchmark::DoNotOptimize(receive_call({.snr_db = 30}, seed++, &virt));
+  double virt = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(receive_call({.snr_db = 30}, seed++, {}, &virt));
   state.counters["virtual_s"] = virt;
 }
 BENCHMARK(BM_OneReception)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,21 @@
-// Code page 437, the PC's character set, to and from UTF-8: for printing the text screen and for
-// the screen and file texts that scripts expect.
+// Code page 437, the PC's character ROM, as Unicode: what each of the 256 character codes looks like
+// on the screen. Codes 00h-1Fh and 7Fh are the ROM's glyphs (smileys, card suits, arrows, the house),
+// never control codes, because text video memory has no control codes: every byte is a glyph. Used
+// to draw the text screen and for the screen and file texts that scripts expect.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zib::app {
 
-// Each byte as its glyph on the PC's screen; NUL shows as a space.
+// The glyph the character ROM draws for a character code, as UTF-8 (one to three bytes); NUL shows
+// as a space.
+std::string_view cp437_utf8(std::uint8_t c);
+
+// Each byte as its glyph on the PC's screen.
 std::string cp437_to_utf8(std::string_view bytes);
 // The bytes of a UTF-8 text in code page 437; nothing when a character has no place in it.
 std::optional<std::string> utf8_to_cp437(std::string_view text);

@@ -1,43 +1,93 @@
 #include "app/main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
-#include "app/pc_setup.h"
+#include "app/drive.h"
+#include "app/options.h"
 #include "app/runner.h"
+#include "app/session.h"
+#include "app/tty.h"
 
 namespace zib::app {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: zib              boot the simulated PC to its prompt\n"
-    "       zib run SCRIPT   run a scenario script headless in virtual time (see the README)\n"
-    "       zib --help       this text\n";
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zib: %s\n", message.c_str());
+  return 2;
+}
 
-// Until the terminal front end exists, the PC boots headless: two virtual seconds, then the screen.
-int boot_headless() {
-  Pc pc(PcOptions{});
-  pc.machine().run_until(pc::seconds(2));
-  std::cout << "zib: the simulated PC booted headless to its prompt (no terminal front end yet); "
-               "its screen after two virtual seconds:\n";
-  for (const auto& line : pc.screen_lines()) std::cout << line << "\n";
-  return 0;
+// The host's local date and time for a boot that was given neither.
+void fill_host_clock(Options& o) {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  if (!o.date) {
+    // DOS's calendar ends in 2099; a host beyond it boots on the last day DOS knows.
+    BootDate d{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (d.year > 2099) d = {2099, 12, 31};
+    if (d.year < 1980) d = {1980, 1, 1};
+    o.date = d;
+  }
+  if (!o.time_seconds)
+    o.time_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view cmd = argc > 1 ? argv[1] : "";
-  if (argc == 1) return boot_headless();
-  if (cmd == "--help" || cmd == "-h") {
-    std::cout << kUsage;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "run") {
+    if (args.size() != 2) return fail("usage: zib run SCRIPT");
+    return run_script_file(argv[2], std::cout);
+  }
+  ParsedOptions parsed = parse_options(args);
+  if (!parsed.error.empty()) return fail(parsed.error + " (zib --help lists the options)");
+  Options options = parsed.options;
+  if (options.help) {
+    std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
-  if (cmd == "run" && argc == 3) return run_script_file(argv[2], std::cout);
-  std::cerr << kUsage;
-  return 2;
+
+  if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO))
+    return fail("standard input and output must be a terminal");
+  const bool given = !options.drive.empty();
+  if (!given) {
+    options.drive = default_drive(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (options.drive.empty())
+      return fail("neither XDG_DATA_HOME nor HOME is set: give the drive with --drive DIR");
+  }
+  if (std::string e = prepare_drive(options.drive, !given, options.port); !e.empty()) return fail(e);
+  fill_host_clock(options);
+
+  try {
+    Tty tty(STDIN_FILENO, STDOUT_FILENO);
+    TerminalSize size = tty.size();
+    if (size.rows < kMinRows || size.columns < kMinColumns) {
+      throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" +
+                               std::to_string(size.rows) + "; zib needs at least " +
+                               std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
+    }
+    Session session(options, tty);
+    return session.run();
+  } catch (const pc::UndefinedCode& crash) {
+    char where[16];
+    std::snprintf(where, sizeof where, "%04X:%04X", crash.where.segment, crash.where.offset);
+    return fail(std::string("the simulated PC crashed: control reached ") + where +
+                ", where there is no code");
+  } catch (const std::exception& e) {
+    // The Tty is gone by now, and the terminal with it restored: the message shows on the
+    // ordinary screen.
+    return fail(e.what());
+  }
 }
 
 }  // namespace zib::app

@@ -199,7 +199,9 @@ class Runner {
   void set_drive(const Step& s);
   void set_keep_drive(const Step&) { options_.keep_drive = true; }
   void set_line_port(const Step& s);
-  void set_line_seed(const Step& s) { options_.line_seed = static_cast<std::uint64_t>(parse_number(s.words[1])); }
+  void set_line_seed(const Step& s) {
+    options_.line_seed = static_cast<std::uint64_t>(parse_number(s.words[1]));
+  }
   void add_autoexec(const Step& s) { options_.autoexec.push_back(s.words[1]); }
   // --- Actions
   void type(const Step& s);
@@ -554,7 +556,8 @@ void Runner::run_until(const Step& s) {
 std::shared_ptr<const phone::Recording> Runner::recording(const std::string& path) const {
   std::filesystem::path p = path;
   try {
-    return std::make_shared<phone::Recording>(phone::Recording::from_wav((p.is_absolute() ? p : base_ / p).string()));
+    return std::make_shared<phone::Recording>(
+        phone::Recording::from_wav((p.is_absolute() ? p : base_ / p).string()));
   } catch (const std::runtime_error& e) {
     throw ScriptError{e.what()};
   }

@@ -153,7 +153,7 @@ void Exchange::commit_loop(bool looped) {
 // --- Incoming calls
 
 bool Exchange::place_call(const IncomingCall& call) {
-  std::string f = frame(call.number, call.category);  // checks the digits before anything happens
+  frame(call.number, call.category);  // throws on a number or category that is not digits
   if (call.frames_per_request < 0) throw std::invalid_argument("frames per request must not be negative");
   if (call.symbol == 0) throw std::invalid_argument("symbol length must not be zero");
   bool free = state_ == State::idle && !raw_loop_;
@@ -214,8 +214,7 @@ void Exchange::arm_wait(pc::Ticks from) {
 void Exchange::start_round(pc::Ticks at) {
   wait_timer_.cancel();
   symbol_timer_.cancel();
-  if (symbol_segment_) audio_.end_segment(*symbol_segment_, now());
-  symbol_segment_.reset();
+  cut_round();
   std::string f = frame(call_.number, call_.category);
   round_.clear();
   for (int i = 0; i < call_.frames_per_request; ++i) round_ += f;
@@ -226,6 +225,7 @@ void Exchange::start_round(pc::Ticks at) {
 void Exchange::send_symbol(std::size_t i) {
   if (i == round_.size()) {
     symbol_segment_.reset();
+    log(EventKind::round_ended, static_cast<int>(i));
     arm_wait(now());
     return;
   }
@@ -240,8 +240,16 @@ void Exchange::send_symbol(std::size_t i) {
   };
   pc::Ticks end = round_start_ + (i + 1) * call_.symbol;
   symbol_segment_ = audio_.add({now(), end, std::move(tones)});
+  round_sent_ = i + 1;
   log(EventKind::symbol_sent, round_[i]);
   symbol_timer_.at(end, [this, i] { send_symbol(i + 1); });
+}
+
+void Exchange::cut_round() {
+  if (!symbol_segment_) return;
+  audio_.end_segment(*symbol_segment_, now());
+  symbol_segment_.reset();
+  log(EventKind::round_ended, static_cast<int>(round_sent_));
 }
 
 void Exchange::transmit_step(pc::Ticks when) {
@@ -389,8 +397,9 @@ void Exchange::stop_everything() {
 }
 
 void Exchange::end_call_audio() {
+  cut_round();
   if (voice_segment_) log(EventKind::tone_off, static_cast<int>(ToneKind::voice));
-  for (auto* s : {&noise_segment_, &symbol_segment_, &voice_segment_}) {
+  for (auto* s : {&noise_segment_, &voice_segment_}) {
     if (*s) audio_.end_segment(**s, now());
     s->reset();
   }

@@ -149,6 +149,7 @@ class Exchange {
   void arm_wait(pc::Ticks from);
   void start_round(pc::Ticks at);
   void send_symbol(std::size_t i);
+  void cut_round();
   void put_through();
   void digit_done();
   void number_complete();
@@ -182,6 +183,7 @@ class Exchange {
   bool number_on_offer_ = false;
   std::string round_;
   pc::Ticks round_start_ = 0;
+  std::size_t round_sent_ = 0;
   std::uint64_t symbols_sent_ = 0;
   std::optional<std::size_t> noise_segment_, symbol_segment_, voice_segment_;
 

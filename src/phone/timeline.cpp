@@ -28,6 +28,8 @@ std::string_view to_string(EventKind k) {
       return "request_heard";
     case EventKind::symbol_sent:
       return "symbol_sent";
+    case EventKind::round_ended:
+      return "round_ended";
     case EventKind::tone_on:
       return "tone_on";
     case EventKind::tone_off:

@@ -28,6 +28,8 @@ enum class EventKind : std::uint8_t {
   caller_hung_up,    // the caller (or the far party of an outgoing call) cleared
   request_heard,     // the exchange heard the 500 Hz request burst (time = end of the burst)
   symbol_sent,       // an MF symbol starts; value: its character '0'-'9', 'C' or 'D'
+  round_ended,       // the symbols stop (the round is over, cut by a new request or a hang-up);
+                     // value: how many were sent
   tone_on,           // value: ToneKind
   tone_off,          // value: ToneKind
   pulse,             // one loop-disconnect pulse counted; value: pulses of the digit so far

@@ -95,15 +95,15 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
 }
 
 TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
-  auto r =
-      run("line-seed 7\n"
-          "at 0.5 call 2334567 category 1 rings 1 start answer frames 3 level -20 snr 25 error +1.5 twist -2\n"
-          "number 0 busy on 0.44 off 0.44\n"
-          "number * ringback answer 2 talk 5\n"
-          "handset lift\n"
-          "after 1 handset replace\n"
-          "expect dialled \"\"\n"
-          "expect dialled \"21\"\n");
+  auto r = run(
+      "line-seed 7\n"
+      "at 0.5 call 2334567 category 1 rings 1 start answer frames 3 level -20 snr 25 error +1.5 twist -2\n"
+      "number 0 busy on 0.44 off 0.44\n"
+      "number * ringback answer 2 talk 5\n"
+      "handset lift\n"
+      "after 1 handset replace\n"
+      "expect dialled \"\"\n"
+      "expect dialled \"21\"\n");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output,
             "test.zs:8: at 1.500 s: dialled: expected \"21\", found \"\"\n"

@@ -128,6 +128,29 @@ TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
   pc::Ticks end = sent.back().time + milliseconds(40);
   EXPECT_NE(line.audio(end - milliseconds(0.05)), 0.0);
   EXPECT_EQ(line.audio(end + milliseconds(1)), 0.0);
+  EXPECT_EQ(events(EventKind::round_ended), (std::vector<Event>{{end, EventKind::round_ended, 18}}));
+}
+
+TEST_F(Incoming, ARequestDuringARoundStartsTheFrameAfresh) {
+  IncomingCall call;
+  call.start = StartMode::at_answer;
+  line.place_call(call);
+  at(seconds(0.3));
+  mcr(0x03);
+  at(seconds(0.45));  // a few symbols into the round
+  request_burst(true);
+  mcr(0x02);
+  at(seconds(2));
+  auto cut = events(EventKind::round_ended);
+  ASSERT_EQ(cut.size(), 2u);
+  pc::Ticks heard = events(EventKind::request_heard).at(0).time;
+  EXPECT_EQ(cut[0].time, heard);
+  EXPECT_LT(cut[0].value, 18);
+  std::string after;
+  for (const Event& e : events(EventKind::symbol_sent))
+    if (e.time > heard) after += static_cast<char>(e.value);
+  EXPECT_EQ(after, "C17654D32C17654D32");
+  EXPECT_EQ(cut[1].value, 18);
 }
 
 struct BurstCase {

@@ -108,20 +108,20 @@ inline bool mf_pair(char symbol, double& f1, double& f2) {
 }
 
 // Expands "C*4 1*4 5 8" into one symbol per frame.
-inline std::string frames(const std::string& spec) {
+inline std::string frames(const std::string& pattern) {
   std::string out;
   std::size_t i = 0;
-  while (i < spec.size()) {
-    if (spec[i] == ' ') {
+  while (i < pattern.size()) {
+    if (pattern[i] == ' ') {
       ++i;
       continue;
     }
-    char c = spec[i++];
+    char c = pattern[i++];
     int n = 1;
-    if (i < spec.size() && spec[i] == '*') {
+    if (i < pattern.size() && pattern[i] == '*') {
       n = 0;
-      for (++i; i < spec.size() && std::isdigit(static_cast<unsigned char>(spec[i])); ++i)
-        n = n * 10 + (spec[i] - '0');
+      for (++i; i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i])); ++i)
+        n = n * 10 + (pattern[i] - '0');
     }
     out.append(static_cast<std::size_t>(n), c);
   }

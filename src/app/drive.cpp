@@ -1,0 +1,53 @@
+#include "app/drive.h"
+
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+namespace zib::app {
+
+std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int port) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool exists = fs::exists(dir, ec);
+  if (exists && !fs::is_directory(dir, ec)) return dir.string() + " is not a directory";
+  if (!exists) {
+    if (!may_create) return dir.string() + " does not exist";
+    if (!fs::create_directories(dir, ec) && ec) return "cannot create " + dir.string() + ": " + ec.message();
+  }
+  if (!fs::is_empty(dir, ec)) return ec ? "cannot read " + dir.string() + ": " + ec.message() : std::string();
+
+  // Host names in lower case, as the drive gives every file DOS creates; DOS text with CR LF.
+  if (!fs::create_directory(dir / "zib", ec) && ec)
+    return "cannot create " + (dir / "zib").string() + ": " + ec.message();
+  std::ofstream autoexec(dir / "autoexec.bat", std::ios::binary);
+  autoexec << "ZIB " << port << "\r\n";
+  if (!autoexec.flush()) return "cannot write " + (dir / "autoexec.bat").string();
+  return {};
+}
+
+std::vector<std::string> read_autoexec(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != "AUTOEXEC.BAT" || !entry.is_regular_file(ec)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A DOS text file may end with the Ctrl+Z end-of-file mark.
+      if (auto eof = line.find('\x1a'); eof != std::string::npos) {
+        line.erase(eof);
+        if (!line.empty()) lines.push_back(line);
+        break;
+      }
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  }
+  return {};
+}
+
+}  // namespace zib::app

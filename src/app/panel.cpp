@@ -1,0 +1,206 @@
+#include "app/panel.h"
+
+#include <cstdio>
+
+namespace zib::app {
+
+namespace {
+
+std::string fit(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+// Left text, then right text flush with the row's end; the left one gives way when both do not fit.
+std::string left_right(std::string left, const std::string& right) {
+  const std::size_t room = 80 - right.size() - 2;
+  if (left.size() > room) left.resize(room);
+  left.resize(80 - right.size(), ' ');
+  return left + right;
+}
+
+std::string hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+// Bits named from bit 0 up; an empty name is a bit not shown.
+std::string bit_names(std::uint8_t v, const char* const names[8]) {
+  std::string s;
+  for (int b = 0; b < 8; ++b) {
+    if ((v & (1 << b)) && *names[b]) s += std::string(s.empty() ? "" : " ") + names[b];
+  }
+  return s.empty() ? "-" : s;
+}
+
+constexpr const char* kMcrBits[8] = {"DTR", "RTS", "OUT1", "OUT2", "LOOP", "", "", ""};
+constexpr const char* kMsrBits[8] = {"dCTS", "dDSR", "TERI", "dDCD", "CTS", "DSR", "RI", "DCD"};
+
+const char* outcome_name(DialOutcome o) {
+  switch (o) {
+    case DialOutcome::kAnswer:
+      return "ringback, then answer";
+    case DialOutcome::kBusy:
+      return "busy";
+    case DialOutcome::kNoAnswer:
+      return "ringback, no answer";
+  }
+  return "";
+}
+
+// The function keys by the key after the prefix: 1-9 and 0 are F1-F10, - and = are F11 and F12.
+constexpr struct {
+  char c;
+  PcKey key;
+} kPrefixFunctionKeys[] = {{'1', keys::kF1}, {'2', keys::kF2},  {'3', keys::kF3},  {'4', keys::kF4},
+                           {'5', keys::kF5}, {'6', keys::kF6},  {'7', keys::kF7},  {'8', keys::kF8},
+                           {'9', keys::kF9}, {'0', keys::kF10}, {'-', keys::kF11}, {'=', keys::kF12}};
+
+PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
+  PanelCommand c;
+  c.kind = kind;
+  c.key = key;
+  return c;
+}
+
+}  // namespace
+
+std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
+  using Kind = PanelCommand::Kind;
+  const bool is_prefix = e.key == kPrefixKey && e.modifiers == mods::kCtrl;
+  switch (mode_) {
+    case Mode::kKeys:
+      if (is_prefix) {
+        mode_ = Mode::kPrefix;
+        return {};
+      }
+      return {command(Kind::kKey, e)};
+
+    case Mode::kPrefix: {
+      mode_ = Mode::kKeys;
+      if (is_prefix) return {command(Kind::kKey, e)};  // twice: the PC gets Ctrl+]
+      const char c = (e.text >= 'A' && e.text <= 'Z') ? static_cast<char>(e.text - 'A' + 'a') : e.text;
+      switch (c) {
+        case 'c':
+          mode_ = Mode::kNumber;
+          number_.clear();
+          category_.clear();
+          return {};
+        case 'l':
+          return {command(Kind::kToggleHandset)};
+        case 'h':
+          return {command(Kind::kCallerHangUp)};
+        case 'd':
+          return {command(Kind::kNextDialOutcome)};
+        case 'q':
+          return {command(Kind::kQuit)};
+        case 'k':
+          return {command(Kind::kKey, KeyEvent{{0x25}, mods::kCtrl | mods::kAlt})};
+        case 'n':
+          return {command(Kind::kKey, KeyEvent{keys::kNumLock})};
+        default:
+          break;
+      }
+      for (const auto& f : kPrefixFunctionKeys) {
+        if (f.c == c) return {command(Kind::kKey, KeyEvent{f.key})};
+      }
+      return {};  // anything else just leaves the panel
+    }
+
+    case Mode::kNumber:
+    case Mode::kCategory: {
+      std::string& field = mode_ == Mode::kNumber ? number_ : category_;
+      const std::size_t max = mode_ == Mode::kNumber ? kMaxNumberDigits : 1;
+      if (e.key == keys::kEsc) {
+        mode_ = Mode::kKeys;
+      } else if (e.key == keys::kBackspace) {
+        if (!field.empty()) field.pop_back();
+      } else if (e.key == keys::kEnter || e.key == keys::kKeypadEnter) {
+        if (mode_ == Mode::kNumber) {
+          if (!number_.empty()) mode_ = Mode::kCategory;
+        } else {
+          mode_ = Mode::kKeys;
+          PanelCommand call = command(Kind::kPlaceCall);
+          call.number = number_;
+          call.category = category_.empty() ? 1 : category_[0] - '0';
+          return {call};
+        }
+      } else if (e.text >= '0' && e.text <= '9' && field.size() < max) {
+        field.push_back(e.text);
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+std::string PanelInput::prompt_row() const {
+  switch (mode_) {
+    case Mode::kKeys:
+      return fit(" Ctrl+] then: C call in  L handset  H caller hangs up  D dial result  Q quit");
+    case Mode::kPrefix:
+      return fit(" C call L handset H hang up D dial result 1-0-= F1-F12 K ^Alt+K N NumLock Q quit");
+    case Mode::kNumber:
+      return fit(" Incoming call from: " + number_ + "_   (up to 7 digits, Enter, Esc cancels)");
+    case Mode::kCategory:
+      return fit(" Call from " + number_ + ", caller category: " + category_ + "_   (0-9, Enter: 1)");
+  }
+  return fit("");
+}
+
+std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input) {
+  std::string state;
+  switch (line.state) {
+    case LineState::kIdle:
+      state = "idle";
+      break;
+    case LineState::kRinging:
+      state = "RINGING, " + std::to_string(line.rings) + (line.rings == 1 ? " ring" : " rings");
+      break;
+    case LineState::kLooped:
+      state = "looped";
+      break;
+    case LineState::kHeld:
+      state = "held";
+      break;
+    case LineState::kDialling:
+      state = "dialling, " + std::to_string(line.dialled.size()) + " digits counted" +
+              (line.dialled.empty() ? "" : ": " + line.dialled);
+      break;
+  }
+  if (!line.detail.empty()) state += ", " + line.detail;
+  if (!line.caller.empty() && line.state != LineState::kIdle) state += ", caller " + line.caller;
+  std::string speaker = "off";
+  if (line.speaker_on) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.0f Hz", line.speaker_hz);
+    speaker = b;
+  }
+  const std::string row0 = left_right(
+      " Line: " + state, "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") +
+                             "  Speaker: " + speaker + " ");
+
+  const std::string row1 = left_right(
+      " COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
+          "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits),
+      "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ");
+  const bool notice = !line.notice.empty() && input.mode() == PanelInput::Mode::kKeys;
+  return {row0, row1, notice ? fit(" " + line.notice) : input.prompt_row()};
+}
+
+std::string render_panel(const std::vector<std::string>* previous, const std::vector<std::string>& rows,
+                         int first_row) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (previous && i < previous->size() && (*previous)[i] == rows[i]) continue;
+    out += "\x1b[" + std::to_string(first_row + static_cast<int>(i) + 1) + ";1H";
+    // The status rows in black on cyan, the help row in black on white, apart from the PC's screen.
+    out += i + 1 < rows.size() ? "\x1b[0;30;46m" : "\x1b[0;30;47m";
+    out += rows[i];
+    out += "\x1b[0m";
+  }
+  return out;
+}
+
+}  // namespace zib::app

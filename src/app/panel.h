@@ -1,0 +1,83 @@
+// The telephone panel: the rows below the PC's screen where the person at the terminal sees the
+// line and acts as the rest of the telephone network.
+//
+// The panel is two pure pieces. LineView is a snapshot of the line, the port and the speaker,
+// taken while the machine stands still, and panel_rows() turns it into the panel's text.
+// PanelInput is the state machine of the panel's keys: every key the decoder reports goes through
+// it, and it either passes the key on to the PC or turns it into a telephone command. Panel keys
+// follow the prefix key Ctrl+], so every other key, whatever the desktop lets through, is the PC's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/keyboard.h"
+
+namespace zib::app {
+
+enum class LineState { kIdle, kRinging, kLooped, kHeld, kDialling };
+
+// What the exchange does with a number dialled on the line.
+enum class DialOutcome { kAnswer, kBusy, kNoAnswer };
+
+struct LineView {
+  LineState state = LineState::kIdle;
+  int rings = 0;        // while ringing: rings so far
+  std::string detail;   // what the exchange is doing: "dial tone", "busy tone"...
+  std::string caller;   // the incoming caller's number, while a call is on
+  std::string dialled;  // digits the exchange has counted on this dial
+  bool handset_off_hook = false;
+  int port = 1;
+  std::uint8_t mcr = 0, msr = 0;
+  bool speaker_on = false;
+  double speaker_hz = 0;
+  DialOutcome dial_outcome = DialOutcome::kAnswer;
+  std::string notice;  // a passing message in place of the help row ("call refused: ...")
+};
+
+struct PanelCommand {
+  enum class Kind {
+    kKey,            // `key` goes to the PC's keyboard
+    kPlaceCall,      // an incoming call from `number` with `category`
+    kToggleHandset,  // lift or replace the telephone set's handset
+    kCallerHangUp,   // the caller gives up or hangs up
+    kNextDialOutcome,
+    kQuit,
+  };
+  Kind kind = Kind::kKey;
+  KeyEvent key;
+  std::string number;
+  int category = 1;
+};
+
+class PanelInput {
+ public:
+  static constexpr PcKey kPrefixKey{0x1B};  // ] with Ctrl
+  static constexpr int kMaxNumberDigits = 7;
+
+  enum class Mode { kKeys, kPrefix, kNumber, kCategory };
+
+  // One decoded key: what it asks for, if anything.
+  std::vector<PanelCommand> handle(const KeyEvent& e);
+
+  Mode mode() const { return mode_; }
+  // The bottom row: the help line, or the field being typed.
+  std::string prompt_row() const;
+
+ private:
+  Mode mode_ = Mode::kKeys;
+  std::string number_;
+  std::string category_;
+};
+
+inline constexpr int kPanelRows = 3;
+
+// The panel's rows, each exactly 80 characters.
+std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input);
+
+// The bytes that draw the panel rows that changed, starting at terminal row `first_row` (0-based).
+std::string render_panel(const std::vector<std::string>* previous, const std::vector<std::string>& rows,
+                         int first_row);
+
+}  // namespace zib::app

@@ -1,0 +1,258 @@
+#include "app/session.h"
+
+#include <algorithm>
+
+#include "app/drive.h"
+#include "app/machine_screen.h"
+
+namespace zib::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a lone Esc waits for the rest of a sequence. Terminals send a sequence in one write,
+// so anything this late is a key of its own.
+constexpr auto kEscWait = std::chrono::milliseconds(30);
+// The terminal thread's beat: input polled and the screen drawn at about 60 per second.
+constexpr auto kFrame = std::chrono::milliseconds(16);
+// The longest stretch of virtual time run between two looks at the host's clock.
+constexpr pc::Ticks kMaxSlice = pc::milliseconds(50);
+// The line's noise is seeded; a person at the terminal needs no other run to repeat.
+constexpr std::uint64_t kLineSeed = 1994;
+
+// A call from the panel: the exchange's defaults (ten rings, the number sent on ZIB's request).
+phone::IncomingCall call_from(const PanelCommand& c) {
+  phone::IncomingCall call;
+  call.number = c.number;
+  call.category = static_cast<char>('0' + c.category);
+  return call;
+}
+
+}  // namespace
+
+Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty) {
+  PcOptions pc;
+  pc.machine.machine_class = options.machine_class;
+  pc.machine.monochrome = options.monochrome;
+  pc.machine.boot_seconds = options.time_seconds.value_or(0);
+  const BootDate date = options.date.value_or(BootDate{});
+  pc.boot_date = {date.year, date.month, date.day};
+  pc.drive_c = options.drive;
+  pc.line_port = options.port;
+  pc.line_seed = kLineSeed;
+  pc.autoexec = read_autoexec(options.drive);
+  pc_ = std::make_unique<Pc>(std::move(pc));
+  machine_ = &pc_->machine();
+  line_ = &pc_->line();
+  apply_dial_outcome();
+}
+
+Session::~Session() = default;
+
+int Session::run() {
+  pacer_.emplace(options_.speed, Clock::now(), machine_->now());
+  draw(true);
+  while (!quit_) {
+    Clock::time_point now = Clock::now();
+    take_input(now);
+    if (quit_) break;
+    advance(Clock::now());
+    bool full = tty_.resized();
+    draw(full);
+  }
+  return 0;
+}
+
+void Session::take_input(Clock::time_point now) {
+  std::string in = tty_.read(kFrame);
+  if (tty_.at_eof()) {
+    quit_ = true;
+    return;
+  }
+  if (!in.empty() || pending_bytes_.empty()) pending_since_ = now;
+  pending_bytes_ += in;
+  if (pending_bytes_.empty()) return;
+  const bool waited_enough = in.empty() && Clock::now() - pending_since_ >= kEscWait;
+  DecodedKeys d = decode_keys(pending_bytes_, waited_enough);
+  pending_bytes_.erase(0, d.consumed);
+  for (const KeyEvent& e : d.events) {
+    notice_.clear();
+    for (const PanelCommand& c : panel_input_.handle(e)) act(c);
+  }
+}
+
+void Session::act(const PanelCommand& c) {
+  switch (c.kind) {
+    case PanelCommand::Kind::kQuit:
+      quit_ = true;
+      break;
+    case PanelCommand::Kind::kNextDialOutcome:
+      dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
+      apply_dial_outcome();
+      break;
+    case PanelCommand::Kind::kKey:
+      type_codes(scan_codes(c.key, options_.machine_class == pc::MachineClass::AT));
+      break;
+    case PanelCommand::Kind::kPlaceCall:
+      if (line_->place_call(call_from(c))) {
+        caller_ = c.number;
+      } else {
+        notice_ = "Call refused: the line is not free.";
+      }
+      break;
+    case PanelCommand::Kind::kToggleHandset:
+      if (line_->handset_off_hook()) {
+        line_->replace_handset();
+      } else {
+        line_->lift_handset();
+      }
+      break;
+    case PanelCommand::Kind::kCallerHangUp:
+      line_->hang_up_caller();
+      break;
+  }
+}
+
+// A burst of keys from the terminal (a paste, a key held down, a sequence with modifiers) reaches
+// the keyboard at a typist's pace, one code every few milliseconds of virtual time, as from a real
+// keyboard: all at once they would overflow the BIOS's 15-key buffer before anything could read it.
+void Session::type_codes(const std::vector<std::uint8_t>& codes) {
+  pc::Ticks t = std::max(machine_->now(), next_code_at_);
+  for (std::uint8_t code : codes) {
+    machine_->scheduler.at(t, [this, code] { machine_->keyboard.send(code); });
+    t += pc::Keyboard::kStrokeSpacing;
+  }
+  next_code_at_ = t;
+}
+
+void Session::apply_dial_outcome() {
+  phone::DialBehaviour what;
+  switch (dial_outcome_) {
+    case DialOutcome::kAnswer:
+      what.outcome = phone::Outcome::ringback;
+      what.answer_after_rings = 2;
+      break;
+    case DialOutcome::kBusy:
+      what.outcome = phone::Outcome::busy;
+      break;
+    case DialOutcome::kNoAnswer:
+      what.outcome = phone::Outcome::ringback;
+      break;
+  }
+  line_->set_unknown_number(what);
+}
+
+void Session::advance(Clock::time_point now) {
+  const pc::Ticks target = pacer_->target(now);
+  // Up to the target, but never longer than a frame of host time, so keys and the screen keep
+  // their pace even when the machine cannot keep its own.
+  const Clock::time_point give_back = now + kFrame;
+  while (machine_->now() < target && Clock::now() < give_back) {
+    machine_->run_until(std::min(target, machine_->now() + kMaxSlice));
+  }
+  pacer_->ran_to(machine_->now(), Clock::now());
+}
+
+LineView Session::line_view() {
+  using State = phone::Exchange::State;
+  LineView v;
+  const State ex = line_->exchange().state();
+  switch (ex) {
+    case State::idle:
+      v.state = line_->looped() ? LineState::kLooped : LineState::kIdle;
+      break;
+    case State::ringing: {
+      v.state = LineState::kRinging;
+      const auto& t = line_->timeline();
+      for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        if (it->kind == phone::EventKind::ring_on) {
+          v.rings = it->value;
+          break;
+        }
+      }
+      break;
+    }
+    case State::dial_tone:
+      dialled_before_ = line_->dialled().size();
+      [[fallthrough]];
+    case State::dialling:
+      v.state = LineState::kDialling;
+      if (line_->dialled().size() > dialled_before_) v.dialled = line_->dialled().back();
+      if (ex == State::dial_tone) v.detail = "dial tone";
+      break;
+    case State::incoming:
+    case State::progress:
+    case State::outgoing:
+    case State::cleared:
+      // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
+      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook()
+                    ? LineState::kHeld
+                    : LineState::kLooped;
+      break;
+  }
+  switch (ex) {
+    case State::incoming:
+      v.detail = "answered";
+      break;
+    case State::progress:
+      v.detail = "number dialled: " + line_->last_dialled();
+      break;
+    case State::outgoing:
+      v.detail = "called party answered";
+      break;
+    case State::cleared:
+      v.detail = "other side hung up";
+      break;
+    default:
+      break;
+  }
+  if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
+  v.handset_off_hook = line_->handset_off_hook();
+  v.notice = notice_;
+  if (v.notice.empty() && machine_->foreground_done()) {
+    v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
+  }
+  v.port = options_.port;
+  auto& uart = machine_->com(options_.port);
+  v.mcr = uart.mcr();
+  v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));
+  v.speaker_on = machine_->system_port.speaker_sounding();
+  v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) /
+                                    std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())
+                              : 0;
+  v.dial_outcome = dial_outcome_;
+  return v;
+}
+
+void Session::draw(bool full) {
+  const TerminalSize size = tty_.size();
+  const bool small = size.rows < kMinRows || size.columns < kMinColumns;
+  if (small) {
+    if (!too_small_ || full) {
+      tty_.write("\x1b[0m\x1b[2J\x1b[1;1Hzib needs a terminal of " + std::to_string(kMinColumns) + "x" +
+                 std::to_string(kMinRows) + "; Ctrl+] Q quits.");
+    }
+    too_small_ = true;
+    return;
+  }
+  if (too_small_ || full) {
+    tty_.write("\x1b[0m\x1b[2J");
+    shown_screen_.reset();
+    shown_panel_.reset();
+    too_small_ = false;
+  }
+  TextScreen screen = capture_screen(machine_->video);
+  std::vector<std::string> panel = panel_rows(line_view(), panel_input_);
+  std::string out = render_panel(shown_panel_ ? &*shown_panel_ : nullptr, panel, TextScreen::kRows);
+  // The screen last, so the terminal's cursor ends where the PC's is; a panel drawn alone moved
+  // it, so it is put back.
+  const bool panel_drawn = !out.empty();
+  std::string screen_bytes = render(shown_screen_ ? &*shown_screen_ : nullptr, screen);
+  out += screen_bytes.empty() && panel_drawn ? place_cursor(screen) : screen_bytes;
+  if (!out.empty()) tty_.write(out);
+  shown_screen_ = screen;
+  shown_panel_ = panel;
+}
+
+}  // namespace zib::app

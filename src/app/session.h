@@ -1,0 +1,73 @@
+// The interactive session: the simulated PC in this terminal, paced to the wall clock.
+//
+// The machine's CPU runs on its own thread inside pc::Machine; this, the terminal thread, lets it
+// run in short slices of virtual time (run_until), up to where the Pacer says the machine should be
+// by now, for at most one frame of host time. Between slices the machine stands still, and the
+// terminal thread hands it the keys typed, acts on the telephone panel's commands, and reads the
+// screen and the line to draw them.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/keyboard.h"
+#include "app/options.h"
+#include "app/pacer.h"
+#include "app/panel.h"
+#include "app/pc_setup.h"
+#include "app/screen.h"
+#include "app/tty.h"
+#include "pc/machine.h"
+#include "phone/line.h"
+
+namespace zib::app {
+
+inline constexpr int kMinRows = TextScreen::kRows + kPanelRows;
+inline constexpr int kMinColumns = TextScreen::kColumns;
+
+class Session {
+ public:
+  Session(const Options& options, Tty& tty);
+  ~Session();
+  // Runs until the person quits or the terminal goes away; returns the exit status.
+  int run();
+
+ private:
+  void take_input(std::chrono::steady_clock::time_point now);
+  void act(const PanelCommand& c);
+  void type_codes(const std::vector<std::uint8_t>& codes);
+  void advance(std::chrono::steady_clock::time_point now);
+  void draw(bool full);
+  LineView line_view();
+  void apply_dial_outcome();
+
+  Options options_;
+  Tty& tty_;
+  std::unique_ptr<Pc> pc_;
+  pc::Machine* machine_ = nullptr;
+  phone::Line* line_ = nullptr;
+  PanelInput panel_input_;
+  DialOutcome dial_outcome_ = DialOutcome::kAnswer;
+  std::string caller_;  // the number of the call placed last
+  std::string notice_;
+  // Outgoing calls the exchange had recorded when the line last got dial tone: the digits of the
+  // call being dialled are those recorded after it.
+  std::size_t dialled_before_ = 0;
+  bool quit_ = false;
+
+  pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here
+
+  std::string pending_bytes_;
+  std::chrono::steady_clock::time_point pending_since_;
+
+  std::optional<Pacer> pacer_;
+
+  std::optional<TextScreen> shown_screen_;
+  std::optional<std::vector<std::string>> shown_panel_;
+  bool too_small_ = false;
+};
+
+}  // namespace zib::app

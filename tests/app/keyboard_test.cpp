@@ -1,0 +1,146 @@
+#include "app/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zib::app {
+
+void PrintTo(const KeyEvent& e, std::ostream* os) {
+  *os << (e.key.extended ? "E0 " : "") << std::hex << int(e.key.scan) << " mods " << int(e.modifiers);
+  if (e.text) *os << " '" << e.text << "'";
+}
+
+namespace {
+
+using namespace keys;
+
+constexpr std::uint8_t S = mods::kShift, C = mods::kCtrl, A = mods::kAlt;
+
+struct DecodeCase {
+  const char* terminal;
+  std::string bytes;
+  std::vector<KeyEvent> events;
+};
+
+class DecodeTable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTable, BytesBecomeTheKeysPressed) {
+  const auto& c = GetParam();
+  DecodedKeys d = decode_keys(c.bytes, true);
+  EXPECT_EQ(d.consumed, c.bytes.size());
+  EXPECT_EQ(d.events, c.events) << c.terminal;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, DecodeTable,
+    testing::Values(
+        // Plain typing: letters, shifted characters, the control keys.
+        DecodeCase{"any", "aZ1!", {{{0x1E}, 0, 'a'}, {{0x2C}, S, 'Z'}, {{0x02}, 0, '1'}, {{0x02}, S, '!'}}},
+        DecodeCase{"any", "\r\t\x7f\x1b", {{kEnter}, {kTab}, {kBackspace}, {kEsc}}},
+        DecodeCase{"any", "\x01\x0b\x1a", {{{0x1E}, C}, {{0x25}, C}, {{0x2C}, C}}},
+        DecodeCase{"any", std::string("\0\x1d", 2), {{{0x03}, C}, {{0x1B}, C}}},
+        // xterm: SS3 F1-F4, CSI function keys and cursor keys, with the modifier parameter.
+        DecodeCase{"xterm", "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~", {{kF1}, {kF4}, {kF5}, {kF10}, {kF12}}},
+        DecodeCase{"xterm", "\x1b[1;2P\x1b[18;2~\x1b[21;5~\x1b[19;3~",
+                   {{kF1, S}, {kF7, S}, {kF10, C}, {kF8, A}}},
+        DecodeCase{"xterm", "\x1b[A\x1b[1;5B\x1b[1;7C\x1b[1;2D", {{kUp}, {kDown, C}, {kRight, C | A}, {kLeft, S}}},
+        DecodeCase{"xterm", "\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6;5~",
+                   {{kHome}, {kEnd}, {kInsert}, {kDelete}, {kPageUp}, {kPageDown, C}}},
+        DecodeCase{"xterm", "\x1bOA\x1bOH\x1b[Z", {{kUp}, {kHome}, {kTab, S}}},
+        // The keypad in application mode.
+        DecodeCase{"xterm", "\x1bOp\x1bOx\x1bOy\x1bOn\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo",
+                   {{kKeypad0}, {kKeypad8}, {kKeypad9}, {kKeypadDot}, {kKeypadEnter}, {kKeypadPlus},
+                    {kKeypadMinus}, {kKeypadStar}, {kKeypadSlash}}},
+        DecodeCase{"xterm", "\x1b[E", {{kKeypad5}}},
+        // Alt as ESC before the key; Ctrl+Alt+letter as ESC before the control code.
+        DecodeCase{"xterm", "\x1bx\x1bX\x1b\x0b\x1b\x1b[A", {{{0x2D}, A}, {{0x2D}, S | A}, {{0x25}, C | A}, {kUp, A}}},
+        // The Linux console: its own F1-F5, Home/End as 1~/4~, Shift+F3..F10 as F13..F20.
+        DecodeCase{"linux", "\x1b[[A\x1b[[E\x1b[17~", {{kF1}, {kF5}, {kF6}}},
+        DecodeCase{"linux", "\x1b[1~\x1b[4~\x1b[G", {{kHome}, {kEnd}, {kKeypad5}}},
+        DecodeCase{"linux", "\x1b[25~\x1b[31~\x1b[34~", {{kF3, S}, {kF7, S}, {kF10, S}}},
+        // 8-bit meta: the high bit is Alt.
+        DecodeCase{"meta", "\xe1\x8b\xdf", {{{0x1E}, A}, {{0x25}, C | A}, {{0x0C}, S | A}}},
+        // Reports that are no keys are swallowed whole, without stray characters.
+        DecodeCase{"xterm", "\x1b[?1;2c\x1b[99~q", {{{0x10}, 0, 'q'}}}));
+// clang-format on
+
+TEST(Decoder, LoneEscWaitsForMoreBytesUnlessTheyWillNotCome) {
+  for (std::string partial : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[["}) {
+    DecodedKeys waiting = decode_keys("a" + partial, false);
+    EXPECT_EQ(waiting.consumed, 1u) << partial.substr(1);
+    EXPECT_EQ(waiting.events.size(), 1u);
+  }
+  // After the wait: Esc on its own, and what followed it as typed.
+  DecodedKeys d = decode_keys("\x1b[", true);
+  EXPECT_EQ(d.events, (std::vector<KeyEvent>{{kEsc}, {{0x1A}, 0, '['}}));
+  // A sequence split across reads decodes whole once it is complete.
+  EXPECT_EQ(decode_keys("\x1b[1;5", false).consumed, 0u);
+  EXPECT_EQ(decode_keys("\x1b[1;5A", false).events, (std::vector<KeyEvent>{{kUp, C}}));
+}
+
+TEST(ScanCodes, ModifiersArePressedAroundTheKey) {
+  using Bytes = std::vector<std::uint8_t>;
+  // Ctrl+Alt+K, the hotkey.
+  EXPECT_EQ(scan_codes({{0x25}, C | A}, true), (Bytes{0x1D, 0x38, 0x25, 0xA5, 0xB8, 0x9D}));
+  EXPECT_EQ(scan_codes(key_for_char('A'), true), (Bytes{0x2A, 0x1E, 0x9E, 0xAA}));
+  EXPECT_EQ(scan_codes({kTab, S}, true), (Bytes{0x2A, 0x0F, 0x8F, 0xAA}));
+  EXPECT_EQ(scan_codes({kF10}, true), (Bytes{0x44, 0xC4}));
+  // Grey keys carry E0h on the enhanced keyboard; an XT gets their keypad twins and no F11/F12.
+  EXPECT_EQ(scan_codes({kUp}, true), (Bytes{0xE0, 0x48, 0xE0, 0xC8}));
+  EXPECT_EQ(scan_codes({kUp}, false), (Bytes{0x48, 0xC8}));
+  EXPECT_EQ(scan_codes({kF11}, false), Bytes{});
+}
+
+}  // namespace
+}  // namespace zib::app
+
+#include "pc/machine.h"
+
+namespace zib::app {
+namespace {
+
+// The key codes the BIOS makes of what a terminal sent, read back with INT 16h on a real machine
+// model: the decoder and the scan codes must give the BIOS what a PC keyboard gives it.
+std::vector<std::uint16_t> bios_codes(const std::string& bytes, pc::MachineClass mc) {
+  pc::MachineConfig cfg;
+  cfg.machine_class = mc;
+  pc::Machine m(cfg);
+  std::vector<std::uint16_t> got;
+  m.start([&] {
+    for (;;) {
+      pc::Registers r;
+      r.ax = 0x0000;
+      m.cpu.interrupt(0x16, r);
+      got.push_back(r.ax);
+    }
+  });
+  for (const KeyEvent& e : decode_keys(bytes, true).events) {
+    for (std::uint8_t code : scan_codes(e, mc == pc::MachineClass::AT)) m.keyboard.send(code);
+  }
+  m.run_for(pc::seconds(0.5));
+  return got;
+}
+
+TEST(KeysThroughTheBios, TerminalBytesBecomeTheBiosKeyCodes) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::uint16_t> codes;
+  };
+  const Case cases[] = {
+      {"aA\r\t\x1b", {0x1E61, 0x1E41, 0x1C0D, 0x0F09, 0x011B}},
+      {"\x1b[Z\x1bOP\x1b[21~\x1b[18;2~", {0x0F00, 0x3B00, 0x4400, 0x5A00}},  // Shift+Tab F1 F10 Shift+F7
+      {"\x1b\x0b\xeb", {0x2500, 0x2500}},                                    // Ctrl+Alt+K, twice
+      {"\x1b[A\x1b[6~\x1b[1;5D\x7f", {0x4800, 0x5100, 0x7300, 0x0E08}},      // Up PgDn Ctrl+Left BS
+  };
+  for (auto mc : {pc::MachineClass::AT, pc::MachineClass::XT}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(bios_codes(c.bytes, mc), c.codes)
+          << testing::PrintToString(std::string(c.bytes)) << (mc == pc::MachineClass::AT ? " AT" : " XT");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zib::app

@@ -1,0 +1,113 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/drive.h"
+
+namespace zib::app {
+namespace {
+
+ParsedOptions parse(std::vector<std::string_view> args) {
+  return parse_options(args);
+}
+
+TEST(Options, EveryOptionInBothSpellings) {
+  auto r = parse({"--drive", "/tmp/c", "--port=3", "--machine", "XT", "--mono", "--date=2001-02-28", "--time",
+                  "23:59:30", "--speed", "2.5"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.drive, "/tmp/c");
+  EXPECT_EQ(r.options.port, 3);
+  EXPECT_EQ(r.options.machine_class, pc::MachineClass::XT);
+  EXPECT_TRUE(r.options.monochrome);
+  EXPECT_EQ(r.options.date, (BootDate{2001, 2, 28}));
+  EXPECT_EQ(r.options.time_seconds, 23u * 3600 + 59 * 60 + 30);
+  EXPECT_EQ(r.options.speed, 2.5);
+
+  auto d = parse({});
+  EXPECT_EQ(d.error, "");
+  EXPECT_EQ(d.options.port, 1);
+  EXPECT_FALSE(d.options.date.has_value());
+  EXPECT_TRUE(parse({"--help"}).options.help);
+}
+
+TEST(Options, BadValuesAreRefusedWithAMessage) {
+  const std::vector<std::vector<std::string_view>> bad = {
+      {"--port", "5"},        {"--port", "x"},          {"--port"},
+      {"--machine", "386"},   {"--date", "2100-01-01"}, {"--date", "1993-02-29"},
+      {"--date", "1994-1-1"}, {"--time", "24:00"},      {"--time", "12:60"},
+      {"--speed", "0"},       {"--speed", "1e9"},       {"--speed", "fast"},
+      {"--mono=yes"},         {"--frobnicate"},         {"extra"},
+      {"--drive", ""},
+  };
+  for (const auto& args : bad) {
+    auto r = parse(args);
+    EXPECT_NE(r.error, "") << args[0];
+  }
+  EXPECT_EQ(parse({"--date", "1996-02-29"}).error, "");  // a leap day
+}
+
+TEST(Options, DefaultDriveFollowsTheDataDirectoryConvention) {
+  EXPECT_EQ(default_drive("/x/data", "/home/u"), "/x/data/zib");
+  EXPECT_EQ(default_drive("relative", "/home/u"), "/home/u/.local/share/zib");
+  EXPECT_EQ(default_drive("", "/home/u"), "/home/u/.local/share/zib");
+  EXPECT_EQ(default_drive(nullptr, nullptr), "");
+}
+
+class DriveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("zib_drive_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {
+  auto c = root_ / "deep" / "c";
+  ASSERT_EQ(prepare_drive(c, true, 2), "");
+  EXPECT_TRUE(std::filesystem::is_directory(c / "zib"));
+  EXPECT_EQ(slurp(c / "autoexec.bat"), "ZIB 2\r\n");
+  EXPECT_EQ(read_autoexec(c), std::vector<std::string>{"ZIB 2"});
+
+  // A drive in use is the user's: nothing is added or rewritten.
+  std::filesystem::remove_all(c / "zib");
+  std::ofstream(c / "autoexec.bat") << "VER\r\n";
+  ASSERT_EQ(prepare_drive(c, true, 1), "");
+  EXPECT_FALSE(std::filesystem::exists(c / "zib"));
+  EXPECT_EQ(slurp(c / "autoexec.bat"), "VER\r\n");
+
+  // The prompt gets its lines whatever case the name has, without blank lines or the Ctrl+Z mark.
+  std::filesystem::remove(c / "autoexec.bat");
+  std::ofstream(c / "AUTOEXEC.BAT", std::ios::binary) << "VER\r\n\r\nDIR\r\n\x1a";
+  EXPECT_EQ(read_autoexec(c), (std::vector<std::string>{"VER", "DIR"}));
+  std::filesystem::remove(c / "AUTOEXEC.BAT");
+  EXPECT_TRUE(read_autoexec(c).empty());
+}
+
+TEST_F(DriveTest, AGivenDirectoryMustExistAndBeADirectory) {
+  EXPECT_NE(prepare_drive(root_ / "missing", false, 1), "");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
+  std::filesystem::create_directories(root_);
+  std::ofstream(root_ / "file") << "x";
+  EXPECT_NE(prepare_drive(root_ / "file", true, 1), "");
+  // An empty directory made for the purpose is a first start.
+  std::filesystem::create_directories(root_ / "empty");
+  EXPECT_EQ(prepare_drive(root_ / "empty", false, 1), "");
+  EXPECT_EQ(slurp(root_ / "empty" / "autoexec.bat"), "ZIB 1\r\n");
+}
+
+}  // namespace
+}  // namespace zib::app

@@ -1,0 +1,131 @@
+#include "app/panel.h"
+
+#include <gtest/gtest.h>
+
+namespace zib::app {
+namespace {
+
+using Kind = PanelCommand::Kind;
+const KeyEvent kPrefix{PanelInput::kPrefixKey, mods::kCtrl};
+
+std::vector<PanelCommand> type(PanelInput& in, const std::string& text) {
+  std::vector<PanelCommand> all;
+  for (const auto& e : decode_keys(text, true).events) {
+    for (auto& c : in.handle(e)) all.push_back(c);
+  }
+  return all;
+}
+
+TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
+  PanelInput in;
+  auto out = type(in, "a\x1b[15~");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].kind, Kind::kKey);
+  EXPECT_EQ(out[1].key, KeyEvent{keys::kF5});
+
+  struct Case {
+    std::string after_prefix;
+    Kind kind;
+    KeyEvent key;
+  };
+  const Case cases[] = {
+      {"l", Kind::kToggleHandset, {}},
+      {"H", Kind::kCallerHangUp, {}},
+      {"d", Kind::kNextDialOutcome, {}},
+      {"q", Kind::kQuit, {}},
+      {"0", Kind::kKey, {keys::kF10}},
+      {"=", Kind::kKey, {keys::kF12}},
+      {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
+      {"\x1d", Kind::kKey, kPrefix},
+  };
+  for (const auto& c : cases) {
+    auto r = type(in, "\x1d" + c.after_prefix);
+    ASSERT_EQ(r.size(), 1u) << c.after_prefix;
+    EXPECT_EQ(r[0].kind, c.kind) << c.after_prefix;
+    if (c.kind == Kind::kKey) {
+      EXPECT_EQ(r[0].key, c.key) << c.after_prefix;
+    }
+    EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+  }
+  // An unknown panel key goes nowhere, and the next key is the PC's again.
+  EXPECT_TRUE(type(in, "\x1dz").empty());
+  EXPECT_EQ(type(in, "z").size(), 1u);
+}
+
+TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
+  PanelInput in;
+  EXPECT_TRUE(type(in,
+                   "\x1d"
+                   "c23345678x")
+                  .empty());  // an eighth digit and a letter are refused
+  EXPECT_NE(in.prompt_row().find("2334567_"), std::string::npos);
+  EXPECT_TRUE(type(in,
+                   "\x7f"
+                   "7\r")
+                  .empty());
+  EXPECT_EQ(in.mode(), PanelInput::Mode::kCategory);
+  auto r = type(in, "45\r");  // one digit only: the 5 is refused
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kPlaceCall);
+  EXPECT_EQ(r[0].number, "2334567");
+  EXPECT_EQ(r[0].category, 4);
+
+  r = type(in,
+           "\x1d"
+           "c12\r\r");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].category, 1);  // the default category
+
+  // Enter on an empty number does nothing; Esc leaves without a call.
+  EXPECT_TRUE(type(in,
+                   "\x1d"
+                   "c\r")
+                  .empty());
+  EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
+  EXPECT_TRUE(type(in, "9\x1b").empty());
+  EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+}
+
+TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
+  LineView v;
+  v.state = LineState::kDialling;
+  v.dialled = "0891";
+  v.handset_off_hook = true;
+  v.port = 2;
+  v.mcr = 0x09;
+  v.msr = 0xB0;
+  v.speaker_on = true;
+  v.speaker_hz = 1046.4;
+  v.dial_outcome = DialOutcome::kBusy;
+  PanelInput in;
+  auto rows = panel_rows(v, in);
+  ASSERT_EQ(rows.size(), std::size_t{kPanelRows});
+  for (const auto& r : rows) EXPECT_EQ(r.size(), 80u);
+  EXPECT_NE(rows[0].find("dialling, 4 digits counted: 0891"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("Handset: OFF HOOK"), std::string::npos);
+  EXPECT_NE(rows[0].find("Speaker: 1046 Hz"), std::string::npos);
+  EXPECT_NE(rows[1].find("COM2  MCR 09 DTR OUT2  MSR B0 CTS DSR DCD"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("busy"), std::string::npos);
+  EXPECT_NE(rows[2].find("C call in"), std::string::npos);
+
+  // A long state gives way to the handset and speaker, which stay whole at the row's end.
+  v.state = LineState::kRinging;
+  v.rings = 12;
+  v.caller = "2334567";
+  v.detail = std::string(70, 'x');
+  rows = panel_rows(v, in);
+  EXPECT_EQ(rows[0].size(), 80u);
+  EXPECT_TRUE(rows[0].ends_with("  Handset: OFF HOOK  Speaker: 1046 Hz ")) << rows[0];
+  EXPECT_TRUE(rows[0].starts_with(" Line: RINGING, 12 rings, xxx")) << rows[0];
+
+  // Only the rows that changed are drawn again.
+  auto again = rows;
+  again[1][10] = '!';
+  std::string out = render_panel(&rows, again, 25);
+  EXPECT_EQ(out.find("\x1b[26;1H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[27;1H"), std::string::npos);
+  EXPECT_EQ(render_panel(&rows, rows, 25), "");
+}
+
+}  // namespace
+}  // namespace zib::app

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real zib in a tmux pane, as a person runs it: it boots to ZIB's banner from the AUTOEXEC of a
+# fresh drive, takes a command typed at the prompt, takes a call placed from the telephone panel and
+# answered by lifting the handset, and ZIB logs the caller's number in zib.log. It must take over the
+# terminal (alternate screen, raw mode) and give it back exactly as it was, whether it is quit from
+# the panel, killed with SIGTERM or SIGHUP, or crashes.
+#
+# Usage: terminal_e2e.sh PATH_TO_ZIB
+# The program is paced to the wall clock, so this test polls the pane until what it waits for
+# shows, with a deadline; it never waits a fixed time for something to happen.
+set -euo pipefail
+
+zib=$(realpath "$1")
+work=$(mktemp -d)
+sock="zib-e2e-$$"
+tm() { tmux -L "$sock" "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  # The pane's shell may still be finishing a write into the directory as the server goes.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$work" 2>/dev/null && break; sleep 0.1; done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p || true
+  exit 1
+}
+
+# Polls the pane for a fixed string, for up to $2 seconds (10 by default).
+wait_for() {
+  local deadline=$((SECONDS + ${2:-10}))
+  while ((SECONDS < deadline)); do
+    tm capture-pane -p | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for '$1'"
+}
+
+pane_flag() { tm display-message -p "#{$1}"; }
+
+# A plain shell in an 80x30 pane; the terminal settings it has before zib starts.
+tm new-session -d -x 80 -y 30 "env -i PATH=$PATH HOME=$work TERM=xterm-256color bash --norc --noprofile"
+tm send-keys "PS1='$ '; cd $work; stty -g > before" Enter
+wait_for '$ '
+
+run_zib() {  # starts zib; when it ends, the shell records its status and the settings it left
+  tm send-keys "clear; '$zib' --drive '$work/c' --speed ${1:-1}; echo \"exit=\$?\"; stty -g > after" Enter
+  wait_for "Line: idle"
+  wait_for "Press <Ctrl+Alt+K>" 20  # ZIB's banner: AUTOEXEC ran ZIB 1 and it is resident
+  [ "$(pane_flag alternate_on)" = 1 ] || fail "zib did not switch to the alternate screen"
+}
+
+expect_restored() {  # $1: the exit status the shell must report
+  wait_for "exit=$1"
+  [ "$(pane_flag alternate_on)" = 0 ] || fail "still on the alternate screen after exit=$1"
+  [ "$(pane_flag cursor_flag)" = 1 ] || fail "cursor left hidden after exit=$1"
+  cmp -s "$work/before" "$work/after" || fail "terminal settings not restored after exit=$1"
+  rm -f "$work/after"
+  tm send-keys "clear" Enter
+}
+
+zib_pid() { pgrep -P "$(pane_flag pane_pid)" -x zib; }
+
+mkdir -p "$work/c"  # empty: zib sets it up as on a first start
+
+# A session: a command at the prompt, a call from the panel answered at the handset, the log.
+run_zib 2
+# A command longer than the BIOS's 15-key buffer, typed in one go, must arrive whole.
+printf 'hello from the host\r\n' > "$work/c/hello.txt"
+tm send-keys "type c:\\hello.txt" Enter
+wait_for "hello from the host"
+tm send-keys C-] c 2334567 Enter 1 Enter
+# ZIB's Autolift seizes the line after the ring count, takes the number and holds the line until
+# the call is answered at the set, which lets it go and has the number logged.
+wait_for "RINGING"
+wait_for "Line: held" 30
+tm send-keys C-] l
+wait_for "Handset: OFF HOOK"
+deadline=$((SECONDS + 30))
+until grep -aq " 2334567 " "$work/c/zib/zib.log" 2>/dev/null; do
+  ((SECONDS < deadline)) || fail "the call never reached zib.log"
+  sleep 0.1
+done
+[ "$(stat -c %s "$work/c/zib/zib.log")" = 68 ] || fail "zib.log should hold exactly one 68-byte entry"
+# Quit from the panel: Ctrl+] then Q.
+tm send-keys C-] q
+expect_restored 0
+
+# SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
+for sig in TERM HUP; do
+  run_zib
+  kill -"$sig" "$(zib_pid)"
+  expect_restored $((128 + $(kill -l "$sig")))
+done
+
+# A crash: restored, and the crash still reported as such.
+run_zib
+kill -SEGV "$(zib_pid)"
+expect_restored 139
+
+# A terminal too small for the screen and the panel, and no terminal at all: a message, status 2,
+# and the terminal as it was.
+tm send-keys "stty rows 20 cols 60; '$zib' --drive '$work/c'; echo \"small=\$?\"; stty rows 30 cols 80" Enter
+wait_for "small=2"
+grep -q "needs at least 80x28" <(tm capture-pane -p) || fail "no message for a small terminal"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "left on the alternate screen by the size check"
+tm send-keys "clear; '$zib' --drive '$work/c' </dev/null; echo \"notty=\$?\"" Enter
+wait_for "notty=2"
+grep -q "must be a terminal" <(tm capture-pane -p) || fail "no message without a terminal"
+
+echo "PASS"
