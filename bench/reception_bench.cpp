@@ -6,6 +6,7 @@
 //                   [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "reception/reception.h"
+#include "zib/core/resident_state.h"
+#include "zib/line/mf_detector.h"
+#include "zib/line/mf_reference.h"
 
 namespace {
 
@@ -32,6 +36,24 @@ void BM_ZibDetectorPerAudioSecond(benchmark::State& state) {
       benchmark::DoNotOptimize(reception::detect_frame(rec, f * reception::kFramePeriod));
 }
 BENCHMARK(BM_ZibDetectorPerAudioSecond)->Unit(benchmark::kMicrosecond);
+
+// The same without taking the samples: the detector's decisions on frames of bits taken before.
+void BM_ZibDecisionsPerAudioSecond(benchmark::State& state) {
+  const phone::Recording rec = phone::recording(one_second().samples);
+  std::vector<std::array<bool, line::kFrameSamples>> frames(100);
+  for (int f = 0; f < 100; ++f)
+    for (int n = 0; n < line::kFrameSamples; ++n)
+      frames[f][n] = rec.at(f * reception::kFramePeriod + (149 + 298 * n) / 1'193'182.0) > 0;
+  core::ResidentState st;
+  for (auto _ : state) {
+    for (const auto& bits : frames) {
+      st.mf_accumulators.fill(0);
+      for (int n = 0; n < line::kFrameSamples; ++n) line::accumulate_sample(st, n, bits[n]);
+      benchmark::DoNotOptimize(line::pick_symbol(st));
+    }
+  }
+}
+BENCHMARK(BM_ZibDecisionsPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
 void BM_SpandspPerAudioSecond(benchmark::State& state) {
   const std::vector<std::int16_t> pcm = phone::pcm16(one_second().samples);
