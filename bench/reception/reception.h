@@ -1,0 +1,89 @@
+// ZIB's caller-number reception beside spandsp's Bell/R1 MF receiver, on the same audio.
+//
+// The audio comes from the line's caller-audio generator (phone/caller_audio.h) and is decoded
+// three ways:
+//   detector  ZIB's per-frame decision alone: frames of 40 one-bit samples taken at 4003.97 Hz
+//             (149 + 298 n PIT clocks after the frame starts, the sign of the audio read by linear
+//             interpolation between its 8000 Hz samples, as the line reads a recording), one frame
+//             every 10 ms, each fed through accumulate_sample() and pick_symbol();
+//   zib       the whole receiver on the simulated PC: the audio is the far party's recording on
+//             the simulated line, ZIB seizes the line and runs receive_number() as its line event
+//             handler would, sampling CTS through the UART while the PIT paces it;
+//   spandsp   bell_mf_rx() on the audio as 16-bit PCM, its digits mapped to ZIB's symbols (KP is
+//             ZIB's frame boundary C, ST'' its repetition symbol D, the other ST signals "?").
+// print_tables() writes the side-by-side figures as Markdown tables; the same plan (seed and
+// counts) always writes the same text.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "phone/caller_audio.h"
+
+namespace zib::reception {
+
+inline constexpr const char* kNumber = "2334567";
+inline constexpr char kCategory = '1';
+// The frame the exchange repeats for kNumber: C, category, digits last first, D for a repeat.
+std::string number_frame();
+
+// --- ZIB's detector alone
+
+inline constexpr double kFramePeriod = 0.010;  // seconds from one frame's start to the next
+
+struct FrameTally {
+  std::size_t judged = 0;  // frames lying wholly inside one symbol
+  std::size_t wrong = 0;   // ... whose decision is not that symbol
+};
+
+// The symbol of the frame whose sampling clock starts `start` seconds into the audio.
+char detect_frame(const phone::Recording& audio, double start);
+// Every frame from `offset` on, back to back, judged against the symbols sent.
+FrameTally detect_frames(const phone::CallerAudio& audio, double offset);
+// Every frame from 0 on, the decisions in order.
+std::string detector_stream(const std::vector<float>& samples);
+// The frames at which the receiver's two-frame rule confirms a symbol other than "?": the second
+// of two equal frames, once per run.
+std::size_t confirmed_symbols(const std::string& stream);
+
+// --- spandsp
+
+// The digits bell_mf_rx reports for the audio, in ZIB's symbols.
+std::string spandsp_receive(const std::vector<std::int16_t>& pcm);
+std::string spandsp_receive(const std::vector<float>& samples);
+// Clean sequence from spandsp's own generator (bell_mf_tx), given in ZIB's symbols.
+std::vector<std::int16_t> spandsp_generate(const std::string& symbols);
+
+// --- ZIB on the simulated PC
+
+struct PcReception {
+  bool ok = false;
+  std::string number;  // the first eight bytes of number_buffer on success
+  pc::Ticks took = 0;  // virtual time inside receive_number
+};
+
+// Receptions one after the other on the audio as the far party's recording, each started
+// 20 ms after the previous one ended (the first 12 ms after the line is seized), until `count`
+// have run or the next would start later than `until` seconds into the recording.
+std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::uint64_t seed, int count,
+                                       double until);
+
+// --- Figures
+
+// Edits (substitutions, misses, extras) that turn `received` into the symbols sent, taking the
+// cut symbols at either end of the audio as sent or not, whichever fits better.
+std::size_t symbol_errors(const std::string& received, const phone::CallerAudio& audio);
+std::size_t edit_distance(const std::string& a, const std::string& b);
+
+struct Plan {
+  std::uint64_t seed = 1;
+  int calls = 50;             // calls per row
+  double noise_seconds = 60;  // of noise alone per level
+};
+
+void print_tables(std::ostream& out, const Plan& plan);
+
+}  // namespace zib::reception

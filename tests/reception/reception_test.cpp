@@ -1,0 +1,78 @@
+// The comparison's receivers on known audio: spandsp on its own generator's sequence and on the
+// caller-audio generator's clean Bell cadence, ZIB on the simulated PC on the generator's exchange
+// cadence played as the far party's recording, and the tables the same for the same seed.
+#include "reception/reception.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zib::reception {
+namespace {
+
+const std::string kEverySymbol = "C1234567890DC";
+
+TEST(Spandsp, DecodesACleanSequenceOfItsOwnGenerator) {
+  EXPECT_EQ(spandsp_receive(spandsp_generate(kEverySymbol)), kEverySymbol);
+  EXPECT_EQ(spandsp_receive(spandsp_generate(number_frame() + 'C')), "C17654D32C");
+}
+
+TEST(Spandsp, DecodesTheGeneratorsCleanBellCadenceAtAnyAlignment) {
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    phone::CallerAudio a = phone::make_caller_audio(kEverySymbol, phone::Cadence::bell,
+                                                    {.level_dbm0 = -7, .snr_db = std::nullopt}, seed, 0);
+    EXPECT_EQ(spandsp_receive(a.samples), kEverySymbol + 'C') << "seed " << seed;
+  }
+}
+
+TEST(ZibOnThePc, ReceivesTheNumberPlayedIntoTheLine) {
+  int right = 0;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    phone::CallerAudio a = phone::make_caller_audio(number_frame(), phone::Cadence::exchange,
+                                                    {.level_dbm0 = -10, .snr_db = 30}, seed, 3.0);
+    std::vector<PcReception> r = receive_on_pc(a.samples, seed, 1, 3.0);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].ok);
+    EXPECT_GT(r[0].took, pc::milliseconds(350)) << "at least one whole frame of the number is heard";
+    EXPECT_LT(r[0].took, pc::milliseconds(1800));
+    right += r[0].number == "2334567 ";
+  }
+  EXPECT_GE(right, 3);
+}
+
+TEST(ZibOnThePc, NoiseAloneGivesFailedReceptionsBackToBack) {
+  std::vector<float> noise = phone::noise_audio(-30, 9, 8.0);
+  std::vector<PcReception> r = receive_on_pc(noise, 9, 100, 5.5);
+  ASSERT_GE(r.size(), 3u);
+  for (const PcReception& x : r) {
+    EXPECT_FALSE(x.ok) << x.number;
+    EXPECT_GT(x.took, pc::seconds(1.5));  // the whole frame budget with its request bursts
+  }
+}
+
+TEST(Figures, EditDistanceAndTheCutSymbolsAtTheEnds) {
+  EXPECT_EQ(edit_distance("C17654D32C", "C17654D32C"), 0u);
+  EXPECT_EQ(edit_distance("C1765D32C", "C17654D32C"), 1u);
+  EXPECT_EQ(edit_distance("C17954D332C", "C17654D32C"), 2u);
+  phone::CallerAudio a = phone::make_caller_audio(number_frame(), phone::Cadence::exchange, {}, 5, 1.0);
+  std::string sent = a.sent();
+  ASSERT_LT(a.spans.front().end - a.spans.front().start, 0.040);
+  EXPECT_EQ(symbol_errors(sent.substr(1), a), 0u) << "a cut first symbol may go unheard";
+  EXPECT_EQ(symbol_errors(sent, a), 0u);
+  EXPECT_EQ(symbol_errors(sent.substr(2), a), 1u);
+  EXPECT_EQ(confirmed_symbols("??1177?7?2222C3"), 3u);
+}
+
+TEST(Figures, TheSameSeedPrintsTheSameTables) {
+  auto tables = [] {
+    std::ostringstream out;
+    print_tables(out, {.seed = 3, .calls = 1, .noise_seconds = 3});
+    return out.str();
+  };
+  std::string first = tables();
+  EXPECT_EQ(tables(), first);
+  EXPECT_NE(first.find("| -45 dBm0 |"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zib::reception
