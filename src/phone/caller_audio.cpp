@@ -1,5 +1,7 @@
 #include "phone/caller_audio.h"
 
+#include "phone/mf_code.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,24 +21,6 @@ const double kPcmFullScale = sine_peak(3.14);
 // leaves the others as they were.
 constexpr std::uint64_t kPhases = 0x5048415345ull, kNoise = 0x4E4F495345ull, kAlign = 0x414C49474Eull;
 
-struct Pair {
-  char symbol;
-  double low, high;
-};
-
-constexpr std::array<Pair, 12> kPairs{{{'1', 700, 900},
-                                       {'2', 700, 1100},
-                                       {'3', 900, 1100},
-                                       {'4', 700, 1300},
-                                       {'5', 900, 1300},
-                                       {'6', 1100, 1300},
-                                       {'7', 700, 1500},
-                                       {'8', 900, 1500},
-                                       {'9', 1100, 1500},
-                                       {'0', 1300, 1500},
-                                       {'C', 1100, 1700},
-                                       {'D', 1300, 1700}}};
-
 double gaussian(std::uint64_t seed, std::uint64_t i) {
   double u1 = unit(seed, 2 * i), u2 = unit(seed, 2 * i + 1);
   return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(kTwoPi * u2);
@@ -49,13 +33,11 @@ std::size_t sample_at_or_after(double seconds) {
 }  // namespace
 
 bool mf_tones(char symbol, double& low_hz, double& high_hz) {
-  for (const Pair& p : kPairs) {
-    if (p.symbol != symbol) continue;
-    low_hz = p.low;
-    high_hz = p.high;
-    return true;
-  }
-  return false;
+  auto p = mf_pair(symbol);
+  if (!p) return false;
+  low_hz = p->low_hz;
+  high_hz = p->high_hz;
+  return true;
 }
 
 std::string CallerAudio::sent() const {

@@ -1,5 +1,7 @@
 #include "phone/exchange.h"
 
+#include "phone/mf_code.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -8,27 +10,6 @@
 namespace zib::phone {
 
 namespace {
-
-struct MfPair {
-  char symbol;
-  double lo, hi;
-};
-
-// The two-of-six code: every symbol is two of 700, 900, 1100, 1300, 1500 and 1700 Hz.
-constexpr std::array<MfPair, 12> kMfPairs{{
-    {'1', 700, 900},
-    {'2', 700, 1100},
-    {'3', 900, 1100},
-    {'4', 700, 1300},
-    {'5', 900, 1300},
-    {'6', 1100, 1300},
-    {'7', 700, 1500},
-    {'8', 900, 1500},
-    {'9', 1100, 1500},
-    {'0', 1300, 1500},
-    {'C', 1100, 1700},  // frame boundary
-    {'D', 1300, 1700},  // repetition of the symbol sent after it
-}};
 
 const MfPair& pair_of(char c) {
   for (const MfPair& p : kMfPairs)
@@ -234,8 +215,8 @@ void Exchange::send_symbol(std::size_t i) {
   std::uint64_t k = symbols_sent_++;
   double scale = 1 + call_.frequency_error;
   std::vector<Tone> tones{
-      {p.lo * scale, sine_peak(call_.level_dbm0), 2 * std::numbers::pi * unit(phases, 2 * k)},
-      {p.hi * scale, sine_peak(call_.level_dbm0 + call_.twist_db),
+      {p.low_hz * scale, sine_peak(call_.level_dbm0), 2 * std::numbers::pi * unit(phases, 2 * k)},
+      {p.high_hz * scale, sine_peak(call_.level_dbm0 + call_.twist_db),
        2 * std::numbers::pi * unit(phases, 2 * k + 1)},
   };
   pc::Ticks end = round_start_ + (i + 1) * call_.symbol;
