@@ -65,6 +65,10 @@ const std::array<std::string, 256>& utf8_table() {
 
 }  // namespace
 
+char32_t cp437_to_unicode(std::uint8_t c) {
+  return kGlyphs[c];
+}
+
 std::string_view cp437_utf8(std::uint8_t c) {
   return utf8_table()[c];
 }

@@ -11,8 +11,10 @@
 
 namespace zib::app {
 
-// The glyph the character ROM draws for a character code, as UTF-8 (one to three bytes); NUL shows
-// as a space.
+// The code point of the glyph the character ROM draws for a character code; NUL shows as a space.
+char32_t cp437_to_unicode(std::uint8_t c);
+
+// The same glyph as UTF-8 (one to three bytes).
 std::string_view cp437_utf8(std::uint8_t c);
 
 // Each byte as its glyph on the PC's screen.

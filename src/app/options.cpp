@@ -66,6 +66,10 @@ std::string usage_text() {
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
          "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
+         "  --picture FILE   where Ctrl+] P saves the screen as PNG (default zib-screen.png)\n"
+         "  --trace FILE     write a VCD trace of the port, speaker and line when zib ends\n"
+         "  --sound FILE     write the speaker's sound as WAV when zib ends\n"
+         "  --line-sound FILE  write the line's sound as the adapter hears it, as WAV\n"
          "  --help           this text\n"
          "\n"
          "Usage: zib run SCRIPT\n"
@@ -126,6 +130,13 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       if (!need_value()) return r;
       o.time_seconds = parse_time(value);
       if (!o.time_seconds) return bad("expected HH:MM or HH:MM:SS");
+    } else if (arg == "--picture" || arg == "--trace" || arg == "--sound" || arg == "--line-sound") {
+      if (!need_value()) return r;
+      if (value.empty()) return bad("empty path");
+      (arg == "--picture" ? o.picture
+       : arg == "--trace" ? o.trace
+       : arg == "--sound" ? o.sound
+                          : o.line_sound) = std::filesystem::path(value);
     } else if (arg == "--speed") {
       if (!need_value()) return r;
       auto s = parse_speed(value);

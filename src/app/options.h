@@ -25,6 +25,8 @@ struct Options {
   std::optional<BootDate> date;               // empty: the host's
   std::optional<std::uint32_t> time_seconds;  // empty: the host's
   double speed = 1.0;                         // virtual seconds per wall-clock second
+  std::filesystem::path picture = "zib-screen.png";  // where Ctrl+] P puts the screen
+  std::filesystem::path trace, sound, line_sound;    // written at the end when given
   bool help = false;
 };
 

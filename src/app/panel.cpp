@@ -93,6 +93,8 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
           return {command(Kind::kCallerHangUp)};
         case 'd':
           return {command(Kind::kNextDialOutcome)};
+        case 'p':
+          return {command(Kind::kScreenPicture)};
         case 'q':
           return {command(Kind::kQuit)};
         case 'k':
@@ -140,7 +142,7 @@ std::string PanelInput::prompt_row() const {
     case Mode::kKeys:
       return fit(" Ctrl+] then: C call in  L handset  H caller hangs up  D dial result  Q quit");
     case Mode::kPrefix:
-      return fit(" C call L handset H hang up D dial result 1-0-= F1-F12 K ^Alt+K N NumLock Q quit");
+      return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic Q quit");
     case Mode::kNumber:
       return fit(" Incoming call from: " + number_ + "_   (up to 7 digits, Enter, Esc cancels)");
     case Mode::kCategory:

@@ -43,6 +43,7 @@ struct PanelCommand {
     kToggleHandset,  // lift or replace the telephone set's handset
     kCallerHangUp,   // the caller gives up or hangs up
     kNextDialOutcome,
+    kScreenPicture,  // the PC's screen as a PNG file
     kQuit,
   };
   Kind kind = Kind::kKey;

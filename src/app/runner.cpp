@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cp437.h"
+#include "app/outputs/run_outputs.h"
 #include "app/pc_setup.h"
 
 namespace zib::app {
@@ -203,6 +204,9 @@ class Runner {
     options_.line_seed = static_cast<std::uint64_t>(parse_number(s.words[1]));
   }
   void add_autoexec(const Step& s) { options_.autoexec.push_back(s.words[1]); }
+  void set_trace(const Step& s) { output_paths_.trace = path_of(s.words[1]); }
+  void set_sound(const Step& s) { output_paths_.speaker_sound = path_of(s.words[1]); }
+  void set_line_sound(const Step& s) { output_paths_.line_sound = path_of(s.words[1]); }
   // --- Actions
   void type(const Step& s);
   void key(const Step& s);
@@ -215,9 +219,12 @@ class Runner {
   void handset(const Step& s);
   void hang_up(const Step&) { pc_->line().hang_up_caller(); }
   void number(const Step& s);
+  // --- Pictures
+  void picture(const Step& s);
+  void trace_picture(const Step& s);
 
  private:
-  static const std::array<Command, 19> kCommands;
+  static const std::array<Command, 24> kCommands;
 
   std::vector<Step> parse(std::string_view text);
   void power_on();
@@ -231,17 +238,25 @@ class Runner {
   void check(const Step& s, bool ok, const std::string& what, const std::string& expected,
              const std::string& found);
   std::string where(const Step& s) const;
+  std::filesystem::path path_of(const std::string& p) const {
+    std::filesystem::path path(p);
+    return path.is_absolute() ? path : base_ / path;
+  }
+  void finish_outputs();
 
   std::string name_;
   std::ostream& out_;
   std::filesystem::path base_;
   PcOptions options_;
   std::unique_ptr<Pc> pc_;
+  OutputPaths output_paths_;
+  std::unique_ptr<RunOutputs> outputs_;
+  bool trace_pictures_ = false;  // the script draws traces: record from power-on
   pc::Ticks typing_until_ = 0;
   int failures_ = 0;
 };
 
-const std::array<Command, 19> Runner::kCommands = {{
+const std::array<Command, 24> Runner::kCommands = {{
     {"date", true, 1, 1, &Runner::set_date},
     {"time", true, 1, 1, &Runner::set_time},
     {"machine", true, 1, 1, &Runner::set_machine},
@@ -251,6 +266,9 @@ const std::array<Command, 19> Runner::kCommands = {{
     {"line-port", true, 1, 1, &Runner::set_line_port},
     {"line-seed", true, 1, 1, &Runner::set_line_seed},
     {"autoexec", true, 1, 1, &Runner::add_autoexec},
+    {"trace", true, 1, 1, &Runner::set_trace},
+    {"sound", true, 1, 1, &Runner::set_sound},
+    {"line-sound", true, 1, 1, &Runner::set_line_sound},
     {"type", false, 1, 1, &Runner::type},
     {"key", false, 1, 64, &Runner::key},
     {"screen", false, 0, 0, &Runner::screen},
@@ -261,6 +279,8 @@ const std::array<Command, 19> Runner::kCommands = {{
     {"handset", false, 1, 1, &Runner::handset},
     {"hangup", false, 0, 0, &Runner::hang_up},
     {"number", false, 2, 12, &Runner::number},
+    {"picture", false, 1, 1, &Runner::picture},
+    {"trace-picture", false, 1, 3, &Runner::trace_picture},
 }};
 
 std::vector<Step> Runner::parse(std::string_view text) {
@@ -301,8 +321,10 @@ std::vector<Step> Runner::parse(std::string_view text) {
 }
 
 int Runner::run(std::string_view text) {
+  int status = 0;
   try {
     auto steps = parse(text);
+    for (const auto& s : steps) trace_pictures_ |= s.words[0] == "trace-picture";
     for (const auto& s : steps) {
       const Command* cmd = nullptr;
       for (const auto& c : kCommands)
@@ -324,17 +346,20 @@ int Runner::run(std::string_view text) {
     if (!pc_) power_on();
   } catch (const ScriptError& e) {
     out_ << e.message << "\n";
-    return 2;
+    status = 2;
   } catch (const pc::UndefinedCode& e) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "the simulated PC crashed: no code at %04X:%04X", e.where.segment,
                   e.where.offset);
     out_ << name_ << ": " << msg << "\n";
-    return 1;
+    status = 1;
   } catch (const std::exception& e) {
     out_ << name_ << ": the simulated PC stopped: " << e.what() << "\n";
-    return 1;
+    status = 1;
   }
+  // A run that stopped early still leaves its trace and sound, up to where it stopped.
+  finish_outputs();
+  if (status) return status;
   if (pc_->temporary_drive() && options_.keep_drive)
     out_ << "drive C: kept at " << pc_->drive_path().string() << "\n";
   if (failures_) out_ << name_ << ": " << failures_ << " expectation(s) failed\n";
@@ -345,6 +370,38 @@ void Runner::power_on() {
   try {
     pc_ = std::make_unique<Pc>(options_);
   } catch (const std::exception& e) {
+    throw ScriptError{e.what()};
+  }
+  outputs_ = std::make_unique<RunOutputs>(output_paths_);
+  outputs_->power_on(machine(), options_.line_port, trace_pictures_);
+}
+
+void Runner::finish_outputs() {
+  if (!outputs_) return;
+  for (const std::string& e : outputs_->finish(machine(), pc_->line())) {
+    out_ << name_ << ": " << e << "\n";
+    ++failures_;
+  }
+}
+
+// --- Pictures
+
+void Runner::picture(const Step& s) {
+  try {
+    outputs_->screen_picture(path_of(s.words[1]), machine().video);
+  } catch (const std::runtime_error& e) {
+    throw ScriptError{e.what()};
+  }
+}
+
+void Runner::trace_picture(const Step& s) {
+  pc::Ticks from = s.words.size() >= 3 ? pc::seconds(parse_seconds(s.words[2])) : 0;
+  pc::Ticks to = s.words.size() == 4 ? pc::seconds(parse_seconds(s.words[3])) : machine().now();
+  if (to > machine().now()) throw ScriptError{"trace-picture cannot show what has not happened yet"};
+  if (from >= to) throw ScriptError{"trace-picture needs a stretch of time: FROM before TO and before now"};
+  try {
+    outputs_->trace_picture(path_of(s.words[1]), machine(), pc_->line(), from, to);
+  } catch (const std::runtime_error& e) {
     throw ScriptError{e.what()};
   }
 }

@@ -31,7 +31,8 @@ phone::IncomingCall call_from(const PanelCommand& c) {
 
 }  // namespace
 
-Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty) {
+Session::Session(const Options& options, Tty& tty)
+    : options_(options), tty_(tty), outputs_(OutputPaths{options.trace, options.sound, options.line_sound}) {
   PcOptions pc;
   pc.machine.machine_class = options.machine_class;
   pc.machine.monochrome = options.monochrome;
@@ -45,6 +46,7 @@ Session::Session(const Options& options, Tty& tty) : options_(options), tty_(tty
   pc_ = std::make_unique<Pc>(std::move(pc));
   machine_ = &pc_->machine();
   line_ = &pc_->line();
+  outputs_.power_on(*machine_, options.port, false);
   apply_dial_outcome();
 }
 
@@ -61,6 +63,9 @@ int Session::run() {
     bool full = tty_.resized();
     draw(full);
   }
+  std::string failed;
+  for (const std::string& e : outputs_.finish(*machine_, *line_)) failed += (failed.empty() ? "" : "; ") + e;
+  if (!failed.empty()) throw std::runtime_error(failed);
   return 0;
 }
 
@@ -110,6 +115,14 @@ void Session::act(const PanelCommand& c) {
       break;
     case PanelCommand::Kind::kCallerHangUp:
       line_->hang_up_caller();
+      break;
+    case PanelCommand::Kind::kScreenPicture:
+      try {
+        outputs_.screen_picture(options_.picture, machine_->video);
+        notice_ = "Screen saved to " + options_.picture.string() + ".";
+      } catch (const std::exception& e) {
+        notice_ = e.what();
+      }
       break;
   }
 }

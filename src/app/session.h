@@ -15,6 +15,7 @@
 
 #include "app/keyboard.h"
 #include "app/options.h"
+#include "app/outputs/run_outputs.h"
 #include "app/pacer.h"
 #include "app/panel.h"
 #include "app/pc_setup.h"
@@ -32,7 +33,8 @@ class Session {
  public:
   Session(const Options& options, Tty& tty);
   ~Session();
-  // Runs until the person quits or the terminal goes away; returns the exit status.
+  // Runs until the person quits or the terminal goes away; returns the exit status. The trace and
+  // sound files asked for are written then; throws std::runtime_error when one cannot be.
   int run();
 
  private:
@@ -47,6 +49,7 @@ class Session {
   Options options_;
   Tty& tty_;
   std::unique_ptr<Pc> pc_;
+  RunOutputs outputs_;
   pc::Machine* machine_ = nullptr;
   phone::Line* line_ = nullptr;
   PanelInput panel_input_;

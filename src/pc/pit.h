@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pc/cpu.h"
 #include "pc/pic.h"
@@ -51,8 +52,9 @@ class Pit final : public PortDevice {
   // Channel 1's refresh request flip-flop, which toggles at every refresh cycle (every 18 clocks).
   bool refresh_toggle() const { return (now() / kTicksPerPitClock / kRefreshDivisor) & 1; }
 
-  // Called whenever channel 2's count, mode or gate changes (the speaker's recorder listens).
-  void on_channel2_change(std::function<void()> fn) { channel2_changed_ = std::move(fn); }
+  // Adds a listener called whenever channel 2's count, mode or gate changes (the speaker's
+  // recorder and the trace recorder listen).
+  void on_channel2_change(std::function<void()> fn) { channel2_listeners_.push_back(std::move(fn)); }
 
  private:
   struct Channel {
@@ -75,7 +77,8 @@ class Pit final : public PortDevice {
   void load(int n, std::uint32_t count);
   void schedule_tick();
   void changed(int n) {
-    if (n == 2 && channel2_changed_) channel2_changed_();
+    if (n == 2)
+      for (auto& fn : channel2_listeners_) fn();
   }
 
   const Cpu& cpu_;
@@ -83,7 +86,7 @@ class Pit final : public PortDevice {
   Pic& pic_;
   Channel channels_[3];
   Scheduler::EventId tick_event_ = 0;
-  std::function<void()> channel2_changed_;
+  std::vector<std::function<void()>> channel2_listeners_;
 };
 
 }  // namespace zib::pc

@@ -37,6 +37,7 @@ void Uart::sample() {
   if ((old & msr::kRi) && !(now & msr::kRi)) deltas |= msr::kTeri;
   msr_ = static_cast<std::uint8_t>(now | deltas);
   update_irq();
+  if (changed && lines_changed_) lines_changed_();
 }
 
 void Uart::inputs_changed() { sample(); }
@@ -104,8 +105,10 @@ void Uart::write(std::uint16_t port, std::uint8_t v) {
       return;
     case 4: {
       bool dtr = dtr_pin(), rts = rts_pin();
+      std::uint8_t old = mcr_;
       mcr_ = v & 0x1F;
       if (dev_ && (dtr != dtr_pin() || rts != rts_pin())) dev_->modem_control(dtr_pin(), rts_pin());
+      if (mcr_ != old && lines_changed_) lines_changed_();
       sample();
       return;
     }

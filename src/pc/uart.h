@@ -73,6 +73,9 @@ class Uart final : public PortDevice {
   // The card's IRQ output, after the OUT2 gate.
   void on_irq(std::function<void(bool)> fn) { irq_ = std::move(fn); }
   void connect(ModemConnection* dev);
+  // For a recorder: called after a write that changes the MCR and whenever an input level changes
+  // (read back with mcr() and input_levels()).
+  void on_lines_change(std::function<void()> fn) { lines_changed_ = std::move(fn); }
   // The connected device's inputs may have changed: take them now.
   void inputs_changed();
 
@@ -83,6 +86,8 @@ class Uart final : public PortDevice {
   std::uint8_t mcr() const { return mcr_; }
   std::uint8_t ier() const { return ier_; }
   bool irq_level() const { return irq_level_; }
+  // The input levels as last taken (the MSR's bits 4-7).
+  std::uint8_t input_levels() const { return msr_ & 0xF0; }
   bool dtr_pin() const { return (mcr_ & mcr::kDtr) && !(mcr_ & mcr::kLoop); }
   bool rts_pin() const { return (mcr_ & mcr::kRts) && !(mcr_ & mcr::kLoop); }
 
@@ -95,6 +100,7 @@ class Uart final : public PortDevice {
   std::uint16_t base_;
   ModemConnection* dev_ = nullptr;
   std::function<void(bool)> irq_;
+  std::function<void()> lines_changed_;
   std::uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, msr_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
   bool irq_level_ = false;
 };

@@ -17,7 +17,8 @@ ParsedOptions parse(std::vector<std::string_view> args) {
 
 TEST(Options, EveryOptionInBothSpellings) {
   auto r = parse({"--drive", "/tmp/c", "--port=3", "--machine", "XT", "--mono", "--date=2001-02-28", "--time",
-                  "23:59:30", "--speed", "2.5"});
+                  "23:59:30", "--speed", "2.5", "--picture", "s.png", "--trace=t.vcd", "--sound", "a.wav",
+                  "--line-sound=l.wav"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.drive, "/tmp/c");
   EXPECT_EQ(r.options.port, 3);
@@ -26,6 +27,10 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_EQ(r.options.date, (BootDate{2001, 2, 28}));
   EXPECT_EQ(r.options.time_seconds, 23u * 3600 + 59 * 60 + 30);
   EXPECT_EQ(r.options.speed, 2.5);
+  EXPECT_EQ(r.options.picture, "s.png");
+  EXPECT_EQ(r.options.trace, "t.vcd");
+  EXPECT_EQ(r.options.sound, "a.wav");
+  EXPECT_EQ(r.options.line_sound, "l.wav");
 
   auto d = parse({});
   EXPECT_EQ(d.error, "");

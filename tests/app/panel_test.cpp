@@ -33,6 +33,7 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
       {"H", Kind::kCallerHangUp, {}},
       {"d", Kind::kNextDialOutcome, {}},
       {"q", Kind::kQuit, {}},
+      {"p", Kind::kScreenPicture, {}},
       {"0", Kind::kKey, {keys::kF10}},
       {"=", Kind::kKey, {keys::kF12}},
       {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},

@@ -1,0 +1,111 @@
+#include "app/outputs/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "phone/audio.h"
+
+namespace zib::app {
+
+namespace {
+
+constexpr double kSpeakerPeak = 0.5 * 32767;  // leaves room, as the cone's own level is arbitrary
+
+std::size_t sample_count(pc::Ticks from, pc::Ticks to, int rate) {
+  if (rate <= 0) throw std::invalid_argument("a sample rate is positive");
+  if (to <= from) return 0;
+  return static_cast<std::size_t>(static_cast<double>(to - from) * rate / pc::kMasterHz);
+}
+
+// The sample instant n, in master ticks from `from`, exactly.
+pc::Ticks sample_time(pc::Ticks from, std::size_t n, int rate) {
+  return from + static_cast<pc::Ticks>(static_cast<std::uint64_t>(n) * pc::kMasterHz / rate);
+}
+
+// The integral of a mode 3 wave of divisor N (+1 high, -1 low) over [0, t) in PIT clocks from
+// the start of its first period, in clock-units.
+double wave_integral(double t, std::uint32_t n) {
+  const double high = (n + 1) / 2, period = n;
+  double whole = std::floor(t / period);
+  double rest = t - whole * period;
+  double per_period = high - (period - high);
+  double part = rest <= high ? rest : high - (rest - high);
+  return whole * per_period + part;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
+                                          pc::Ticks to, int rate) {
+  std::vector<std::int16_t> out(sample_count(from, to, rate));
+  // The log entry in force at the start of each interval, and the wave's integral across it.
+  auto in_force = [&](pc::Ticks t) {
+    auto it = std::upper_bound(log.begin(), log.end(), t,
+                               [](pc::Ticks v, const pc::SpeakerChange& c) { return v < c.at; });
+    return it;  // entries before it are at or before t
+  };
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    const pc::Ticks a = sample_time(from, n, rate), b = sample_time(from, n + 1, rate);
+    double sum = 0;  // integral over [a, b) in ticks x level
+    auto it = in_force(a);
+    pc::Ticks t = a;
+    while (t < b) {
+      pc::Ticks next = it == log.end() ? b : std::min(b, it->at);
+      if (it != log.begin()) {
+        const pc::SpeakerChange& c = *std::prev(it);
+        if (c.sounding && c.divisor) {
+          const double clocks_a = static_cast<double>(t - c.at) / pc::kTicksPerPitClock;
+          const double clocks_b = static_cast<double>(next - c.at) / pc::kTicksPerPitClock;
+          sum += (wave_integral(clocks_b, c.divisor) - wave_integral(clocks_a, c.divisor)) *
+                 pc::kTicksPerPitClock;
+        }
+      }
+      t = next;
+      if (it != log.end() && it->at <= t) ++it;
+    }
+    out[n] = static_cast<std::int16_t>(std::lround(kSpeakerPeak * sum / static_cast<double>(b - a)));
+  }
+  return out;
+}
+
+std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, pc::Ticks to, int rate) {
+  static const double full_scale = phone::sine_peak(3.14);
+  std::vector<std::int16_t> out(sample_count(from, to, rate));
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    double v = std::clamp(line.audio(sample_time(from, n, rate)) / full_scale, -1.0, 1.0);
+    out[n] = static_cast<std::int16_t>(std::lround(v * 32767));
+  }
+  return out;
+}
+
+void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate) {
+  std::ofstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.put(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    f.put(static_cast<char>(v));
+    f.put(static_cast<char>(v >> 8));
+  };
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + data_bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate) * 2);
+  u16(2);
+  u16(16);
+  f.write("data", 4);
+  u32(data_bytes);
+  for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+  f.flush();
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace zib::app

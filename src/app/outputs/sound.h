@@ -1,0 +1,34 @@
+// What a run sounds like, as WAV files: the PC speaker, and the telephone line as the adapter
+// hears it.
+//
+// The speaker is channel 2's square wave while the system port lets it through (its log says when
+// and at which divisor), a mode 3 wave that starts high for (N+1)/2 clocks at each change the log
+// records and low for the rest; silence is the cone at rest. Each sample is the wave's mean over
+// the sample's interval, so a tone above half the sample rate comes out as its level rather than
+// as a false tone. The line is its audio read at every sample instant, full scale being the peak of
+// a +3.14 dBm0 sine as in PCM telephony, clipped beyond it. Files are 16-bit mono PCM.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/system_port.h"
+#include "phone/line.h"
+
+namespace zib::app {
+
+inline constexpr int kSpeakerSampleRate = 44100;  // the speaker's 4 kHz tones stay well apart
+inline constexpr int kLineSampleRate = 8000;      // the telephone line's own rate
+
+// Samples at `rate` per second from `from` to `to`.
+std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
+                                          pc::Ticks to, int rate = kSpeakerSampleRate);
+std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, pc::Ticks to,
+                                       int rate = kLineSampleRate);
+
+// Throws std::runtime_error when the file cannot be written.
+void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate);
+
+}  // namespace zib::app
