@@ -121,7 +121,7 @@ class Session {
       type(arg);
     } else if (word == "C:") {
     } else if (word.size() == 2 && word[1] == ':') {
-      out("Invalid drive specification\r\n");
+      out("Invalid drive\r\n");  // drive C: is the only one
     } else {
       run_program(word, tail);
     }
