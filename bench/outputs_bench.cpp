@@ -1,6 +1,6 @@
-// What the outputs cost: host time to draw and compress the 80x25 screen, to turn a minute of the
-// speaker's log into 44.1 kHz samples, and what recording a trace adds to a CTS sample while a
-// call sends its number (against phone_bench's figure without it).
+// What the outputs cost: host time to draw and compress the 80x25 screen and to turn a minute of
+// the speaker's log into 44.1 kHz samples. What a trace recorder adds to each CTS sample is in
+// phone_bench (BM_CtsSampleDuringMf/tracing:1).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,9 +8,7 @@
 #include "app/outputs/font.h"
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
-#include "app/outputs/trace.h"
 #include "pc/machine.h"
-#include "phone/line.h"
 
 namespace zib::app {
 namespace {
@@ -37,28 +35,6 @@ void BM_SpeakerMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeakerMinute)->Unit(benchmark::kMillisecond);
 
-// Reported as ns_per_sample, as in phone_bench's BM_CtsSampleDuringMf.
-void BM_CtsSampleWhileTracing(benchmark::State& state) {
-  constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4, kMsr = pc::Uart::kCom1 + 6;
-  pc::Machine m;
-  phone::Line line(m, 1, 1);
-  TraceRecorder recorder(m, 1);
-  phone::IncomingCall call;
-  call.start = phone::StartMode::at_answer;
-  call.snr_db = 20;
-  call.frames_per_request = 1000;
-  line.place_call(call);
-  m.start([&] {
-    m.cpu.out(kMcr, 0x02);
-    for (;;) m.cpu.in(kMsr);
-  });
-  std::uint64_t before = m.cpu.port_accesses();
-  for (auto _ : state) m.run_for(pc::milliseconds(100));
-  double reads = static_cast<double>(m.cpu.port_accesses() - before);
-  state.counters["ns_per_sample"] =
-      benchmark::Counter(reads * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_CtsSampleWhileTracing)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zib::app

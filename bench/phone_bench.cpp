@@ -3,6 +3,9 @@
 // evaluation of the audio after a long hold has put tens of thousands of RTS steps on the line.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
+#include "app/outputs/trace.h"
 #include "pc/machine.h"
 #include "phone/line.h"
 
@@ -11,10 +14,13 @@ namespace {
 
 constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4, kMsr = pc::Uart::kCom1 + 6;
 
-// Reported as ns_per_sample: host nanoseconds per MSR read polled as ZIB's MF detector polls it.
+// Reported as ns_per_sample: host nanoseconds per MSR read polled as ZIB's MF detector polls it,
+// with and without a trace recorder listening to the modem lines.
 void BM_CtsSampleDuringMf(benchmark::State& state) {
   pc::Machine m;
   Line line(m, 1, 1);
+  std::optional<app::TraceRecorder> recorder;
+  if (state.range(0)) recorder.emplace(m, 1);
   IncomingCall call;
   call.start = StartMode::at_answer;
   call.snr_db = 20;
@@ -30,7 +36,7 @@ void BM_CtsSampleDuringMf(benchmark::State& state) {
   state.counters["ns_per_sample"] =
       benchmark::Counter(reads * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CtsSampleDuringMf)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtsSampleDuringMf)->ArgName("tracing")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Host time per audio evaluation at the end of a minute of 1165 Hz alert bursts on RTS.
 void BM_AudioAfterLongHold(benchmark::State& state) {
