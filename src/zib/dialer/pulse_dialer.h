@@ -6,7 +6,7 @@
 
 namespace zib::dialer {
 
-// The dialer issue fills this in.
+// Not written yet: no dial is ever started until the window's dial pane exists.
 inline void dial_step(pc::Cpu&, core::ResidentState&) {}
 
 }  // namespace zib::dialer

@@ -6,13 +6,13 @@
 
 namespace zib::window {
 
-// Runs the window until it is closed; its last act is to mark the window closed. The window issue
-// fills in everything before that.
+// Runs the window until it is closed; its last act is to mark the window closed. The window itself
+// is not written yet, so for now a request closes it at once and nothing is drawn.
 inline void run_window(pc::Cpu&, core::ResidentState& s) {
   s.window_state = 0;
 }
 
-// INT 09h: the previous handler reads the key first. The hotkey issue adds the hotkey test.
+// INT 09h: the previous handler reads the key first. The hotkey test comes with the window.
 inline void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r) {
   cpu.chain(s.prev_keyboard, r);
 }
