@@ -36,8 +36,9 @@ bool write_unwritten(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t han
   std::size_t done = 0;
   while (done < state.unwritten_count && write_entry(cpu, state, handle, state.unwritten_entries[done]))
     ++done;
-  std::copy(state.unwritten_entries.begin() + done, state.unwritten_entries.begin() + state.unwritten_count,
-            state.unwritten_entries.begin());
+  if (done > 0)  // std::copy may shift the kept entries to the front, but not onto themselves
+    std::copy(state.unwritten_entries.begin() + done, state.unwritten_entries.begin() + state.unwritten_count,
+              state.unwritten_entries.begin());
   state.unwritten_count = static_cast<std::uint8_t>(state.unwritten_count - done);
   return state.unwritten_count == 0;
 }
