@@ -109,7 +109,7 @@ TEST_F(Ringing, GapOf89TicksKeepsTheSequenceAnd90ClearsIt) {
     c.install();
     c.st.settings.option_flags = kAutoliftOff;
     const pc::Ticks after_tick = pc::milliseconds(1);
-    c.ring(pc::timer_ticks(10) + after_tick, 19);  // the last one still before tick 11
+    c.ring(pc::timer_ticks(10) + after_tick, 19);  // the last one between ticks 11 and 12
     c.dsr_edge_at(pc::timer_ticks(10 + static_cast<pc::Ticks>(gap)) + pc::milliseconds(100));
     c.m.run_until(pc::timer_ticks(10 + static_cast<pc::Ticks>(gap)) + pc::milliseconds(200));
     EXPECT_EQ(c.st.ring_edge_count, gap == 89 ? 20 : 1) << gap;
