@@ -81,7 +81,10 @@ std::vector<std::string> tokenize(std::string_view line) {
 double parse_seconds(const std::string& s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || v < 0)
+  // The virtual clock counts to 2^64 master ticks, some 40,000 years: a time past that (or "inf",
+  // "nan", which from_chars accepts) has no tick count.
+  constexpr double kLongest = static_cast<double>(~pc::Ticks{0} / pc::kMasterHz);
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0 && v < kLongest))
     throw ScriptError{"\"" + s + "\" is not a time in seconds"};
   return v;
 }

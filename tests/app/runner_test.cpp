@@ -67,7 +67,10 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
                  Case{"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
                  Case{"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
                  Case{"type \"unclosed\n", "test.zs:1: a text is not closed"},
-                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""}}) {
+                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
+                 Case{"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
+                 Case{"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
+                 Case{"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}}) {
     auto r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
     EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
