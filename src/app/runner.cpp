@@ -513,7 +513,8 @@ void Runner::expect_screen(const Step& s) {
   if (s.words.size() != 5) throw ScriptError{"expect screen ROW COLUMN \"TEXT\""};
   long row = parse_number(s.words[2]), col = parse_number(s.words[3]);
   const std::string& want = s.words[4];
-  if (row >= machine().video.rows() || col + static_cast<long>(want.size()) > machine().video.columns())
+  long columns = machine().video.columns();
+  if (row >= machine().video.rows() || col > columns || static_cast<long>(want.size()) > columns - col)
     throw ScriptError{"the text does not fit on the screen at " + s.words[2] + "," + s.words[3]};
   std::string found =
       machine().video.row_text(static_cast<int>(row)).substr(static_cast<std::size_t>(col), want.size());

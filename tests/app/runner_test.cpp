@@ -68,6 +68,7 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
                  Case{"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
                  Case{"type \"unclosed\n", "test.zs:1: a text is not closed"},
                  Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
+                 Case{"expect screen 0 9223372036854775807 \"x\"\n", "test.zs:1: the text does not fit"},
                  Case{"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
                  Case{"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
                  Case{"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}}) {
