@@ -88,6 +88,7 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
                  Case{"call 2334567 start later\n", "test.zs:1: start answer or start request"},
                  Case{"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
                  Case{"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
+                 Case{"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
                  Case{"handset drop\n", "test.zs:1: handset lift or handset replace"},
                  Case{"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
                  Case{"number 12a busy\n", "test.zs:1: number to set must be digits"},
