@@ -75,6 +75,9 @@ constexpr FinalKey kFinalKeys[] = {
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
 constexpr PcKey kConsoleF[5] = {kF1, kF2, kF3, kF4, kF5};
 
+// Larger than any key number or modifier parameter a terminal sends.
+constexpr int kMaxParameter = 9999;
+
 // xterm's modifier parameter is 1 + (Shift 1, Alt 2, Ctrl 4): the same bits as mods:: but Alt
 // and Ctrl swapped.
 std::uint8_t modifiers_from_param(int p) {
@@ -163,7 +166,14 @@ Sequence parse_escape(std::string_view s) {
     for (; i < s.size(); ++i) {
       const char c = s[i];
       if (c >= '0' && c <= '9') {
-        if (count < 2) params[count] = params[count] * 10 + (c - '0');
+        if (count < 2) {
+          params[count] = params[count] * 10 + (c - '0');
+          // No key has a number this long: the sequence is noise, and the sum must not overflow.
+          if (params[count] > kMaxParameter) {
+            params[count] = kMaxParameter;
+            foreign = true;
+          }
+        }
         any_digit = true;
       } else if (c == ';') {
         ++count;

@@ -81,7 +81,10 @@ std::vector<std::string> tokenize(std::string_view line) {
 double parse_seconds(const std::string& s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || v < 0)
+  // The virtual clock counts to 2^64 master ticks, some 40,000 years: a time past that (or "inf",
+  // "nan", which from_chars accepts) has no tick count.
+  constexpr double kLongest = static_cast<double>(~pc::Ticks{0} / pc::kMasterHz);
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0 && v < kLongest))
     throw ScriptError{"\"" + s + "\" is not a time in seconds"};
   return v;
 }
@@ -510,7 +513,8 @@ void Runner::expect_screen(const Step& s) {
   if (s.words.size() != 5) throw ScriptError{"expect screen ROW COLUMN \"TEXT\""};
   long row = parse_number(s.words[2]), col = parse_number(s.words[3]);
   const std::string& want = s.words[4];
-  if (row >= machine().video.rows() || col + static_cast<long>(want.size()) > machine().video.columns())
+  long columns = machine().video.columns();
+  if (row >= machine().video.rows() || col > columns || static_cast<long>(want.size()) > columns - col)
     throw ScriptError{"the text does not fit on the screen at " + s.words[2] + "," + s.words[3]};
   std::string found =
       machine().video.row_text(static_cast<int>(row)).substr(static_cast<std::size_t>(col), want.size());

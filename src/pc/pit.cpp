@@ -117,6 +117,7 @@ void Pit::write(std::uint16_t port, std::uint8_t v) {
     c.loaded = false;             // output set to its initial level; counting waits for the count
     c.low_byte_next = true;
     c.latched = false;
+    c.latch_low_next = true;  // a control word resets the read byte pointer as well as the write one
     if (n == 0 && tick_event_) {
       sched_.cancel(tick_event_);
       tick_event_ = 0;

@@ -137,6 +137,8 @@ bool Exchange::place_call(const IncomingCall& call) {
   frame(call.number, call.category);  // throws on a number or category that is not digits
   if (call.frames_per_request < 0) throw std::invalid_argument("frames per request must not be negative");
   if (call.symbol == 0) throw std::invalid_argument("symbol length must not be zero");
+  // Rings of no length with no pause between them would all fall on one instant, without end.
+  if (call.ring_on == 0) throw std::invalid_argument("ringing needs a ring length");
   bool free = state_ == State::idle && !raw_loop_;
   log(EventKind::call_placed, free ? 1 : 0);
   if (!free) return false;

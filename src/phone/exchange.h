@@ -104,7 +104,7 @@ class Exchange {
   ExchangeSettings& settings() { return settings_; }
 
   // An incoming call arrives now. Refused (false) while the line is not free; a number or category
-  // that is not made of digits throws std::invalid_argument.
+  // that is not made of digits, or a ring or symbol of no length, throws std::invalid_argument.
   bool place_call(const IncomingCall& call);
   // The caller, or the called party of an outgoing call, hangs up.
   void hang_up_caller();

@@ -4,7 +4,7 @@ namespace zib::phone {
 
 namespace {
 
-// |sin(2 pi 25 t)| exceeds one half from 1/12 to 5/12 of each 20 ms half-cycle of the ring
+// |sin(2 pi 25 t)| exceeds one half from 1/6 to 5/6 of each 20 ms half-cycle of the ring
 // current: the optocoupler is on from 3.33 ms to 16.67 ms of every half-cycle.
 pc::Ticks ring_edge_time(pc::Ticks start, long index) {
   double half_cycle = 0.5 / LineAdapter::kRingHz;

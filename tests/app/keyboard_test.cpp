@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 8-bit meta: the high bit is Alt.
         DecodeCase{"meta", "\xe1\x8b\xdf", {{{0x1E}, A}, {{0x25}, C | A}, {{0x0C}, S | A}}},
         // Reports that are no keys are swallowed whole, without stray characters.
-        DecodeCase{"xterm", "\x1b[?1;2c\x1b[99~q", {{{0x10}, 0, 'q'}}}));
+        DecodeCase{"xterm", "\x1b[?1;2c\x1b[99~q", {{{0x10}, 0, 'q'}}},
+        // A parameter too long for any key (2^32 + 3 would wrap to Delete) is no key either.
+        DecodeCase{"garbage", "\x1b[4294967299~\x1b[1;4294967298Aq", {{{0x10}, 0, 'q'}}}));
 // clang-format on
 
 TEST(Decoder, LoneEscWaitsForMoreBytesUnlessTheyWillNotCome) {

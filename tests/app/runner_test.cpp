@@ -67,7 +67,11 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
                  Case{"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
                  Case{"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
                  Case{"type \"unclosed\n", "test.zs:1: a text is not closed"},
-                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""}}) {
+                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
+                 Case{"expect screen 0 9223372036854775807 \"x\"\n", "test.zs:1: the text does not fit"},
+                 Case{"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
+                 Case{"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
+                 Case{"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}}) {
     auto r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
     EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
@@ -84,6 +88,7 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
                  Case{"call 2334567 start later\n", "test.zs:1: start answer or start request"},
                  Case{"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
                  Case{"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
+                 Case{"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
                  Case{"handset drop\n", "test.zs:1: handset lift or handset replace"},
                  Case{"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
                  Case{"number 12a busy\n", "test.zs:1: number to set must be digits"},

@@ -87,6 +87,20 @@ TEST(Pit, ControlWordSetsTheOutputHighAndTheCountRestartsThePeriod) {
   EXPECT_FALSE(m.pit.out2());
 }
 
+TEST(Pit, ControlWordStartsReadsAgainAtTheLowByte) {
+  Machine m;  // no time passes between the port accesses below: the count reads as loaded
+  m.ports.write(Pit::kControlPort, 0xB4);  // channel 2, LSB then MSB, mode 2
+  m.ports.write(Pit::kChannel2Port, 0x34);
+  m.ports.write(Pit::kChannel2Port, 0x12);
+  EXPECT_EQ(m.ports.read(Pit::kChannel2Port), 0x34);  // half a read: the MSB would be next
+
+  m.ports.write(Pit::kControlPort, 0xB4);
+  m.ports.write(Pit::kChannel2Port, 0x78);
+  m.ports.write(Pit::kChannel2Port, 0x56);
+  EXPECT_EQ(m.ports.read(Pit::kChannel2Port), 0x78);
+  EXPECT_EQ(m.ports.read(Pit::kChannel2Port), 0x56);
+}
+
 TEST(Pit, ClosedGateHoldsTheOutputHighAndItsOpeningStartsThePeriod) {
   Machine m;
   m.ports.write(Pit::kControlPort, kChannel2Mode3Word);

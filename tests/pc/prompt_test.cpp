@@ -106,5 +106,17 @@ TEST_F(PromptTest, ToolsRunOutsideAndInsideDos) {
   EXPECT_GT(idle_calls, idle) << "back at the prompt's console input";
 }
 
+TEST_F(PromptTest, ToolTimesThatAreNoNumberOfSecondsTakeTheDefault) {
+  boot();
+  m.run_until(milliseconds(100));
+  type("doswait nan\r");
+  m.run_until(seconds(1));
+  EXPECT_EQ(dos.printed_bytes(), 0u);
+  EXPECT_EQ(dos.indos(), 1) << "nothing to print: back at the prompt";
+  type("busy 1e300\r");
+  m.run_until(seconds(3));
+  EXPECT_EQ(dos.indos(), 0) << "longer than the clock counts: busy for good";
+}
+
 }  // namespace
 }  // namespace zib::pc::testing

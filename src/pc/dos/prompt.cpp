@@ -291,7 +291,9 @@ double seconds_in_tail(const Memory& mem, std::uint16_t psp, double otherwise) {
     tail.push_back(static_cast<char>(mem.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
   char* end = nullptr;
   double s = std::strtod(tail.c_str(), &end);
-  return end == tail.c_str() || s < 0 ? otherwise : s;
+  // strtod also takes "nan", "inf" and times past the clock's 2^64 ticks, which count nothing.
+  const double longest = static_cast<double>(~Ticks{0} / kMasterHz);
+  return end == tail.c_str() || !(s >= 0 && s < longest) ? otherwise : s;
 }
 
 constexpr std::uint16_t kPrinterHandle = 4;
