@@ -59,44 +59,44 @@ TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
             "test.zs: 3 expectation(s) failed\n");
 }
 
-TEST(Runner, MalformedScriptsStopWithTheirLine) {
-  struct Case {
-    std::string_view script, message;
-  };
-  for (auto c : {Case{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at 0.5 is earlier than the command before"},
-                 Case{"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
-                 Case{"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
-                 Case{"type \"unclosed\n", "test.zs:1: a text is not closed"},
-                 Case{"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
-                 Case{"expect screen 0 9223372036854775807 \"x\"\n", "test.zs:1: the text does not fit"},
-                 Case{"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
-                 Case{"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
-                 Case{"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}}) {
+// Each script stops with status 2 and a message that starts with the line at fault.
+struct ScriptError {
+  std::string_view script, message;
+};
+void expect_script_errors(std::initializer_list<ScriptError> cases) {
+  for (auto c : cases) {
     auto r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
     EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
   }
 }
 
+TEST(Runner, MalformedScriptsStopWithTheirLine) {
+  expect_script_errors(
+      {{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at 0.5 is earlier than the command before"},
+       {"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
+       {"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
+       {"type \"unclosed\n", "test.zs:1: a text is not closed"},
+       {"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
+       {"expect screen 0 9223372036854775807 \"x\"\n", "test.zs:1: the text does not fit"},
+       {"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
+       {"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
+       {"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}});
+}
+
 TEST(Runner, LineCommandsCheckTheirArguments) {
-  struct Case {
-    std::string_view script, message;
-  };
-  for (auto c : {Case{"call 2334567 category\n", "test.zs:1: call NUMBER takes its options as pairs"},
-                 Case{"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
-                 Case{"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
-                 Case{"call 2334567 start later\n", "test.zs:1: start answer or start request"},
-                 Case{"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
-                 Case{"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
-                 Case{"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
-                 Case{"handset drop\n", "test.zs:1: handset lift or handset replace"},
-                 Case{"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
-                 Case{"number 12a busy\n", "test.zs:1: number to set must be digits"},
-                 Case{"expect dialled 1 2\n", "test.zs:1: expect dialled \"DIGITS\""}}) {
-    auto r = run(c.script);
-    EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
-  }
+  expect_script_errors(
+      {{"call 2334567 category\n", "test.zs:1: call NUMBER takes its options as pairs"},
+       {"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
+       {"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
+       {"call 2334567 start later\n", "test.zs:1: start answer or start request"},
+       {"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
+       {"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
+       {"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
+       {"handset drop\n", "test.zs:1: handset lift or handset replace"},
+       {"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
+       {"number 12a busy\n", "test.zs:1: number to set must be digits"},
+       {"expect dialled 1 2\n", "test.zs:1: expect dialled \"DIGITS\""}});
 }
 
 TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {

@@ -76,10 +76,10 @@ constexpr std::uint8_t kSetVector = 0x25;
 constexpr std::uint8_t kResident = 0x31;
 constexpr std::uint8_t kInDosAddress = 0x34;
 constexpr std::uint8_t kGetVector = 0x35;
-constexpr std::uint8_t kOpen = 0x3D;
-constexpr std::uint8_t kWrite = 0x40;
 constexpr std::uint8_t kTerminate = 0x4C;
 }  // namespace fn
+// The file calls are the records' handle calls; the two made here by hand need what those hide:
+// the error code of a failed open, and a write straight from the installer's scratch memory.
 constexpr std::uint8_t kOpenForReading = 0x00;
 constexpr std::uint16_t kFileNotFound = 2;
 
@@ -202,7 +202,7 @@ void Installer::ensure_phone_book() {
   pc::Registers r;
   r.ds = psp_;
   r.dx = kNotebookPath;
-  auto opened = dos(cpu_, fn::kOpen, kOpenForReading, r);
+  auto opened = dos(cpu_, records::dos::fn::kOpen, kOpenForReading, r);
   if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
   if (opened.ax != kFileNotFound) return;
   auto handle = records::dos::create(cpu_, {psp_, kNotebookPath});
@@ -213,7 +213,7 @@ void Installer::ensure_phone_book() {
   wr.cx = static_cast<std::uint16_t>(kDefaultBook.size());
   wr.ds = image.segment;
   wr.dx = image.offset;
-  dos(cpu_, fn::kWrite, 0, wr);
+  dos(cpu_, records::dos::fn::kWrite, 0, wr);
   records::dos::close(cpu_, *handle);
 }
 
