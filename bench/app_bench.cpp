@@ -2,8 +2,8 @@
 // and the common frame where one row changed, and decoding a burst of typed keys.
 #include <benchmark/benchmark.h>
 
-#include "app/keyboard.h"
-#include "app/screen.h"
+#include "app/terminal/keyboard.h"
+#include "app/terminal/screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // machine stands still.
 #pragma once
 
-#include "app/screen.h"
+#include "app/terminal/screen.h"
 #include "pc/video.h"
 
 namespace zib::app {

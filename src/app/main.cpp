@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/drive.h"
-#include "app/options.h"
-#include "app/runner.h"
-#include "app/session.h"
-#include "app/tty.h"
+#include "app/terminal/options.h"
+#include "app/runner/runner.h"
+#include "app/terminal/session.h"
+#include "app/terminal/tty.h"
 
 namespace zib::app {
 

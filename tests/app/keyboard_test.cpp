@@ -1,4 +1,4 @@
-#include "app/keyboard.h"
+#include "app/terminal/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
 #include "app/outputs/trace.h"
-#include "app/runner.h"
+#include "app/runner/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
 

@@ -1,4 +1,4 @@
-#include "app/pacer.h"
+#include "app/terminal/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The scenario runner's language: timing, keys, expectations and how failures are reported.
-#include "app/runner.h"
+#include "app/runner/runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/runner.h"
+#include "app/runner/runner.h"
 
 #include <array>
 #include <charconv>

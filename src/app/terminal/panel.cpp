@@ -1,4 +1,4 @@
-#include "app/panel.h"
+#include "app/terminal/panel.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/tty.h"
+#include "app/terminal/tty.h"
 
 #include <poll.h>
 #include <signal.h>

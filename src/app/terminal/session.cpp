@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "app/terminal/session.h"
 
 #include <algorithm>
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard.h"
-#include "app/options.h"
+#include "app/terminal/keyboard.h"
+#include "app/terminal/options.h"
 #include "app/outputs/run_outputs.h"
-#include "app/pacer.h"
-#include "app/panel.h"
+#include "app/terminal/pacer.h"
+#include "app/terminal/panel.h"
 #include "app/pc_setup.h"
-#include "app/screen.h"
-#include "app/tty.h"
+#include "app/terminal/screen.h"
+#include "app/terminal/tty.h"
 #include "pc/machine.h"
 #include "phone/line.h"
 
