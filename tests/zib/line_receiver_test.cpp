@@ -11,8 +11,7 @@ namespace {
 using testing::LineBench;
 
 std::string number_of(core::ResidentState& st) {
-  auto nb = st.number_buffer();
-  return std::string(nb.begin(), nb.end());
+  return std::string(st.received_number.begin(), st.received_number.end());
 }
 
 std::string padded(const std::string& s) {
@@ -48,7 +47,7 @@ TEST_P(NumberReceiver, WorkedExample) {
     EXPECT_EQ(std::string(b.st.symbol_buffer.begin(), b.st.symbol_buffer.begin() + stored.size()), stored);
     EXPECT_EQ(number_of(b.st), padded(r.number));
   } else {
-    EXPECT_EQ(number_of(b.st), std::string(50, '\0')) << "a failure leaves number_buffer alone";
+    EXPECT_EQ(number_of(b.st), std::string(50, '\0')) << "a failure leaves the result alone";
   }
 }
 

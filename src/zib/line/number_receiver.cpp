@@ -17,7 +17,7 @@ constexpr int kStableToComplete = 24;
 }  // namespace
 
 void decode_number(core::ResidentState& st, std::span<const std::uint8_t> stored) {
-  auto out = st.number_buffer();
+  auto out = std::span(st.received_number);
   std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(' '));
   std::size_t written = 0;
   std::uint8_t last_output = kNone;

@@ -27,12 +27,12 @@ namespace zib::line {
 inline constexpr int kFrameLimit = 160;
 inline constexpr int kNumberDigits = 7;
 
-// Receives a number into `number_buffer`: true on success (the number may hold "?"), false on
-// failure with `number_buffer` untouched. Needs the line seized and `line_held` set; leaves the MCR
+// Receives a number into `received_number`: true on success (the number may hold "?"), false on
+// failure with `received_number` untouched. Needs the line seized and `line_held` set; leaves the MCR
 // at 02h as the last frame left it.
 bool receive_number(pc::Cpu& cpu, core::ResidentState& st);
 
-// Decodes the stored symbols (the last being the completing "C") into `number_buffer`: walked from
+// Decodes the stored symbols (the last being the completing "C") into `received_number`: walked from
 // the last back, a repeat of its predecessor and every "C" skipped, "D" giving the character output
 // before it, the first seven characters kept and the rest of the buffer spaces. A "D" with nothing
 // yet output stands for a digit that was not received: "?".
