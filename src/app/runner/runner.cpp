@@ -666,11 +666,14 @@ void Runner::call(const Step& s) {
       throw ScriptError{"unknown call option \"" + s.words[i] + "\""};
     }
   }
+  bool placed = false;
   try {
-    pc_->line().place_call(c);
+    placed = pc_->line().place_call(c);
   } catch (const std::invalid_argument& e) {
     throw ScriptError{e.what()};
   }
+  // A call that never rang fails the run like an expectation: the script meant it to ring.
+  check(s, placed, "call " + c.number, "the line free to ring", "the line busy: call refused");
 }
 
 void Runner::handset(const Step& s) {
