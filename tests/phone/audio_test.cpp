@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -97,8 +98,8 @@ TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceReadAtTheSamplingInstant) {
 }
 
 TEST(Recording, ReadsPcmWavAndRefusesOtherFiles) {
-  auto dir = std::filesystem::temp_directory_path();
-  auto path = (dir / "zib_phone_test.wav").string();
+  test_support::TempDir dir("zib-phone");
+  auto path = (dir.path / "recording.wav").string();
   const std::int16_t data[] = {0, 16384, -32768, 32767};
   {
     std::ofstream f(path, std::ios::binary);

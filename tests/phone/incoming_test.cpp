@@ -2,10 +2,11 @@
 // on the line, and the request burst that asks for it.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
-#include "line_fixture.h"
+#include "phone/mf_code.h"
+#include "support/line_fixture.h"
+#include "support/mf_pairs.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -110,6 +111,17 @@ TEST(Frame, RepeatedSymbolsAreSentAsTheRepetitionSymbol) {
   }
   EXPECT_THROW(Exchange::frame("23-4567", '1'), std::invalid_argument);
   EXPECT_THROW(Exchange::frame("2334567", 'C'), std::invalid_argument);
+}
+
+// The tests' MF table is their own, so that a wrong pair in the exchange's shows.
+TEST(MfCode, TheExchangesPairsAreTheTestsOwn) {
+  EXPECT_EQ(kMfPairs.size(), test_support::kIndependentMfPairs.size());
+  for (const auto& want : test_support::kIndependentMfPairs) {
+    auto got = mf_pair(want.symbol);
+    ASSERT_TRUE(got) << want.symbol;
+    EXPECT_EQ(got->low_hz, want.low_hz) << want.symbol;
+    EXPECT_EQ(got->high_hz, want.high_hz) << want.symbol;
+  }
 }
 
 TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
@@ -220,11 +232,6 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
 }
 
 TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
-  const std::map<char, std::pair<double, double>> pairs{
-      {'1', {700, 900}},   {'2', {700, 1100}},  {'3', {900, 1100}},  {'4', {700, 1300}},
-      {'5', {900, 1300}},  {'6', {1100, 1300}}, {'7', {700, 1500}},  {'8', {900, 1500}},
-      {'9', {1100, 1500}}, {'0', {1300, 1500}}, {'C', {1100, 1700}}, {'D', {1300, 1700}}};
-  const double mf[] = {700, 900, 1100, 1300, 1500, 1700};
   std::set<char> checked;
   // Two calls whose frames hold all twelve symbols between them: C13456789 and C8065430D2.
   for (auto [number, category] : {std::pair{"9876543", '1'}, std::pair{"2234560", '8'}}) {
@@ -247,11 +254,13 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
         x.push_back(msr() & pc::msr::kCts ? 1.0 : -1.0);
       }
       std::vector<std::pair<double, double>> bins;  // (magnitude, frequency)
-      for (double f : mf) bins.emplace_back(correlation(x, kSamplePeriod, f), f);
+      for (double f : test_support::kIndependentMfFrequencies)
+        bins.emplace_back(correlation(x, kSamplePeriod, f), f);
       std::sort(bins.rbegin(), bins.rend());
-      auto [lo, hi] = pairs.at(frame[k]);
-      EXPECT_EQ(std::min(bins[0].second, bins[1].second), lo) << frame[k];
-      EXPECT_EQ(std::max(bins[0].second, bins[1].second), hi) << frame[k];
+      auto tones = test_support::independent_mf_pair(frame[k]);
+      ASSERT_TRUE(tones) << frame[k];
+      EXPECT_EQ(std::min(bins[0].second, bins[1].second), tones->low_hz) << frame[k];
+      EXPECT_EQ(std::max(bins[0].second, bins[1].second), tones->high_hz) << frame[k];
       EXPECT_GT(bins[1].first, 1.3 * bins[2].first) << frame[k];
       checked.insert(frame[k]);
     }

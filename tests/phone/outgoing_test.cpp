@@ -2,7 +2,7 @@
 // exchange gives for the dialled number.
 #include <gtest/gtest.h>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace zib::phone::testing {
 namespace {

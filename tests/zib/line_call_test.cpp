@@ -13,6 +13,7 @@
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 
@@ -36,8 +37,6 @@ phone::IncomingCall call_from_2334567() {
 class Installed {
  public:
   explicit Installed(std::uint8_t option_flags) {
-    std::string t = (fs::temp_directory_path() / "zib-line-XXXXXX").string();
-    drive_ = mkdtemp(t.data());
     m = std::make_unique<pc::Machine>();
     dos = std::make_unique<pc::Dos>(*m, pc::DosConfig{drive_, {}});
     dos->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
@@ -58,8 +57,6 @@ class Installed {
     m->stop();
     line.reset();
     dos.reset();
-    std::error_code ec;
-    fs::remove_all(drive_, ec);
   }
 
   core::ResidentState& state() { return core::resident_state_at(m->memory, psp); }
@@ -94,7 +91,8 @@ class Installed {
     }
     return drive_ / "zib";
   }
-  fs::path drive_;
+  test_support::TempDir temp_{"zib-line"};
+  const fs::path drive_ = temp_.path;
 };
 
 TEST(IncomingCall, AnsweredAtTheHandset) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "support/zib_line_bench.h"
 #include "zib/core/number_queue.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zib/line_test_support.h"
+#include "support/zib_line_bench.h"
 
 namespace zib::line {
 namespace {

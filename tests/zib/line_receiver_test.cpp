@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/zib_line_bench.h"
 #include "zib/line/number_receiver.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/zib_line_bench.h"
 #include "zib/core/number_queue.h"
 #include "zib/line/adapter.h"
 #include "zib/line/tone_sampler.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {

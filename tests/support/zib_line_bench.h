@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/mf_pairs.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
@@ -94,16 +95,13 @@ inline Audio two_tones(double f1, double f2, double phase1 = 0, double phase2 = 
   };
 }
 
-// The tone pair of an MF symbol; "?" (or anything unassigned) is silence.
+// The tone pair of an MF symbol, from the tests' independent table; "?" (or anything unassigned)
+// is silence.
 inline bool mf_pair(char symbol, double& f1, double& f2) {
-  static const std::string kSymbols = "1234567890CD";
-  static const double kPairs[][2] = {{700, 900},   {700, 1100},  {900, 1100},  {700, 1300},
-                                     {900, 1300},  {1100, 1300}, {700, 1500},  {900, 1500},
-                                     {1100, 1500}, {1300, 1500}, {1100, 1700}, {1300, 1700}};
-  auto i = kSymbols.find(symbol);
-  if (i == std::string::npos) return false;
-  f1 = kPairs[i][0];
-  f2 = kPairs[i][1];
+  auto p = test_support::independent_mf_pair(symbol);
+  if (!p) return false;
+  f1 = p->low_hz;
+  f2 = p->high_hz;
   return true;
 }
 
