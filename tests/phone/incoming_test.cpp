@@ -6,6 +6,7 @@
 
 #include "phone/mf_code.h"
 #include "support/line_fixture.h"
+#include "support/mcr_values.h"
 #include "support/mf_pairs.h"
 
 namespace zib::phone::testing {
@@ -80,8 +81,10 @@ TEST_P(AnswerBy, LoopingTheLineTripsTheRingAndAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AnswerBy,
-                         ::testing::Values(AnswerCase{"dtr", 0x09}, AnswerCase{"rts", 0x02},
-                                           AnswerCase{"both", 0x03}, AnswerCase{"set", 0}),
+                         ::testing::Values(AnswerCase{"dtr", mcr_value::kHeld},
+                                           AnswerCase{"rts", mcr_value::kListen},
+                                           AnswerCase{"both", mcr_value::kSeize},
+                                           AnswerCase{"set", mcr_value::kAllOff}),
                          [](const auto& info) { return info.param.how; });
 
 TEST_F(Incoming, CallerGivesUpAfterTheSetNumberOfRings) {
@@ -129,7 +132,7 @@ TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x03);
+  mcr(mcr_value::kSeize);
   at(seconds(1.5));
   EXPECT_EQ(symbols(), "C17654D32C17654D32");
   pc::Ticks answered = events(EventKind::call_answered).at(0).time;
@@ -148,10 +151,10 @@ TEST_F(Incoming, ARequestDuringARoundStartsTheFrameAfresh) {
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x03);
+  mcr(mcr_value::kSeize);
   at(seconds(0.45));  // a few symbols into the round
   request_burst(true);
-  mcr(0x02);
+  mcr(mcr_value::kListen);
   at(seconds(2));
   auto cut = events(EventKind::round_ended);
   ASSERT_EQ(cut.size(), 2u);
@@ -178,12 +181,12 @@ TEST_P(RequestBurst, IsAnsweredOnlyWhenItReachesTheLine) {
   line.place_call(call);
   at(seconds(0.3));
   if (GetParam().held) {
-    mcr(0x03);  // seized and listening, as ZIB does it
+    mcr(mcr_value::kSeize);  // seized and listening, as ZIB does it
     at(seconds(0.5));
   }
   request_burst(GetParam().held);
   pc::Ticks burst_end = m.now();
-  mcr(GetParam().held ? 0x02 : 0x08);
+  mcr(GetParam().held ? mcr_value::kListen : mcr_value::kIdle);
   at(burst_end + seconds(1));
 
   EXPECT_EQ(happened(EventKind::request_heard), GetParam().heard);
@@ -208,7 +211,7 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   IncomingCall call;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(5));
   EXPECT_EQ(symbols(), "");
   auto voice = events(EventKind::tone_on);
@@ -225,7 +228,7 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   EXPECT_EQ(events(EventKind::tone_off).at(0).value, static_cast<int>(ToneKind::voice));
   EXPECT_EQ(line.exchange().state(), Exchange::State::cleared);
   EXPECT_EQ(events(EventKind::tone_on).back().value, static_cast<int>(ToneKind::busy));
-  mcr(0x00);
+  mcr(mcr_value::kAllOff);
   at(m.now() + milliseconds(250));
   EXPECT_EQ(line.exchange().state(), Exchange::State::idle);
   EXPECT_TRUE(happened(EventKind::call_cleared));
@@ -242,7 +245,7 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
     call.frames_per_request = 1;
     ASSERT_TRUE(line.place_call(call));
     at(m.now() + seconds(0.2));
-    mcr(0x02);  // listening: RTS on
+    mcr(mcr_value::kListen);  // listening: RTS on
     pc::Ticks first = m.now() + Exchange::kDebounce + call.send_delay;
     std::string frame = Exchange::frame(number, category);
     for (std::size_t k = 0; k < frame.size(); ++k) {
@@ -266,7 +269,7 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
     }
     EXPECT_EQ(symbols().substr(symbols().size() - frame.size()), frame);
     line.hang_up_caller();
-    mcr(0x00);
+    mcr(mcr_value::kAllOff);
     at(m.now() + seconds(1));
   }
   EXPECT_EQ(checked.size(), 12u);

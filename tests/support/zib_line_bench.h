@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/mcr_values.h"
 #include "support/mf_pairs.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/line_event.h"
@@ -171,8 +172,8 @@ struct Resident {
       m.cpu.chain(st.prev_timer, r);
     }));
     m.pic.write(0x21, 0x00);
-    m.com(1).write(kBase + 1, 0x08);
-    m.com(1).write(kBase + 4, 0x08);
+    m.com(1).write(kBase + 1, pc::kIerModemStatus);
+    m.com(1).write(kBase + 4, test_support::mcr_value::kIdle);
     m.com(1).read(kBase + 6);
   }
 
@@ -198,7 +199,7 @@ struct LineBench : Resident {
     frame_symbols = std::move(symbols);
     frames_begun = 0;
     tap.on_write = [this](std::uint8_t v) {
-      if (v != 0x02) return;
+      if (v != test_support::mcr_value::kListen) return;
       double t0 = pc::to_seconds(m.cpu.now());
       double f1, f2;
       char s = frames_begun < frame_symbols.size() ? frame_symbols[frames_begun] : '?';

@@ -13,6 +13,7 @@
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
 #include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
@@ -107,7 +108,7 @@ TEST(IncomingCall, AnsweredAtTheHandset) {
   EXPECT_EQ(pc.logged(), std::vector<std::string>{"2334567"});
   // DCD high from the handset: the hold let go after 10 ticks; the call goes on at the set.
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_FALSE(pc.m->system_port.speaker_sounding());
 }
 
@@ -122,7 +123,7 @@ TEST(IncomingCall, SeizedByAutolift) {
   // Nobody lifts the handset: the hold times out after 1200 ticks.
   pc.m->run_until(pc::seconds(3) + pc::timer_ticks(1200));
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_EQ(pc.state().line_hold_ticks, 1200);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/mf_reference.h"
@@ -72,7 +73,7 @@ TEST(MfDetector, StuckHighLineThroughThePortsLeavesTheAdapterListening) {
   char got = 0;
   b.run_cli([&] { got = detect_symbol(b.m.cpu, b.st); });
   EXPECT_EQ(got, '?');
-  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{0x02});
+  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{test_support::mcr_value::kListen});
   EXPECT_EQ(b.m.pit.divisor2(), 298u);
 }
 
