@@ -21,6 +21,7 @@
 #include "app/runner/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -30,15 +31,9 @@ namespace fs = std::filesystem;
 // A file in the test's own temporary directory, removed with the fixture.
 class OutputFiles : public testing::Test {
  protected:
-  OutputFiles() {
-    std::string t = (fs::temp_directory_path() / "zib-outputs-XXXXXX").string();
-    if (!mkdtemp(t.data())) throw std::runtime_error("no temporary directory");
-    dir_ = t;
-  }
-  ~OutputFiles() override { fs::remove_all(dir_); }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return dir_.path / name; }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"zib-outputs"};
 };
 
 // --- Screen pictures
@@ -393,7 +388,7 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
 
 // ZIB installed, a call it seizes by itself: every output of the run where the script puts it.
 TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
-  const std::string d = dir_.string() + "/";
+  const std::string d = dir_.path.string() + "/";
   std::ostringstream out;
   int status = run_script("trace " + d +
                               "run.vcd\n"
