@@ -121,6 +121,12 @@ void set_monochrome(Scenario& r, const Step& s) {
   r.options.machine.monochrome = s.words.size() < 2 || parse_on_off(s.words[1]);
 }
 
+void set_phosphor(Scenario& r, const Step& s) {
+  auto p = phosphor_named(lower(s.words[1]));
+  if (!p) throw ScriptError{"the phosphor is grey, green or amber, not \"" + s.words[1] + "\""};
+  r.phosphor = *p;
+}
+
 void set_drive(Scenario& r, const Step& s) {
   r.options.drive_c = r.path_of(s.words[1]);
 }
@@ -227,6 +233,7 @@ constexpr Command kCommands[] = {
     {"time", true, 1, 1, set_time},
     {"machine", true, 1, 1, set_machine},
     {"monochrome", true, 0, 1, set_monochrome},
+    {"phosphor", true, 1, 1, set_phosphor},
     {"drive", true, 1, 1, set_drive},
     {"keep-drive", true, 0, 0, set_keep_drive},
     {"line-port", true, 1, 1, set_line_port},
