@@ -507,10 +507,10 @@ TEST_F(OutputFiles, MonochromeBannerPictureShowsItsText) {
 // the terminal never replaces an earlier one.
 TEST_F(OutputFiles, UnwritableOutputsAreRefusedAndPicturesNumbered) {
   EXPECT_EQ(unwritable_reason(file("a.vcd")), "");
-  EXPECT_NE(unwritable_reason(dir_ / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
-  EXPECT_NE(unwritable_reason(dir_), "") << "a directory is no file";
+  EXPECT_NE(unwritable_reason(dir_.path / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
+  EXPECT_NE(unwritable_reason(dir_.path), "") << "a directory is no file";
   std::ostringstream out;
-  EXPECT_EQ(run_script("trace " + (dir_ / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out),
+  EXPECT_EQ(run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out),
             2);
   EXPECT_NE(out.str().find("missing/run.vcd"), std::string::npos) << out.str();
 
