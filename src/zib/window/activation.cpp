@@ -5,6 +5,7 @@
 #include <span>
 
 #include "pc/keyboard_bios.h"
+#include "zib/core/blink_off.h"
 #include "zib/core/program_paths.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
@@ -33,19 +34,6 @@ constexpr std::uint8_t kDelete = 0x41;
 constexpr std::uint16_t kFileNotFound = 0x02;
 }  // namespace dosfn
 
-// The attribute controller, reached directly: the BIOS has no service for blinking.
-namespace vga {
-constexpr std::uint16_t kAttributePort = 0x3C0;
-constexpr std::uint16_t kStatusFromCrtc = 6;  // input status 1 is CRTC base + 6: 3DAh or 3BAh
-constexpr std::uint8_t kRetrace = 0x08;
-constexpr std::uint8_t kModeControlIndex = 0x10;
-constexpr std::uint8_t kLineGraphicsNoBlink = 0x04;
-constexpr std::uint8_t kDisplayOn = 0x20;  // index write with the palette address source set
-// Polls of the status port before the writes go ahead anyway: more than one frame's worth (14 ms)
-// at a microsecond or more a poll, so a status port that never shows retrace cannot hold the window.
-constexpr int kMaxRetracePolls = 0x10000;
-}  // namespace vga
-
 pc::Registers video_bios(pc::Cpu& cpu, std::uint8_t ah, pc::Registers r = {}) {
   r.set_ah(ah);
   cpu.interrupt(0x10, r);
@@ -61,20 +49,6 @@ pc::Registers dos_call(pc::Cpu& cpu, std::uint8_t ah, std::uint8_t al, pc::Regis
 
 pc::FarPtr path(const core::ResidentState& s, std::uint16_t slot) {
   return {s.psp_segment, slot};
-}
-
-// Blinking off, so that attribute bit 7 gives bright backgrounds: the mode control register written
-// during vertical retrace. The status port is that of the adapter's current addressing, from the
-// CRTC base in the BIOS data area: reading it sets the attribute controller's flip-flop to index, so
-// the three writes land as index, data, index; the wait for retrace is bounded.
-void blinking_off(pc::Cpu& cpu) {
-  auto status = static_cast<std::uint16_t>(cpu.memory().read16(pc::bda::kSegment, pc::bda::kCrtcPort) +
-                                           vga::kStatusFromCrtc);
-  for (int i = 0; i < vga::kMaxRetracePolls && !(cpu.in(status)&vga::kRetrace); ++i) {
-  }
-  cpu.out(vga::kAttributePort, vga::kModeControlIndex);
-  cpu.out(vga::kAttributePort, vga::kLineGraphicsNoBlink);
-  cpu.out(vga::kAttributePort, vga::kDisplayOn);
 }
 
 void save_video_state(pc::Cpu& cpu, core::ResidentState& s) {
@@ -196,7 +170,7 @@ void run_window(pc::Cpu& cpu, core::ResidentState& s) {
   pc::Registers mode;
   mode.set_al(video::kColourText80 | video::kKeepMemory);
   video_bios(cpu, video::kSetMode, mode);
-  blinking_off(cpu);
+  core::blink_off(cpu);
   pc::Registers shape;
   shape.cx = video::kNoCursor;
   video_bios(cpu, video::kSetCursorShape, shape);
