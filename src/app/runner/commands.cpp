@@ -210,8 +210,10 @@ void fault(Scenario& r, const Step& s) {
     f.read_only_directories = parse_on_off(s.words[2]);
   else if (what == "read-error")
     f.read_error = parse_on_off(s.words[2]);
+  else if (what == "write-error")
+    f.write_error = parse_on_off(s.words[2]);
   else
-    throw ScriptError{"fault free BYTES | read-only on|off | read-error on|off"};
+    throw ScriptError{"fault free BYTES | read-only on|off | read-error on|off | write-error on|off"};
 }
 
 void run_until(Scenario& r, const Step& s) {
