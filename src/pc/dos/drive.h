@@ -9,9 +9,9 @@
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
-// or deleted) and a disk that fails every read or every write. The free space is a budget that every growth of a file
-// spends and every shrink gives back; it also keeps a stray seek and write from growing a host file
-// without bound.
+// or deleted) and a disk that fails every read or every write. The free space is a budget that
+// every growth of a file spends and every shrink gives back; it also keeps a stray seek and write
+// from growing a host file without bound.
 #pragma once
 
 #include <cstdint>
