@@ -84,6 +84,12 @@ until grep -aq " 2334567 " "$work/c/zib/zib.log" 2>/dev/null; do
   sleep 0.1
 done
 [ "$(stat -c %s "$work/c/zib/zib.log")" = 68 ] || fail "zib.log should hold exactly one 68-byte entry"
+# Two screen pictures: the second gets a file of its own, and the panel names each in full.
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen.png."
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen-2.png."
+[ -s "$work/zib-screen.png" ] && [ -s "$work/zib-screen-2.png" ] || fail "two pictures should be two files"
 # Quit from the panel: Ctrl+] then Q.
 tm send-keys C-] q
 expect_restored 0
@@ -109,5 +115,11 @@ grep -q "needs at least 80x28" <(tm capture-pane -p) || fail "no message for a s
 tm send-keys "clear; '$zib' --drive '$work/c' </dev/null; echo \"notty=\$?\"" Enter
 wait_for "notty=2"
 grep -q "must be a terminal" <(tm capture-pane -p) || fail "no message without a terminal"
+
+# An output that cannot be written is refused at the start, naming it, before the run is lost.
+tm send-keys "clear; '$zib' --drive '$work/c' --trace '$work/no/such/run.vcd'; echo \"badtrace=\$?\"" Enter
+wait_for "badtrace=2"
+grep -q "no/such/run.vcd" <(tm capture-pane -p) || fail "no message naming the unwritable trace"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "left on the alternate screen by the output check"
 
 echo "PASS"

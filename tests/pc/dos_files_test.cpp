@@ -1,7 +1,7 @@
 // The DOS handle functions on drive C:, as a program sees them.
 #include <unistd.h>
 
-#include "pc/dos_fixture.h"
+#include "support/dos_fixture.h"
 
 namespace zib::pc::testing {
 namespace {

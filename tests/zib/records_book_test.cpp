@@ -1,7 +1,7 @@
 // Appending to the phone book, and books that break its assumptions.
 #include <gtest/gtest.h>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"

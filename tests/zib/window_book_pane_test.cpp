@@ -1,11 +1,11 @@
 // The phone-book pane's routines over the book, run on the simulated PC through DOS.
 #include <gtest/gtest.h>
 
-#include "window_pane_support.h"
+#include "support/pane_fixture.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
 
-namespace zib::window {
+namespace zib::window::book_pane {
 namespace {
 
 namespace book = records::book;
@@ -29,8 +29,8 @@ TEST(BookPane, SetUpAndDrawingOfTheDefaultBook) {
   RecordsPc pc;
   pc.put("notebook.dbf", default_book());
   pc.run([](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_book_pane(cpu, st);
-    draw_record(cpu, st);
+    book_pane::set_up(cpu, st);
+    book_pane::draw_record(cpu, st);
   });
   auto& m = pc.machine();
   const char* labels[] = {"Phone :", "Date  :", "Name  :", "Descr.:", "Addr. :", "Voice :"};
@@ -48,8 +48,8 @@ TEST(BookPane, MissingBookShowsFileNotFoundAndStaysClosed) {
   RecordsPc pc;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
     testing::fill_screen(pc.machine(), '#');
-    set_up_book_pane(cpu, st);
-    draw_record(cpu, st);
+    book_pane::set_up(cpu, st);
+    book_pane::draw_record(cpu, st);
   });
   EXPECT_EQ(screen_text(pc.machine(), 4, 27, 14), "File not found");
   EXPECT_EQ(testing::attribute(pc.machine(), 4, 27), pc.state().settings.colour_menu);
@@ -76,8 +76,8 @@ TEST(BookPane, RecordPosKeptFromEarlierOpeningStaysInsideTheBook) {
     pc.put("notebook.dbf", b);
     pc.state().record_pos = c.kept;
     pc.run([](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_book_pane(cpu, st);
-      draw_record(cpu, st);
+      book_pane::set_up(cpu, st);
+      book_pane::draw_record(cpu, st);
       st.work_buffer()[0] = 'X';
       write_book_field(cpu, st, 0);
     });
@@ -95,9 +95,9 @@ TEST(BookPane, RecordCutShortIsNotShown) {
   RecordsPc pc;
   pc.put("notebook.dbf", b);
   pc.run([](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_book_pane(cpu, st);
+    book_pane::set_up(cpu, st);
     st.record_pos = book::record_position(2);  // as a lookup in the window's book may leave it
-    draw_record(cpu, st);
+    book_pane::draw_record(cpu, st);
   });
   EXPECT_EQ(pc.state().record_pos, book::kFirstRecordPos);
   EXPECT_EQ(screen_text(pc.machine(), 3, 9, 10), "Anna Alpha");
@@ -146,8 +146,8 @@ TEST(BookPane, FieldWriteTouchesOnlyThatFieldOfTheDrawnRecord) {
     pc.put("notebook.dbf", before);
     pc.state().record_pos = book::record_position(1);
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_book_pane(cpu, st);
-      draw_record(cpu, st);
+      book_pane::set_up(cpu, st);
+      book_pane::draw_record(cpu, st);
       // A caller's record found while the user types does not change where the text goes.
       st.record_pos = book::record_position(2);
       blank_field_buffer(st.work_buffer());
@@ -167,9 +167,9 @@ TEST(BookPane, BlankRecordAppendedToTheDefaultBook) {
   RecordsPc pc;
   pc.put("notebook.dbf", default_book());
   pc.run([](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_book_pane(cpu, st);
+    book_pane::set_up(cpu, st);
     append_blank_record(cpu, st);
-    draw_record(cpu, st);
+    book_pane::draw_record(cpu, st);
   });
   Bytes b = pc.get("notebook.dbf");
   ASSERT_EQ(b.size(), 792u);
@@ -188,12 +188,12 @@ TEST(BookPane, FieldHoldingDollarIsShownUpToIt) {
   pc.put("notebook.dbf", b);
   std::string number_before, number_after;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_book_pane(cpu, st);
+    book_pane::set_up(cpu, st);
     for (std::size_t i = 0; i < st.number_buffer().size(); ++i)
       st.number_buffer()[i] = static_cast<std::uint8_t>(i);
     number_before = records::testing::text(st.number_buffer());
     testing::fill_screen(pc.machine(), '#');
-    draw_record(cpu, st);
+    book_pane::draw_record(cpu, st);
     number_after = records::testing::text(st.number_buffer());
   });
   auto& m = pc.machine();
@@ -255,7 +255,7 @@ TEST(BookPane, SearchFindsTheFirstRecordWithTheTextInOnePiece) {
     pc.state().record_pos = book::record_position(1);
     bool found = false, again = false;
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_book_pane(cpu, st);
+      book_pane::set_up(cpu, st);
       std::copy(c.text.begin(), c.text.end(), st.search_text.begin());
       st.search_len = static_cast<std::uint8_t>(c.text.size());
       found = find_in_book(cpu, st);
@@ -269,4 +269,4 @@ TEST(BookPane, SearchFindsTheFirstRecordWithTheTextInOnePiece) {
 }
 
 }  // namespace
-}  // namespace zib::window
+}  // namespace zib::window::book_pane

@@ -1,14 +1,15 @@
 // The call-log pane's routines over the log, run on the simulated PC through DOS.
 #include <gtest/gtest.h>
 
-#include "window_pane_support.h"
+#include "support/pane_fixture.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/log_pane.h"
 
-namespace zib::window {
+namespace zib::window::log_pane {
 namespace {
 
+using book_pane::blank_field_buffer;
 using testing::Bytes;
 using testing::RecordsPc;
 using testing::screen_text;
@@ -31,7 +32,7 @@ Opened open_log_of(const std::string& log, std::uint8_t focus = 3) {
   RecordsPc pc;
   pc.put("zib.log", records::testing::bytes(log));
   pc.state().focus_pane = focus;
-  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { set_up_log_pane(cpu, st); });
+  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { log_pane::set_up(cpu, st); });
   auto& st = pc.state();
   return {st.log_handle, st.log_view_pos, st.log_view_last, (st.log_last_bar - 1) / 160};
 }
@@ -66,12 +67,12 @@ TEST(LogPane, LogShorterThanOneEntryIsMissing) {
   for (std::size_t size : {std::size_t{0}, std::size_t{67}}) {
     RecordsPc pc;
     pc.put("zib.log", records::testing::bytes(make_log(0, size)));
-    pc.run([](pc::Cpu& cpu, core::ResidentState& st) { set_up_log_pane(cpu, st); });
+    pc.run([](pc::Cpu& cpu, core::ResidentState& st) { log_pane::set_up(cpu, st); });
     EXPECT_EQ(pc.state().log_handle, 0) << size;
     EXPECT_EQ(screen_text(pc.machine(), 12, 26, 14), "File not found") << size;
   }
   RecordsPc none;
-  none.run([](pc::Cpu& cpu, core::ResidentState& st) { set_up_log_pane(cpu, st); });
+  none.run([](pc::Cpu& cpu, core::ResidentState& st) { log_pane::set_up(cpu, st); });
   EXPECT_EQ(screen_text(none.machine(), 12, 26, 14), "File not found");
 }
 
@@ -79,7 +80,7 @@ TEST(LogPane, BarOpensOnTheNewestEntryWithTheKeyboardOnThePane) {
   RecordsPc pc;
   pc.put("zib.log", records::testing::bytes(make_log(3)));
   pc.state().focus_pane = 0;
-  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { set_up_log_pane(cpu, st); });
+  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { log_pane::set_up(cpu, st); });
   EXPECT_EQ(pc.state().bar_last, 0x0463 + 160 * 3);
   EXPECT_EQ(pc.state().cursor_pos, 0x0463 + 160 * 3);
 }
@@ -91,14 +92,14 @@ TEST(LogPane, EntriesAreDrawnAndRowsWithoutOneBlanked) {
   auto& m = pc.machine();
   std::vector<std::string> last_page;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_log_pane(cpu, st);
+    log_pane::set_up(cpu, st);
     testing::fill_screen(m, '#');
-    draw_log(cpu, st);
+    log_pane::redraw(cpu, st);
     for (int row = 8; row <= 17; ++row) last_page.push_back(screen_text(m, row, 2, 68));
     // A search hit among the last entries puts fewer than ten on the page.
     st.log_view_pos = 10 * 68;
-    st.cursor_pos = log_pane::last_bar_for(10);
-    draw_log(cpu, st);
+    st.cursor_pos = last_bar_for(10);
+    log_pane::redraw(cpu, st);
   });
   const std::string whole = make_log(12);
   EXPECT_EQ(last_page[0], whole.substr(3 * 68, 68));
@@ -110,8 +111,8 @@ TEST(LogPane, EntriesAreDrawnAndRowsWithoutOneBlanked) {
   EXPECT_EQ(screen_text(m, 8, 2, 68), whole.substr(10 * 68, 68));
   EXPECT_EQ(screen_text(m, 10, 2, 12), " 13-Jan-95 1");
   for (int row = 11; row <= 17; ++row) EXPECT_EQ(screen_text(m, row, 2, 68), std::string(68, ' ')) << row;
-  EXPECT_EQ(pc.state().bar_last, log_pane::last_bar_for(3));
-  EXPECT_EQ(pc.state().cursor_pos, log_pane::last_bar_for(3));  // kept on a row with an entry
+  EXPECT_EQ(pc.state().bar_last, last_bar_for(3));
+  EXPECT_EQ(pc.state().cursor_pos, last_bar_for(3));  // kept on a row with an entry
 }
 
 TEST(LogPane, ScrollingStaysWithinTheLog) {
@@ -154,10 +155,10 @@ TEST(LogPane, NameTextIsWrittenOnlyIntoAWholeEntry) {
     pc.put("zib.log", records::testing::bytes(before));
     bool ok = false;
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_log_pane(cpu, st);
+      log_pane::set_up(cpu, st);
       blank_field_buffer(st.work_buffer());
       std::copy_n("Annotated", 9, st.work_buffer().begin());
-      ok = write_log_name(cpu, st, static_cast<std::uint16_t>(log_pane::kFirstBar + 160 * c.row));
+      ok = write_log_name(cpu, st, static_cast<std::uint16_t>(kFirstBar + 160 * c.row));
     });
     std::string want = before;
     if (c.written) want.replace(68 * c.row + 28, 40, "Annotated" + std::string(31, ' '));
@@ -176,7 +177,7 @@ Found search(const std::string& log, std::string_view text, std::uint32_t start)
   pc.put("zib.log", records::testing::bytes(log));
   Found f{};
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-    set_up_log_pane(cpu, st);
+    log_pane::set_up(cpu, st);
     std::copy(text.begin(), text.end(), st.search_text.begin());
     st.search_len = static_cast<std::uint8_t>(text.size());
     f.hit = find_in_log(cpu, st, start);
@@ -263,9 +264,9 @@ TEST(LogPane, EnterAndInsCarryALoggedNumberIntoTheBook) {
     pc.state().record_pos = r1;
     bool shown = false;
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_book_pane(cpu, st);
-      set_up_log_pane(cpu, st);
-      st.cursor_pos = static_cast<std::uint16_t>(log_pane::kFirstBar + 160 * c.row);
+      book_pane::set_up(cpu, st);
+      log_pane::set_up(cpu, st);
+      st.cursor_pos = static_cast<std::uint16_t>(kFirstBar + 160 * c.row);
       shown = c.key(cpu, st);
     });
     EXPECT_EQ(shown, c.shown) << c.what;
@@ -287,9 +288,9 @@ TEST(LogPane, EnterAndInsNeedTheBookAndAWholeEntry) {
     pc.put("zib.log", records::testing::bytes(make_log(1, 40)));
     bool enter = true, ins = true;
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-      set_up_book_pane(cpu, st);
-      set_up_log_pane(cpu, st);
-      st.cursor_pos = static_cast<std::uint16_t>(log_pane::kFirstBar + (with_book ? 160 : 0));
+      book_pane::set_up(cpu, st);
+      log_pane::set_up(cpu, st);
+      st.cursor_pos = static_cast<std::uint16_t>(kFirstBar + (with_book ? 160 : 0));
       enter = show_logged_caller(cpu, st);
       ins = write_logged_number(cpu, st);
     });
@@ -302,4 +303,4 @@ TEST(LogPane, EnterAndInsNeedTheBookAndAWholeEntry) {
 }
 
 }  // namespace
-}  // namespace zib::window
+}  // namespace zib::window::log_pane

@@ -63,6 +63,7 @@ std::string usage_text() {
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
          "  --machine AT|XT  machine class (default AT)\n"
          "  --mono           monochrome display adapter\n"
+         "  --phosphor P     the monochrome monitor's colour in pictures: grey, green or amber\n"
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
          "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
@@ -106,6 +107,11 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       o.help = true;
     } else if (arg == "--mono") {
       o.monochrome = true;
+    } else if (arg == "--phosphor") {
+      if (!need_value()) return r;
+      auto p = phosphor_named(value);
+      if (!p) return bad("expected grey, green or amber");
+      o.phosphor = *p;
     } else if (arg == "--drive") {
       if (!need_value()) return r;
       if (value.empty()) return bad("empty path");

@@ -32,7 +32,9 @@ phone::IncomingCall call_from(const PanelCommand& c) {
 }  // namespace
 
 Session::Session(const Options& options, Tty& tty)
-    : options_(options), tty_(tty), outputs_(OutputPaths{options.trace, options.sound, options.line_sound}) {
+    : options_(options),
+      tty_(tty),
+      outputs_(OutputPaths{options.trace, options.sound, options.line_sound}, options.phosphor) {
   PcOptions pc;
   pc.machine.machine_class = options.machine_class;
   pc.machine.monochrome = options.monochrome;
@@ -118,8 +120,10 @@ void Session::act(const PanelCommand& c) {
       break;
     case PanelCommand::Kind::kScreenPicture:
       try {
-        outputs_.screen_picture(options_.picture, machine_->video);
-        notice_ = "Screen saved to " + options_.picture.string() + ".";
+        // Each picture gets a file of its own, so a second one never replaces the first.
+        const std::filesystem::path where = std::filesystem::absolute(unused_path(options_.picture));
+        outputs_.screen_picture(where, machine_->video);
+        notice_ = "Screen saved to " + where.string() + ".";
       } catch (const std::exception& e) {
         notice_ = e.what();
       }

@@ -124,6 +124,9 @@ struct ResidentState {
 
   // --- Alert
   std::uint8_t alert_phase = 0;
+  // Counted up by every hold that ends by its time-out (it wraps): a window opened by a call that
+  // no one has answered at the PC closes when it changes.
+  std::uint8_t hold_timeouts = 0;
 
   // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
   // that a call that comes while the previous number is still pending is not lost.
@@ -142,6 +145,7 @@ struct ResidentState {
   std::uint8_t cursor_width = 5;
   std::uint16_t log_last_bar = 0x0AA3;
   std::uint8_t screen_file_op = 0;
+  std::uint16_t screen_saved_bytes = 0;  // bytes of tempor.tmp this opening wrote; only they come back
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;

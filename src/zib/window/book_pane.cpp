@@ -1,28 +1,57 @@
 #include "zib/window/book_pane.h"
 
 #include <algorithm>
+#include <array>
 
 #include "zib/records/dos_file.h"
+#include "zib/window/options_pane.h"
 
-namespace zib::window {
+namespace zib::window::book_pane {
 
 namespace {
 
 namespace book = records::book;
 namespace dos = records::dos;
 
-void put_cell(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::uint8_t ch,
-              std::uint8_t attr) {
-  cpu.memory().write8(s.video_segment, at, ch);
-  cpu.memory().write8(s.video_segment, static_cast<std::uint16_t>(at + 1), attr);
+constexpr std::uint16_t kLabelCells = kFieldColumn - kLabelColumn;
+constexpr std::uint16_t kMessageCells = 14;
+
+Redraw next_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+  next_record(s);
+  return Redraw::book;
 }
 
-// A "$"-terminated text of the resident block, within its own storage.
-void put_label(pc::Cpu& cpu, const core::ResidentState& s, std::span<const char> text, std::uint16_t at,
-               std::uint8_t attr) {
-  for (std::size_t i = 0; i < text.size() && text[i] != '$'; ++i)
-    put_cell(cpu, s, static_cast<std::uint16_t>(at + 2 * i), static_cast<std::uint8_t>(text[i]), attr);
+Redraw previous_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+  previous_record(s);
+  return Redraw::book;
 }
+
+Redraw first_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+  first_record(s);
+  return Redraw::book;
+}
+
+Redraw last_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+  last_record(s);
+  return Redraw::book;
+}
+
+Redraw append_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  append_blank_record(cpu, s);
+  return Redraw::book;
+}
+
+// The bar wraps between the first and the last field as the options pane's does.
+constexpr std::array<KeyEntry, 8> kBookKeys{{
+    {key::kUp, options_pane::bar_up},
+    {key::kDown, options_pane::bar_down},
+    {key::kPgDn, next_record_key},
+    {key::kPgUp, previous_record_key},
+    {key::kTab, cycle_focus},
+    {key::kHome, first_record_key},
+    {key::kEnd, last_record_key},
+    {key::kIns, append_key},
+}};
 
 }  // namespace
 
@@ -31,8 +60,7 @@ bool show_field(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle, std:
   if (dos::read(cpu, s, handle, field) < n) return false;
   // The bytes are shown by count: no "$" is stored behind them, since behind a full 50-byte field
   // lies number_buffer.
-  for (std::size_t i = 0; i < field.size() && field[i] != '$'; ++i)
-    put_cell(cpu, s, static_cast<std::uint16_t>(at + 2 * i), field[i], s.settings.colour_text);
+  put_text(cpu, s, field, at, s.settings.colour_text, static_cast<std::uint16_t>(field.size()));
   return true;
 }
 
@@ -57,11 +85,11 @@ bool record_is_whole(const core::ResidentState& s, std::uint32_t pos) {
          pos <= s.last_record_pos;
 }
 
-void set_up_book_pane(pc::Cpu& cpu, core::ResidentState& s) {
+void set_up(pc::Cpu& cpu, core::ResidentState& s) {
   auto handle = records::open_book(cpu, s);
   if (!handle) {
-    put_label(cpu, s, s.text_file_not_found,
-              book_pane::char_at(book_pane::kMissingRow, book_pane::kMissingColumn), s.settings.colour_menu);
+    put_text(cpu, s, s.text_file_not_found, screen::char_at(kMissingRow, kMissingColumn),
+             s.settings.colour_menu, kMessageCells);
     return;
   }
   s.notebook_handle = *handle;
@@ -69,10 +97,15 @@ void set_up_book_pane(pc::Cpu& cpu, core::ResidentState& s) {
   // A record_pos from an earlier opening may lie beyond a book since cut short or replaced; a
   // field written there would leave the file no longer a dBASE table.
   if (!record_is_whole(s, s.record_pos)) s.record_pos = book::kFirstRecordPos;
-  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
-    put_label(cpu, s, s.*book_pane::kShownFields[i].label,
-              book_pane::char_at(book_pane::kFirstRow + static_cast<int>(i), book_pane::kLabelColumn),
-              s.settings.colour_menu);
+  for (std::size_t i = 0; i < kShownFields.size(); ++i)
+    put_text(cpu, s, s.*kShownFields[i].label, screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
+             s.settings.colour_menu, kLabelCells);
+}
+
+void take_caller_record(core::ResidentState& s) {
+  if (s.caller_record_pos == 0) return;
+  s.record_pos = s.caller_record_pos;
+  s.caller_record_pos = 0;
 }
 
 void draw_record(pc::Cpu& cpu, core::ResidentState& s) {
@@ -81,9 +114,14 @@ void draw_record(pc::Cpu& cpu, core::ResidentState& s) {
   if (!record_is_whole(s, s.record_pos)) s.record_pos = book::kFirstRecordPos;
   s.drawn_record_pos = s.record_pos;
   dos::seek(cpu, s.notebook_handle, dos::Whence::kStart, s.record_pos);
-  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
-    show_field(cpu, s, s.notebook_handle, book_pane::kShownFields[i].field.length,
-               book_pane::char_at(book_pane::kFirstRow + static_cast<int>(i), book_pane::kFieldColumn));
+  for (std::size_t i = 0; i < kShownFields.size(); ++i)
+    show_field(cpu, s, s.notebook_handle, kShownFields[i].field.length,
+               screen::char_at(kFirstRow + static_cast<int>(i), kFieldColumn));
+}
+
+void redraw(pc::Cpu& cpu, core::ResidentState& s) {
+  take_caller_record(s);
+  draw_record(cpu, s);
 }
 
 // A book without one whole record keeps record 0 as the record shown, so no movement ever reaches
@@ -109,10 +147,9 @@ void last_record(core::ResidentState& s) {
 }
 
 bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row) {
-  if (s.notebook_handle == 0 || row >= book_pane::kShownFields.size() ||
-      !record_is_whole(s, s.drawn_record_pos))
+  if (s.notebook_handle == 0 || row >= kShownFields.size() || !record_is_whole(s, s.drawn_record_pos))
     return false;
-  const book::Field& f = book_pane::kShownFields[row].field;
+  const book::Field& f = kShownFields[row].field;
   dos::seek(cpu, s.notebook_handle, dos::Whence::kStart, s.drawn_record_pos + f.offset);
   dos::write(cpu, s, s.notebook_handle, s.work_buffer().first(f.length));
   return true;
@@ -134,7 +171,7 @@ bool find_in_book(pc::Cpu& cpu, core::ResidentState& s) {
     s.search_pos += book::kRecordLength;
     // Whole records only: a match in a record cut short would name a record the pane cannot show.
     if (s.search_pos > s.last_record_pos) return false;
-    for (const book_pane::SearchPiece& piece : book_pane::kSearchPieces) {
+    for (const SearchPiece& piece : kSearchPieces) {
       if (dos::read(cpu, s, s.notebook_handle, s.work_buffer().first(piece.length)) < piece.length)
         return false;
       if (piece.searched && match_text(s, piece.length)) {
@@ -145,4 +182,8 @@ bool find_in_book(pc::Cpu& cpu, core::ResidentState& s) {
   }
 }
 
-}  // namespace zib::window
+std::span<const KeyEntry> book_keys() {
+  return kBookKeys;
+}
+
+}  // namespace zib::window::book_pane

@@ -17,20 +17,15 @@
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
+#include "zib/window/layout.h"
 
-namespace zib::window {
-
-namespace book_pane {
+namespace zib::window::book_pane {
 
 inline constexpr int kFirstRow = 1;  // PHONE; the six shown fields follow row by row
 inline constexpr int kLabelColumn = 2;
 inline constexpr int kFieldColumn = 9;
 inline constexpr int kMissingRow = 4;  // "File not found" when the book cannot be opened
 inline constexpr int kMissingColumn = 27;
-
-constexpr std::uint16_t char_at(int row, int col) {
-  return static_cast<std::uint16_t>(160 * row + 2 * col);
-}
 
 // The six shown fields, indexed by the bar's row minus 1, with their labels in the resident block.
 struct ShownField {
@@ -63,8 +58,6 @@ static_assert([] {
   return sum == records::book::kRecordLength;
 }());
 
-}  // namespace book_pane
-
 // Reads n bytes (at most 50) from the handle's current position into work_buffer and shows them
 // from the character offset `at` in the Text colour, up to the first "$" among them. Fewer than n
 // bytes: nothing is shown and the result is false.
@@ -81,15 +74,24 @@ bool match_text(core::ResidentState& s, std::size_t n);
 // before last_record_pos.
 bool record_is_whole(const core::ResidentState& s, std::uint32_t pos);
 
-// Pane setup, while the window is drawn: opens the book into notebook_handle, takes
-// last_record_pos from its size (whole records only) and brings a record_pos kept from an earlier
-// opening back to record 0 when it no longer names a whole record of this book. The labels are
-// drawn; without a book, "File not found" is.
-void set_up_book_pane(pc::Cpu& cpu, core::ResidentState& s);
+// Pane setup, while the window is drawn, after the option labels and "Number:": opens the book
+// into notebook_handle, takes last_record_pos from its size (whole records only) and brings a
+// record_pos kept from an earlier opening back to record 0 when it no longer names a whole record
+// of this book. The labels are drawn; without a book, "File not found" at row 4, column 27 in the
+// Menu colour.
+void set_up(pc::Cpu& cpu, core::ResidentState& s);
+
+// A caller's record found by the call-record task while the window is open waits in
+// caller_record_pos (the task never moves record_pos under a window operation); it becomes the
+// record shown here. Run at every record redraw and once more as the window closes.
+void take_caller_record(core::ResidentState& s);
 
 // The record drawing of redraw_book: the six fields of record_pos, which becomes the record the
 // pane was drawn from (drawn_record_pos). A field that cannot be read in full is not drawn.
 void draw_record(pc::Cpu& cpu, core::ResidentState& s);
+
+// The book's part of redraw_book: the caller's record taken over, then the record drawn.
+void redraw(pc::Cpu& cpu, core::ResidentState& s);
 
 // Record movement, within the whole records of the book.
 void next_record(core::ResidentState& s);
@@ -108,4 +110,7 @@ void append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
 // holding the search text record_pos moves to that record and the result is true.
 bool find_in_book(pc::Cpu& cpu, core::ResidentState& s);
 
-}  // namespace zib::window
+// book_keys, the pane's key table.
+std::span<const KeyEntry> book_keys();
+
+}  // namespace zib::window::book_pane

@@ -13,14 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
+#include "zib/window/layout.h"
 
-namespace zib::window {
-
-namespace log_pane {
+namespace zib::window::log_pane {
 
 inline constexpr int kFirstRow = 8;
 inline constexpr int kRows = 10;
@@ -38,16 +38,12 @@ inline constexpr int kNameColumn = 30;
 static_assert(kHeadLength + kTailLength == records::log_file::kEntrySize);
 static_assert(kTailColumn + 1 == kNameColumn && kHeadLength + 1 == records::log_file::kNameOffset);
 
-constexpr std::uint16_t char_at(int row, int col) {
-  return static_cast<std::uint16_t>(160 * row + 2 * col);
-}
-inline constexpr std::uint16_t kFirstBar = char_at(kFirstRow, 1) + 1;  // 0503h
-inline constexpr std::uint16_t kRowBytes = 160;
-static_assert(kFirstBar == 0x0503);
+inline constexpr std::uint16_t kFirstBar = kBarGeometry[pane::kLog].first;  // row 8
+static_assert(kFirstBar == screen::bar_at(kFirstRow, 1));
 
 // The bar position of the last row of a page that holds `rows` entries (1 to 10).
 constexpr std::uint16_t last_bar_for(std::uint32_t rows) {
-  return static_cast<std::uint16_t>(kFirstBar + kRowBytes * (rows - 1));
+  return static_cast<std::uint16_t>(kFirstBar + screen::kRowBytes * (rows - 1));
 }
 static_assert(last_bar_for(kRows) == 0x0AA3);
 
@@ -58,16 +54,14 @@ constexpr std::uint32_t rows_of(std::uint32_t size) {
 }
 static_assert(rows_of(68) == 1 && rows_of(680) == 10 && rows_of(68 + 26) == 1 && rows_of(68 + 27) == 2);
 
-}  // namespace log_pane
-
-// Opening of the pane, while the window is drawn: opens the log into log_handle and works out the
-// view (the last page, on entry boundaries). A log that cannot be opened or is shorter than one
-// entry shows "File not found" and leaves log_handle 0.
-void set_up_log_pane(pc::Cpu& cpu, core::ResidentState& s);
+// Opening of the pane, while the window is drawn, after the book's: opens the log into log_handle and works
+// out the view (the last page, on entry boundaries). A log that cannot be opened or is shorter than one entry
+// shows "File not found" and leaves log_handle 0.
+void set_up(pc::Cpu& cpu, core::ResidentState& s);
 
 // The entry drawing of redraw_log: the rows from log_view_pos on; log_last_bar becomes the last row
 // drawn with an entry, and with the keyboard on the pane the bar is kept on the rows with one.
-void draw_log(pc::Cpu& cpu, core::ResidentState& s);
+void redraw(pc::Cpu& cpu, core::ResidentState& s);
 
 // The file offset of the number (byte 20) of the entry on the bar's row.
 std::uint32_t log_row_offset(const core::ResidentState& s, std::uint16_t bar);
@@ -99,4 +93,7 @@ bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s);
 // last search was the phone book's or stopped anywhere but on an entry boundary.
 std::uint32_t continued_search_start(const core::ResidentState& s);
 
-}  // namespace zib::window
+// log_keys, the pane's key table.
+std::span<const KeyEntry> log_keys();
+
+}  // namespace zib::window::log_pane

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 
 namespace zib::window::testing {
 
