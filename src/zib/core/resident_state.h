@@ -162,6 +162,9 @@ struct ResidentState {
   // calls of a window operation, so it never moves record_pos under one: a field write after a key
   // wait lands in the record that was being edited.
   std::uint32_t caller_record_pos = 0;
+  // The record position the phone-book pane was last drawn from: a field edit writes into the
+  // record on the screen, whatever record_pos has become while the user typed.
+  std::uint32_t drawn_record_pos = 322;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -169,6 +172,9 @@ struct ResidentState {
   std::uint8_t search_len = 0;
   std::array<char, 20> search_text{};
   std::uint32_t search_pos = 0;
+  // 1 while search_pos is where a log search stopped (an entry offset); the phone-book search
+  // leaves a record position there, from which Shift+F7 in the log does not continue.
+  std::uint8_t search_in_log = 0;
 
   // --- The far-pointer cells in which each hook keeps the handler it replaced
   pc::FarPtr prev_timer{};      // INT 08h
