@@ -1,7 +1,7 @@
 // The prompt as a person uses it, through the real keyboard and video BIOS.
 #include "pc/dos/prompt.h"
 
-#include "pc/dos_fixture.h"
+#include "support/dos_fixture.h"
 
 namespace zib::pc::testing {
 namespace {

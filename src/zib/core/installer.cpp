@@ -15,7 +15,7 @@
 #include "zib/line/tone_sampler.h"
 #include "zib/records/dos_file.h"
 #include "zib/setup/colour_setup.h"
-#include "zib/window/window.h"
+#include "zib/window/activation.h"
 
 namespace zib::core {
 
