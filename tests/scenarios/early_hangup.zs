@@ -7,6 +7,8 @@ at 5 call 1112223 start answer
 at 5.6 hangup
 at 7.5 handset lift
 after 1 handset replace
+# the window that the logged call opened (Show Wind. is on) is closed
+after 0.5 key Esc
 after 10 call 7654321
 after 15 expect file C:\ZIB\ZIB.LOG size 136
 expect file C:\ZIB\ZIB.LOG bytes 20 "55 6E 6B 6E 6F 77 6E"
