@@ -66,7 +66,12 @@ TEST(Figures, EditDistanceAndTheCutSymbolsAtTheEnds) {
 TEST(Figures, TheSameSeedPrintsTheSameTables) {
   auto tables = [] {
     std::ostringstream out;
-    print_tables(out, {.seed = 3, .calls = 1, .noise_seconds = 3});
+    print_tables(out, {.seed = 3,
+                       .calls = 1,
+                       .noise_seconds = 3,
+                       .exchange_calls = 1,
+                       .exchange_seeds = 1,
+                       .memory_calls = {1, 2}});
     return out.str();
   };
   std::string first = tables();

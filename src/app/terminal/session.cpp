@@ -65,6 +65,7 @@ Session::Session(const Options& options, Tty& tty)
   machine_ = &pc_->machine();
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
+  line_->keep_history(outputs_.line_history());
   apply_dial_outcome();
   if (!options.quiet) {
     sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
@@ -195,6 +196,8 @@ void Session::advance(Clock::time_point now) {
 // The samples of the virtual time just run, on the same grid as the speaker's WAV, so what is heard
 // is what the file holds. After a jump (the pacer starting afresh) only the latest is worth playing.
 void Session::play_sound() {
+  // The line keeps only its recent audio when no line sound is written: enough for what is queued.
+  static_assert(pc::seconds(LiveSound::kMaxQueuedSeconds) < phone::Line::kRecentAudio);
   if (!sound_) return;
   const std::size_t end = sample_count(sound_start_, machine_->now(), kSpeakerSampleRate);
   const auto most = static_cast<std::size_t>(kSpeakerSampleRate * LiveSound::kMaxQueuedSeconds);
