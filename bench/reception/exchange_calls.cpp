@@ -51,21 +51,23 @@ class InstalledZib {
 
   phone::Line& line() { return *line_; }
 
-  // One call: rings, is seized and logged, held for `held` seconds, answered at the set and
+  // One call: rings, is seized and logged, held for `held` seconds more, answered at the set and
   // ended. The number ZIB logged for it, "" when none.
   std::string call(const std::string& number, double held) {
     std::size_t before = log().size() / 68;
     phone::IncomingCall c;
     c.number = number;
     if (!line_->place_call(c)) throw std::runtime_error("the line was not free for the next call");
-    pc::Ticks t = m_.now();
-    m_.run_until(t + pc::seconds(4 + held));
-    line_->lift_handset();
-    m_.run_until(m_.now() + pc::seconds(1));
-    line_->replace_handset();
+    pc::Ticks placed = m_.now();
+    std::string l;
+    while ((l = log()).size() / 68 == before && m_.now() < placed + pc::seconds(30))
+      m_.run_until(m_.now() + pc::milliseconds(100));
+    m_.run_until(m_.now() + pc::seconds(held));
+    line_->lift_handset();  // DCD for 10 ticks lets ZIB's hold go; the call goes on at the set
+    m_.run_until(m_.now() + pc::seconds(2));
     line_->hang_up_caller();
-    m_.run_until(m_.now() + pc::seconds(1));
-    std::string l = log();
+    line_->replace_handset();
+    m_.run_until(m_.now() + pc::seconds(3));
     return l.size() / 68 > before ? l.substr(before * 68 + 20, 7) : std::string();
   }
 

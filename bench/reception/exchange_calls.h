@@ -2,10 +2,9 @@
 // simulated exchange, as a person trying it would: what it logs for each number sent, and what the
 // line holds in memory over many calls.
 //
-// Each call rings; ZIB seizes it by itself (Autolift), asks for the number and logs it; a few
-// seconds into the hold the handset is lifted (the hold lets go), then replaced, and the caller
-// hangs up. The exchange's response delay varies from call to call, so the calls meet ZIB's
-// frames at every alignment.
+// Each call rings; ZIB seizes it by itself (Autolift), asks for the number and logs it; then the
+// handset is lifted (the hold lets go), the caller hangs up and the handset is replaced. The exchange's
+// response delay varies from call to call, so the calls meet ZIB's frames at every alignment.
 #pragma once
 
 #include <cstddef>
