@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/core/platform.h"
 #include "zib/line/mf_reference.h"
 
 namespace zib::core {
@@ -63,22 +64,22 @@ constexpr std::array<char, N> dollar_text(const char (&s)[M]) {
 
 struct ResidentState {
   // --- Line, hardware and platform
-  std::uint8_t multitasker_active = 0;  // set by the multiplex hook; brackets a reception
-  std::uint16_t mcr_port = 0;           // UART modem control register (base + 4)
-  std::uint16_t msr_port = 0;           // UART modem status register (base + 6)
-  std::uint8_t ring_gap_ticks = 90;     // ticks before the current ring burst is forgotten
-  std::uint16_t ring_edge_count = 0;    // modem-status events in the current ring burst
-  std::uint8_t autolift_countdown = 4;  // events left before automatic seizure
-  std::uint16_t line_hold_ticks = 1200; // ticks left before a held line is released
-  std::uint8_t line_held = 0;           // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;      // number_buffer holds a number the call record has not taken
-  std::uint8_t window_state = 0;        // 0 closed, 1 requested, 2 open
-  std::uint8_t dial_state = 0;          // 0 idle, 1 to 5 dialling
-  pc::FarPtr indos_ptr{};               // the DOS InDOS flag
-  std::uint8_t dcd_hold_ticks = 10;     // held ticks with DCD high left before release
-  std::uint16_t psp_segment = 0;        // the program's PSP, which holds the four file paths
-  std::uint8_t timer_out_port = 0;      // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
-  std::uint16_t video_segment = 0xB800; // B000h on a monochrome adapter
+  std::uint8_t multitasker_active = 0;   // set by the multiplex hook; brackets a reception
+  std::uint16_t mcr_port = 0;            // UART modem control register (base + 4)
+  std::uint16_t msr_port = 0;            // UART modem status register (base + 6)
+  std::uint8_t ring_gap_ticks = 90;      // ticks before the current ring burst is forgotten
+  std::uint16_t ring_edge_count = 0;     // modem-status events in the current ring burst
+  std::uint8_t autolift_countdown = 4;   // events left before automatic seizure
+  std::uint16_t line_hold_ticks = 1200;  // ticks left before a held line is released
+  std::uint8_t line_held = 0;            // 1 while the line is held: the DTR bit of every MCR write
+  std::uint8_t number_pending = 0;       // number_buffer holds a number the call record has not taken
+  std::uint8_t window_state = 0;         // 0 closed, 1 requested, 2 open
+  std::uint8_t dial_state = 0;           // 0 idle, 1 to 5 dialling
+  pc::FarPtr indos_ptr{};                // the DOS InDOS flag
+  std::uint8_t dcd_hold_ticks = 10;      // held ticks with DCD high left before release
+  std::uint16_t psp_segment = 0;         // the program's PSP, which holds the four file paths
+  std::uint8_t timer_out_port = 0;       // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
+  std::uint16_t video_segment = video::kColourSegment;  // kMonoSegment on a monochrome adapter
 
   // --- Buffers and texts
   std::array<char, 36> month_names = text<36>("JanFebMarAprMayJunJulAugSepOctNovDec");
@@ -91,7 +92,9 @@ struct ResidentState {
   static constexpr std::size_t kNumberBufferOffset = kWorkBufferOffset + kBufferSize;
   std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> buffers = initial_buffers();
 
-  std::span<std::uint8_t, kLogEntrySize> log_entry() { return std::span(buffers).subspan<0, kLogEntrySize>(); }
+  std::span<std::uint8_t, kLogEntrySize> log_entry() {
+    return std::span(buffers).subspan<0, kLogEntrySize>();
+  }
   std::span<std::uint8_t, kBufferSize> work_buffer() {
     return std::span(buffers).subspan<kWorkBufferOffset, kBufferSize>();
   }

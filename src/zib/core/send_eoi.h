@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "pc/cpu.h"
+#include "zib/core/platform.h"
 
 namespace zib::core {
 
-inline constexpr std::uint16_t kPicCommandPort = 0x20;
-inline constexpr std::uint8_t kNonSpecificEoi = 0x20;
-
 inline void send_eoi(pc::Cpu& cpu) {
-  cpu.out(kPicCommandPort, kNonSpecificEoi);
+  cpu.out(port::kPicCommand, pic::kNonSpecificEoi);
   cpu.io_delay();
 }
 
