@@ -34,12 +34,12 @@ struct Recorder {
   }
   static void dial_step(pc::Cpu&, ResidentState& s) {
     note("dial");
-    if (dial_ends) s.dial_state = 0;
+    if (dial_ends) s.dial_state = DialState::idle;
   }
   static void record_call(pc::Cpu&, ResidentState&) { note("record"); }
   static void run_window(pc::Cpu&, ResidentState& s) {
     note("window");
-    s.window_state = 0;
+    s.window_state = WindowState::closed;
   }
   static void hold_tick(pc::Cpu&, ResidentState&) { note("hold"); }
 };
@@ -79,9 +79,9 @@ class Dispatch : public ::testing::Test {
 };
 
 TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
-  s.dial_state = 1;
+  s.dial_state = DialState::dial_tone_wait;
   s.number_pending = 1;
-  s.window_state = 1;
+  s.window_state = WindowState::requested;
   s.line_held = 1;
   Recorder::dial_ends = true;  // the dial ends in this tick's step: the hold step runs in it
   run_past_tick(1);
@@ -97,13 +97,13 @@ TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
   EXPECT_TRUE(c[2].interrupts);
   EXPECT_FALSE(c[3].interrupts);
   EXPECT_EQ(s.number_pending, 0);
-  EXPECT_EQ(s.window_state, 0);
+  EXPECT_EQ(s.window_state, WindowState::closed);
   EXPECT_EQ(s.ring_gap_ticks, 89);
   EXPECT_EQ(m.bios.tick_count(), 1u);  // the previous handler ran: the BIOS counted the tick
 }
 
 TEST_F(Dispatch, DialInProgressKeepsTheHoldStepOut) {
-  s.dial_state = 3;
+  s.dial_state = DialState::progress_watch;
   s.line_held = 1;
   run_past_tick(2);
   EXPECT_EQ(routines(), (std::vector<std::string>{"dial", "dial"}));
@@ -144,7 +144,7 @@ TEST_F(Dispatch, RequestWaitsForTheFirstTickWithDosFree) {
 TEST_F(Dispatch, IdleCallTakesUpARequestWhileDosIsBusy) {
   set_indos(1);
   const pc::Ticks idle_at = pc::timer_ticks(2) + pc::timer_ticks(1) / 3;
-  s.window_state = 1;
+  s.window_state = WindowState::requested;
   s.number_pending = 1;
   m.start([&] {
     m.cpu.spend(idle_at - m.cpu.now());  // two ticks pass with DOS busy
@@ -156,7 +156,7 @@ TEST_F(Dispatch, IdleCallTakesUpARequestWhileDosIsBusy) {
   EXPECT_GE(Recorder::calls[0].at, idle_at);
   EXPECT_LT(Recorder::calls[1].at, pc::timer_ticks(3));
   EXPECT_EQ(s.number_pending, 0);
-  EXPECT_EQ(s.window_state, 0);
+  EXPECT_EQ(s.window_state, WindowState::closed);
 }
 
 TEST_F(Dispatch, MultiplexCallsReachThePreviousHandlerUnchanged) {

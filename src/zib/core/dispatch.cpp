@@ -34,8 +34,8 @@ void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run)
 }
 
 void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
-  if (s.window_state != 1) return;
-  s.window_state = 2;
+  if (s.window_state != WindowState::requested) return;
+  s.window_state = WindowState::open;
   send_eoi(cpu);
   cpu.sti();
   run.run_window(cpu, s);
@@ -43,7 +43,7 @@ void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
 
 void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run) {
   bool entry_flag = cpu.interrupts_enabled();
-  if (s.dial_state != 0) run.dial_step(cpu, s);
+  if (s.dial_state != DialState::idle) run.dial_step(cpu, s);
   if (!dos_busy(cpu, s)) {
     run_pending_record(cpu, s, run);
     open_window(cpu, s, run);
@@ -52,7 +52,7 @@ void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRout
     restore_interrupt_flag(cpu, entry_flag);
   }
   // Read again: a dial that ended in this tick's step counts as ended.
-  if (s.dial_state == 0 && s.line_held != 0) run.hold_tick(cpu, s);
+  if (s.dial_state == DialState::idle && s.line_held != 0) run.hold_tick(cpu, s);
   // Every tick, without exception; from 0 the byte wraps to 255, so an idle line clears the count
   // once every 256 ticks.
   s.ring_gap_ticks = static_cast<std::uint8_t>(s.ring_gap_ticks - 1);

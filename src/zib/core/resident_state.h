@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,7 +15,10 @@
 
 #include "pc/memory.h"
 #include "zib/core/platform.h"
+#include "zib/core/state_values.h"
+#include "zib/line/line_timing.h"
 #include "zib/line/mf_reference.h"
+#include "zib/records/book_layout.h"
 
 namespace zib::core {
 
@@ -64,21 +68,21 @@ constexpr std::array<char, N> dollar_text(const char (&s)[M]) {
 
 struct ResidentState {
   // --- Line, hardware and platform
-  std::uint8_t multitasker_active = 0;   // set by the multiplex hook; brackets a reception
-  std::uint16_t mcr_port = 0;            // UART modem control register (base + 4)
-  std::uint16_t msr_port = 0;            // UART modem status register (base + 6)
-  std::uint8_t ring_gap_ticks = 90;      // ticks before the current ring burst is forgotten
-  std::uint16_t ring_edge_count = 0;     // modem-status events in the current ring burst
-  std::uint8_t autolift_countdown = 4;   // events left before automatic seizure
-  std::uint16_t line_hold_ticks = 1200;  // ticks left before a held line is released
-  std::uint8_t line_held = 0;            // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;       // number_buffer holds a number the call record has not taken
-  std::uint8_t window_state = 0;         // 0 closed, 1 requested, 2 open
-  std::uint8_t dial_state = 0;           // 0 idle, 1 to 5 dialling
-  pc::FarPtr indos_ptr{};                // the DOS InDOS flag
-  std::uint8_t dcd_hold_ticks = 10;      // held ticks with DCD high left before release
-  std::uint16_t psp_segment = 0;         // the program's PSP, which holds the four file paths
-  std::uint8_t timer_out_port = 0;       // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
+  std::uint8_t multitasker_active = 0;                // set by the multiplex hook; brackets a reception
+  std::uint16_t mcr_port = 0;                         // UART modem control register (base + 4)
+  std::uint16_t msr_port = 0;                         // UART modem status register (base + 6)
+  std::uint8_t ring_gap_ticks = line::kRingGapTicks;  // ticks before the current ring burst is forgotten
+  std::uint16_t ring_edge_count = 0;                  // modem-status events in the current ring burst
+  std::uint8_t autolift_countdown = line::kFirstAutoliftCountdown;  // events left before automatic seizure
+  std::uint16_t line_hold_ticks = line::kLineHoldTicks;  // ticks left before a held line is released
+  std::uint8_t line_held = 0;       // 1 while the line is held: the DTR bit of every MCR write
+  std::uint8_t number_pending = 0;  // number_buffer holds a number the call record has not taken
+  WindowState window_state = WindowState::closed;
+  DialState dial_state = DialState::idle;
+  pc::FarPtr indos_ptr{};                             // the DOS InDOS flag
+  std::uint8_t dcd_hold_ticks = line::kDcdHoldTicks;  // held ticks with DCD high left before release
+  std::uint16_t psp_segment = 0;                      // the program's PSP, which holds the four file paths
+  std::uint8_t timer_out_port = 0;                    // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
   std::uint16_t video_segment = video::kColourSegment;  // kMonoSegment on a monochrome adapter
 
   // --- Buffers and texts
@@ -119,10 +123,10 @@ struct ResidentState {
   // --- Dialer counters
   std::uint8_t pulses_left = 0;
   std::uint8_t dial_delay_ticks = 0;
-  std::int8_t pulse_phase = 1;  // alternates between 1 and -1
+  std::int8_t pulse_phase = kFirstPulsePhase;
   std::uint8_t redial_count = 0;
-  std::uint16_t dial_timeout_ticks = 80;
-  std::uint8_t tone_ticks = 20;
+  std::uint16_t dial_timeout_ticks = kDialToneWaitTicks;
+  std::uint8_t tone_ticks = kToneRunTicks;
   std::uint8_t last_burst = 0;
 
   // --- Alert
@@ -138,18 +142,18 @@ struct ResidentState {
   // --- Window
   std::uint8_t window_by_hotkey = 0;
   std::uint8_t digit_filter_active = 0;
-  std::uint8_t focus_pane = 3;  // 0 log, 1 dial, 2 phone book, 3 options
-  std::uint16_t bar_first = 0x0133;
-  std::uint16_t bar_last = 0x0453;
-  std::uint16_t cursor_pos = 0x0133;
-  std::uint8_t cursor_width = 5;
-  std::uint16_t log_last_bar = 0x0AA3;
-  std::uint8_t screen_file_op = 0;
+  FocusPane focus_pane = kFirstFocus;
+  std::uint16_t bar_first = pane_bar(kFirstFocus).first;
+  std::uint16_t bar_last = pane_bar(kFirstFocus).last;
+  std::uint16_t cursor_pos = pane_bar(kFirstFocus).cursor;
+  std::uint8_t cursor_width = pane_bar(kFirstFocus).width;
+  std::uint16_t log_last_bar = kNewestLogBar;
+  ScreenFileOp screen_file_op = ScreenFileOp::none;
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;
   std::uint32_t log_view_last = 0;
-  std::uint32_t record_pos = 322;
+  std::uint32_t record_pos = records::book::kFirstRecordPos;
   std::uint32_t last_record_pos = 0;
   // The record of a caller found while the window holds the book open, for the window to take
   // into record_pos at its next redraw (0 = none). The call-record task may run between any two DOS
@@ -211,13 +215,16 @@ struct ResidentState {
   std::array<char, 15> text_not_found = dollar_text<15>("Could not find");
   std::array<char, 8> text_search = dollar_text<8>("Search:");
   // The shown Retr. Dial and Ring count values: the count ORed with 30h, then "$".
-  std::array<char, 2> redial_digit = dollar_text<2>("1");
-  std::array<char, 2> ring_digit = dollar_text<2>("2");
+  std::array<char, 2> redial_digit = shown_count(Settings{}.redial_setting);
+  std::array<char, 2> ring_digit = shown_count(Settings{}.ring_setting);
 
   // --- Settings (config.zib)
   Settings settings{};
 
  private:
+  static constexpr std::array<char, 2> shown_count(std::uint8_t count) {
+    return {static_cast<char>(count | 0x30), '$'};
+  }
   static constexpr std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> initial_buffers() {
     std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> b{};
     constexpr std::string_view stamp = " 00-----00 00:00:00 ";
@@ -232,5 +239,11 @@ struct ResidentState {
 static_assert(std::is_standard_layout_v<ResidentState>);
 static_assert(std::is_trivially_copyable_v<ResidentState>);
 static_assert(std::is_trivially_destructible_v<ResidentState>);
+// Named states and defaults change no byte of the block: its size and the coded bytes' places.
+static_assert(sizeof(ResidentState) == 1992);
+static_assert(offsetof(ResidentState, window_state) == 16 && offsetof(ResidentState, dial_state) == 17);
+static_assert(offsetof(ResidentState, focus_pane) == 1043 && offsetof(ResidentState, screen_file_op) == 1054);
+static_assert(sizeof(WindowState) == 1 && sizeof(DialState) == 1 && sizeof(FocusPane) == 1 &&
+              sizeof(ScreenFileOp) == 1);
 
 }  // namespace zib::core

@@ -31,7 +31,7 @@ void seize_and_receive(pc::Cpu& cpu, core::ResidentState& st) {
 }  // namespace
 
 void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& regs) {
-  if (st.dial_state != 0) {
+  if (st.dial_state != core::DialState::idle) {
     core::send_eoi(cpu);
     cpu.chain(st.prev_serial, regs);
     return;

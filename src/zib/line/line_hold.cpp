@@ -18,7 +18,7 @@ void release_line(pc::Cpu& cpu, core::ResidentState& st) {
   st.line_held = 0;
   st.dcd_hold_ticks = kDcdHoldTicks;
   st.line_hold_ticks = kLineHoldTicks;
-  st.dial_state = 0;
+  st.dial_state = core::DialState::idle;
   speaker_off(cpu);
 }
 

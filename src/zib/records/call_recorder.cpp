@@ -114,7 +114,7 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
       LookupResult r = scan_book(cpu, state, *book.handle);
       std::fill(after_number.begin(), after_number.end(), ' ');
       if (r.found) {
-        (state.window_state == 2 ? state.caller_record_pos : state.record_pos) = r.pos;
+        (state.window_state == core::WindowState::open ? state.caller_record_pos : state.record_pos) = r.pos;
         dos::seek(cpu, *book.handle, dos::Whence::kStart, r.pos + book::kName.offset);
         dos::read(cpu, state, *book.handle, entry.subspan<log_file::kNameOffset, log_file::kNameLength>());
       }
@@ -125,8 +125,9 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
   append_log_entry(cpu, state);
   exchange_buffers(state);
 
-  if ((state.settings.option_flags & core::option::kShowWindow) && state.window_state == 0)
-    state.window_state = 1;
+  if ((state.settings.option_flags & core::option::kShowWindow) &&
+      state.window_state == core::WindowState::closed)
+    state.window_state = core::WindowState::requested;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace zib::window {
 // Runs the window until it is closed; its last act is to mark the window closed. The window itself
 // is not written yet, so for now a request closes it at once and nothing is drawn.
 inline void run_window(pc::Cpu&, core::ResidentState& s) {
-  s.window_state = 0;
+  s.window_state = core::WindowState::closed;
 }
 
 // INT 09h: the previous handler reads the key first. The hotkey test comes with the window.
