@@ -79,7 +79,7 @@ class Dispatch : public ::testing::Test {
 };
 
 TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
-  s.dial_state = DialState::dial_tone_wait;
+  s.dial_state = DialState::tone_wait;
   s.number_pending = 1;
   s.window_state = WindowState::requested;
   s.line_held = 1;
@@ -103,7 +103,7 @@ TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
 }
 
 TEST_F(Dispatch, DialInProgressKeepsTheHoldStepOut) {
-  s.dial_state = DialState::progress_watch;
+  s.dial_state = DialState::watch;
   s.line_held = 1;
   run_past_tick(2);
   EXPECT_EQ(routines(), (std::vector<std::string>{"dial", "dial"}));

@@ -102,6 +102,47 @@ unsigned access_given(std::uint8_t mode) {
   return access;
 }
 
+// What the BIOS's video and keyboard services do with ZIB's function numbers, mode bits and cursor
+// shape, each as the value ZIB expects and the value the simulated BIOS gives.
+std::vector<Fact> bios_service_facts() {
+  pc::Machine m;
+  std::vector<Fact> f;
+  m.keyboard.type_at(pc::milliseconds(1), {0x1E, 0});  // A
+  m.start([&] {
+    auto call = [&](std::uint8_t vec, std::uint8_t ah, pc::Registers r = {}) {
+      r.set_ah(ah);
+      m.cpu.interrupt(vec, r);
+      return r;
+    };
+    m.cpu.spend(pc::milliseconds(100));
+    auto ready = call(vector::kKeyboardBios, keyboard_fn::kKeyReady);
+    f.push_back({"keyboard_fn::kKeyReady sees the key", 0x1E61, ready.zero() ? 0u : ready.ax});
+    f.push_back(
+        {"keyboard_fn::kReadKey takes it", 0x1E61, call(vector::kKeyboardBios, keyboard_fn::kReadKey).ax});
+
+    pc::Registers at;
+    at.dx = 0x0507;
+    call(vector::kVideo, video_fn::kSetCursor, at);
+    f.push_back(
+        {"video_fn::kSetCursor, kReadCursor", 0x0507, call(vector::kVideo, video_fn::kReadCursor).dx});
+    pc::Registers shape;
+    shape.cx = kNoCursor;
+    call(vector::kVideo, video_fn::kSetCursorShape, shape);
+    f.push_back({"kNoCursor hides the cursor", 0, m.video.cursor_visible()});
+
+    m.memory.write8(video::kColourSegment, 0, 'Z');
+    pc::Registers mode;
+    mode.set_al(video_mode::kColourText80 | video_mode::kKeepMemory);
+    call(vector::kVideo, video_fn::kSetMode, mode);
+    f.push_back({"video_mode::kKeepMemory keeps the screen", 'Z', m.memory.read8(video::kColourSegment, 0)});
+    f.push_back({"video_fn::kGetMode gives video_mode::kColourText80", video_mode::kColourText80,
+                 call(vector::kVideo, video_fn::kGetMode).al()});
+  });
+  m.run_until(pc::seconds(1));
+  m.stop();
+  return f;
+}
+
 std::vector<Fact> facts() {
   pc::Machine m;
   test_support::TempDir dir("zib-platform");
@@ -174,8 +215,25 @@ std::vector<Fact> facts() {
       {"bios_data::kEquipmentMono80", bios_data::kEquipmentMono80, pc::kEquipmentVideoMono80},
       {"video::kColourSegment", video::kColourSegment, pc::kColourTextSegment},
       {"video::kMonoSegment", video::kMonoSegment, pc::kMonoTextSegment},
+      {"port::kVgaAttribute", port::kVgaAttribute, pc::Video::kAttributePort},
+      {"vga::kInputStatusFromCrtc, colour", pc::Video::kColourCrtcPort + vga::kInputStatusFromCrtc,
+       pc::Video::kColourStatusPort},
+      {"vga::kInputStatusFromCrtc, mono", pc::Video::kMonoCrtcPort + vga::kInputStatusFromCrtc,
+       pc::Video::kMonoStatusPort},
+      {"vga::kVerticalRetrace", vga::kVerticalRetrace, pc::kInputStatusRetrace},
+      {"vga::kAttrModeControl", vga::kAttrModeControl, pc::attr_reg::kModeControl},
+      {"vga::kPaletteToDisplay", vga::kPaletteToDisplay, pc::attr_reg::kPaletteSource},
+      {"bios_data::kKeyboardFlags", bios_data::kKeyboardFlags, pc::bda::kKeyboardFlags},
+      {"bios_data::kCrtcBase", bios_data::kCrtcBase, pc::bda::kCrtcPort},
+      {"bios_data::kCtrlDown", bios_data::kCtrlDown, pc::kbflag::kCtrl},
+      {"bios_data::kAltDown", bios_data::kAltDown, pc::kbflag::kAlt},
+      {"dos_fn::kDelete", dos_fn::kDelete, pc::int21::kDeleteFile},
+      {"vector::kVideo", vector::kVideo, vector_of(cpu, pc::rom::kVideo)},
+      {"vector::kKeyboardBios", vector::kKeyboardBios, vector_of(cpu, pc::rom::kKeyboardServices)},
   };
   m.stop();
+  auto services = bios_service_facts();
+  f.insert(f.end(), services.begin(), services.end());
   return f;
 }
 

@@ -11,7 +11,8 @@ void Scenario::power_on() {
   } catch (const std::exception& e) {
     throw ScriptError{e.what()};
   }
-  outputs_ = std::make_unique<RunOutputs>(output_paths);
+  if (std::string why = unwritable_reason(output_paths); !why.empty()) throw ScriptError{why};
+  outputs_ = std::make_unique<RunOutputs>(output_paths, phosphor);
   outputs_->power_on(machine(), options.line_port, trace_pictures);
 }
 
@@ -21,6 +22,7 @@ void Scenario::finish_outputs() {
     out_ << name_ << ": " << e << "\n";
     ++failures_;
   }
+  for (const auto& path : outputs_->written()) out_ << "wrote " << path.string() << "\n";
 }
 
 std::filesystem::path Scenario::path_of(const std::string& p) const {

@@ -29,6 +29,7 @@ class Scenario {
   PcOptions options;
   OutputPaths output_paths;
   bool trace_pictures = false;  // the script draws traces: record from power-on
+  Phosphor phosphor = Phosphor::kGrey;
 
   const std::string& name() const { return name_; }
   std::ostream& out() { return out_; }

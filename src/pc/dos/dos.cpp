@@ -90,8 +90,14 @@ void Dos::int21(Registers& r) {
     case int21::kGetSystemDate:
       get_date(r);
       break;
+    case int21::kSetSystemDate:
+      set_date(r);
+      break;
     case int21::kGetSystemTime:
       get_time(r);
+      break;
+    case int21::kSetSystemTime:
+      set_time(r);
       break;
     case int21::kKeepResident:
       throw ProcessExit{r.al(), Ending::kResident, r.dx};

@@ -13,12 +13,13 @@
 namespace zib::core {
 
 namespace port {
-inline constexpr std::uint16_t kPicCommand = 0x20;   // 8259 master: end-of-interrupt
-inline constexpr std::uint16_t kPicMask = 0x21;      // 8259 master: interrupt mask register
-inline constexpr std::uint16_t kPitChannel2 = 0x42;  // 8253 channel 2 counter
-inline constexpr std::uint16_t kPitControl = 0x43;   // 8253 mode control
-inline constexpr std::uint16_t kSystemB = 0x61;      // 8255 port B (AT: system control port B)
-inline constexpr std::uint16_t kSystemC = 0x62;      // XT: 8255 port C, channel 2's output in bit 5
+inline constexpr std::uint16_t kPicCommand = 0x20;     // 8259 master: end-of-interrupt
+inline constexpr std::uint16_t kPicMask = 0x21;        // 8259 master: interrupt mask register
+inline constexpr std::uint16_t kPitChannel2 = 0x42;    // 8253 channel 2 counter
+inline constexpr std::uint16_t kPitControl = 0x43;     // 8253 mode control
+inline constexpr std::uint16_t kSystemB = 0x61;        // 8255 port B (AT: system control port B)
+inline constexpr std::uint16_t kSystemC = 0x62;        // XT: 8255 port C, channel 2's output in bit 5
+inline constexpr std::uint16_t kVgaAttribute = 0x3C0;  // VGA attribute controller: index, data, index ...
 }  // namespace port
 
 namespace pic {
@@ -71,9 +72,11 @@ struct SerialPort {
 namespace vector {
 inline constexpr std::uint8_t kTimer = 0x08;     // IRQ 0
 inline constexpr std::uint8_t kKeyboard = 0x09;  // IRQ 1
-inline constexpr std::uint8_t kIrq3 = 0x0B;      // COM2, COM4
-inline constexpr std::uint8_t kIrq4 = 0x0C;      // COM1, COM3
+inline constexpr std::uint8_t kVideo = 0x10;
+inline constexpr std::uint8_t kIrq3 = 0x0B;  // COM2, COM4
+inline constexpr std::uint8_t kIrq4 = 0x0C;  // COM1, COM3
 inline constexpr std::uint8_t kSystemServices = 0x15;
+inline constexpr std::uint8_t kKeyboardBios = 0x16;
 inline constexpr std::uint8_t kDos = 0x21;
 inline constexpr std::uint8_t kDosIdle = 0x28;
 inline constexpr std::uint8_t kMultiplex = 0x2F;
@@ -106,6 +109,7 @@ inline constexpr std::uint8_t kOpen = 0x3D;
 inline constexpr std::uint8_t kClose = 0x3E;
 inline constexpr std::uint8_t kRead = 0x3F;
 inline constexpr std::uint8_t kWrite = 0x40;
+inline constexpr std::uint8_t kDelete = 0x41;
 inline constexpr std::uint8_t kSeek = 0x42;
 inline constexpr std::uint8_t kTerminate = 0x4C;
 }  // namespace dos_fn
@@ -119,6 +123,28 @@ namespace dos_error {  // AX after a failed call
 inline constexpr std::uint16_t kFileNotFound = 2;
 }  // namespace dos_error
 
+// INT 10h functions, in AH, and what they take.
+namespace video_fn {
+inline constexpr std::uint8_t kSetMode = 0x00;
+inline constexpr std::uint8_t kSetCursorShape = 0x01;
+inline constexpr std::uint8_t kSetCursor = 0x02;
+inline constexpr std::uint8_t kReadCursor = 0x03;
+inline constexpr std::uint8_t kGetMode = 0x0F;
+}  // namespace video_fn
+
+namespace video_mode {
+inline constexpr std::uint8_t kColourText80 = 0x03;
+inline constexpr std::uint8_t kKeepMemory = 0x80;  // with a mode: the mode set leaves video memory alone
+}  // namespace video_mode
+
+inline constexpr std::uint16_t kNoCursor = 0x2000;  // cursor shape: start line bit 5
+
+// INT 16h functions, in AH.
+namespace keyboard_fn {
+inline constexpr std::uint8_t kReadKey = 0x00;   // waits; AX: scan code high, character low
+inline constexpr std::uint8_t kKeyReady = 0x01;  // ZF clear when a key waits, AX as for a read
+}  // namespace keyboard_fn
+
 // The program segment prefix.
 namespace psp {
 inline constexpr std::uint16_t kEnvironment = 0x2C;  // word: segment of the environment block
@@ -131,15 +157,29 @@ inline constexpr std::uint8_t kTailMax = 126;
 // The BIOS data area.
 namespace bios_data {
 inline constexpr std::uint16_t kSegment = 0x0040;
-inline constexpr std::uint16_t kEquipment = 0x10;  // word
-inline constexpr std::uint16_t kTickCount = 0x6C;  // dword: timer ticks since midnight
+inline constexpr std::uint16_t kEquipment = 0x10;      // word
+inline constexpr std::uint16_t kKeyboardFlags = 0x17;  // byte: shift states
+inline constexpr std::uint16_t kCrtcBase = 0x63;       // word: 3D4h colour, 3B4h mono
+inline constexpr std::uint16_t kTickCount = 0x6C;      // dword: timer ticks since midnight
 inline constexpr std::uint16_t kEquipmentVideoMask = 0x0030;
 inline constexpr std::uint16_t kEquipmentMono80 = 0x0030;  // an 80-column monochrome adapter
+inline constexpr std::uint8_t kCtrlDown = 0x04;            // in the keyboard flags
+inline constexpr std::uint8_t kAltDown = 0x08;
 }  // namespace bios_data
 
 namespace video {
 inline constexpr std::uint16_t kColourSegment = 0xB800;
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
 }  // namespace video
+
+// The VGA beyond the BIOS: the input status register, at the CRTC's base + 6 (so 3DAh or 3BAh),
+// and the attribute controller's mode control register.
+namespace vga {
+inline constexpr std::uint16_t kInputStatusFromCrtc = 6;
+inline constexpr std::uint8_t kVerticalRetrace = 0x08;   // input status bit 3
+inline constexpr std::uint8_t kAttrModeControl = 0x10;   // attribute index of the mode control register
+inline constexpr std::uint8_t kModeLineGraphics = 0x04;  // mode control: 9th dot for C0h-DFh, blink off
+inline constexpr std::uint8_t kPaletteToDisplay = 0x20;  // attribute index bit 5: the display is on
+}  // namespace vga
 
 }  // namespace zib::core

@@ -16,9 +16,12 @@
 #include "pc/memory.h"
 #include "zib/core/platform.h"
 #include "zib/core/state_values.h"
+#include "zib/dialer/dial_timing.h"
+#include "zib/dialer/dialtone_weights.h"
 #include "zib/line/line_timing.h"
 #include "zib/line/mf_reference.h"
 #include "zib/records/book_layout.h"
+#include "zib/window/dial_key_scancodes.h"
 
 namespace zib::core {
 
@@ -107,30 +110,36 @@ struct ResidentState {
   }
 
   std::array<char, 8> failure_text = text<8>("Unknown ");
-  std::array<char, 20> dial_string{};  // number to dial, ended by the first space
-  std::uint16_t dial_cursor = 0;       // position of the character being dialled
+  std::array<char, 20> dial_string{};  // the dial field's number, ended by the first space
+  // The dialer's own copy of the number, taken by the starter together with the state change, so
+  // that a new entry in the dial field never mixes into a dial in progress.
+  std::array<char, 20> dial_number{};
+  std::uint16_t dial_cursor = 0;  // position of the character being dialled in dial_number
 
-  // --- Tables. Each is filled with its values by the routines that own it.
+  // --- Tables, with the values the modules that own them give.
   std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
   std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
-  std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
+  std::array<dialer::WeightPair, 20> dialtone_weights = dialer::kDialtoneWeights;
   std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
   std::uint16_t warble_next = 0;  // index of the next warble_table entry
-  std::array<std::uint8_t, 24> dial_key_scancodes{};
+  std::array<std::uint8_t, 24> dial_key_scancodes = window::kDialKeyScancodes;
 
   // --- Dialer counters
   std::uint8_t pulses_left = 0;
   std::uint8_t dial_delay_ticks = 0;
-  std::int8_t pulse_phase = kFirstPulsePhase;
+  std::int8_t pulse_phase = dialer::kFirstPulsePhase;
   std::uint8_t redial_count = 0;
-  std::uint16_t dial_timeout_ticks = kDialToneWaitTicks;
-  std::uint8_t tone_ticks = kToneRunTicks;
+  std::uint16_t dial_timeout_ticks = dialer::kToneWaitTicks;
+  std::uint8_t tone_ticks = dialer::kNoBurst;
   std::uint8_t last_burst = 0;
 
   // --- Alert
   std::uint8_t alert_phase = 0;
+  // Counted up by every hold that ends by its time-out (it wraps): a window opened by a call that
+  // no one has answered at the PC closes when it changes.
+  std::uint8_t hold_timeouts = 0;
 
   // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
   // that a call that comes while the previous number is still pending is not lost.
@@ -149,6 +158,7 @@ struct ResidentState {
   std::uint8_t cursor_width = pane_bar(kFirstFocus).width;
   std::uint16_t log_last_bar = kNewestLogBar;
   ScreenFileOp screen_file_op = ScreenFileOp::none;
+  std::uint16_t screen_saved_bytes = 0;  // bytes of tempor.tmp this opening wrote; only they come back
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;
@@ -160,6 +170,9 @@ struct ResidentState {
   // calls of a window operation, so it never moves record_pos under one: a field write after a key
   // wait lands in the record that was being edited.
   std::uint32_t caller_record_pos = 0;
+  // The record position the phone-book pane was last drawn from: a field edit writes into the
+  // record on the screen, whatever record_pos has become while the user typed.
+  std::uint32_t drawn_record_pos = 322;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -167,6 +180,9 @@ struct ResidentState {
   std::uint8_t search_len = 0;
   std::array<char, 20> search_text{};
   std::uint32_t search_pos = 0;
+  // 1 while search_pos is where a log search stopped (an entry offset); the phone-book search
+  // leaves a record position there, from which Shift+F7 in the log does not continue.
+  std::uint8_t search_in_log = 0;
 
   // --- The far-pointer cells in which each hook keeps the handler it replaced
   pc::FarPtr prev_timer{};      // INT 08h
@@ -240,9 +256,9 @@ static_assert(std::is_standard_layout_v<ResidentState>);
 static_assert(std::is_trivially_copyable_v<ResidentState>);
 static_assert(std::is_trivially_destructible_v<ResidentState>);
 // Named states and defaults change no byte of the block: its size and the coded bytes' places.
-static_assert(sizeof(ResidentState) == 1992);
+static_assert(sizeof(ResidentState) == 2020);
 static_assert(offsetof(ResidentState, window_state) == 16 && offsetof(ResidentState, dial_state) == 17);
-static_assert(offsetof(ResidentState, focus_pane) == 1043 && offsetof(ResidentState, screen_file_op) == 1054);
+static_assert(offsetof(ResidentState, focus_pane) == 1064 && offsetof(ResidentState, screen_file_op) == 1076);
 static_assert(sizeof(WindowState) == 1 && sizeof(DialState) == 1 && sizeof(FocusPane) == 1 &&
               sizeof(ScreenFileOp) == 1);
 
