@@ -6,3 +6,5 @@ key Enter
 after 1 picture banner.png
 after 1 call 2334567 category 1 start request
 after 12 trace-picture incoming-call.png 2.8 5.8
+# Show Wind. is on, so the logged call has opened ZIB's window over the prompt.
+after 1 picture window.png
