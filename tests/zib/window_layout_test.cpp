@@ -24,6 +24,11 @@ WindowPc open_window() {
   return WindowPc({.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}}});
 }
 
+// Neither the book nor the log: the installer made the default book, which goes again.
+void without_files(WindowPc& pc) {
+  std::filesystem::remove(pc.file("notebook.dbf"));
+}
+
 // --- Primitives, on a bare machine's video memory
 
 struct Screen {
@@ -132,6 +137,7 @@ TEST(CycleFocus, VisitsLogDialBookOptionsPassingOverPanesWhoseFileIsNotOpen) {
 
 TEST(Frame, LinesCornersAndLabelsInTheirColoursWithNoJunctions) {
   WindowPc pc = open_window();
+  without_files(pc);
   pc.hotkey();
   auto expect_run = [&](int row, int col, const std::string& chars, std::uint8_t attr) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -152,6 +158,8 @@ TEST(Frame, LinesCornersAndLabelsInTheirColoursWithNoJunctions) {
   }
   for (int row = 1; row <= 6; ++row) expect_run(row, 60, "\xB3", kBorder);
   expect_run(1, 1, std::string(59, ' '), kBorder);
+  expect_run(4, 1, std::string(26, ' '), kBorder);
+  expect_run(4, 27, "File not found", kMenu);  // no book
   expect_run(8, 1, std::string(78, ' '), kBorder);
   expect_run(19, 1, std::string(78, ' '), kBorder);
   expect_run(21, 1, " ", kBorder);
@@ -167,14 +175,6 @@ TEST(Frame, LinesCornersAndLabelsInTheirColoursWithNoJunctions) {
   expect_run(1, 73, " ", kCursor);
   expect_run(1, 77, " ", kCursor);
   expect_run(23, 2, "F10-Reset TAB-Select PgUp/Dn-Change", kHelp);
-}
-
-TEST(Frame, TheBookAreaSaysFileNotFoundWithoutABook) {
-  WindowPc pc = open_window();
-  std::filesystem::remove(pc.file("notebook.dbf"));
-  pc.hotkey();
-  EXPECT_EQ(pc.text(4, 27, 14), "File not found");
-  EXPECT_EQ(pc.cell(4, 27).attr, kMenu);
 }
 
 // --- The key loop
@@ -251,6 +251,7 @@ TEST(KeyLoop, ShiftTabAndKeypadDigitsWithNumLockDoNothing) {
 
 TEST(KeyLoop, TabAlternatesDialAndOptionsWhenNeitherFileIsOpenAndRepaintsTheBar) {
   WindowPc pc = open_window();
+  without_files(pc);
   pc.hotkey();
   auto attrs = [&](int row, int col, int n) {
     std::vector<std::uint8_t> a;
@@ -275,6 +276,7 @@ TEST(KeyLoop, ReopensOnTheNextAvailablePaneWhenTheKeptOneHasNoFile) {
   };
   for (Case c : {Case{pane::kLog, pane::kDial}, Case{pane::kBook, pane::kOptions}}) {
     WindowPc pc = open_window();
+    without_files(pc);
     enter_pane(pc.state(), c.kept);
     pc.hotkey();
     EXPECT_EQ(pc.state().focus_pane, c.opened) << int{c.kept};

@@ -245,6 +245,8 @@ void run_key_loop(pc::Cpu& cpu, core::ResidentState& s) {
         book_pane::redraw(cpu, s);
         [[fallthrough]];
       case Redraw::log:
+        log_pane::redraw(cpu, s);
+        [[fallthrough]];
       case Redraw::options:
         options_pane::draw_values(cpu, s);
         [[fallthrough]];
