@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/line/line_hold.h"
 
@@ -106,6 +107,30 @@ TEST(CallWindow, F10FreesTheHeldLineWithInterruptsOffThroughout) {
   EXPECT_FALSE(mcr.writes.back().interrupts) << "no tick can come between the release's stores";
   w.pc.run_for(1);
   EXPECT_EQ(w.pc.m.com(1).mcr(), 0x08) << "nothing loops the line again";
+}
+
+// A call while a window opened by the hotkey over a busy program is open: the call-record task runs
+// in a tick underneath it and finds the caller, and the next record drawing shows that record.
+TEST(CallWindow, ACallerFoundWhileTheWindowIsOpenIsShownAtTheNextRecordDrawing) {
+  auto book = records::testing::make_book({{"1111111", "A"}, {"2222222", "B"}, {"2334567", "Caller"}});
+  WindowPc pc(
+      {.line = true,
+       .files = {{"config.zib", config_bytes(0x09)}, {"notebook.dbf", std::string(book.begin(), book.end())}},
+       .autoexec = {"ZIB 1", "BUSY"}});
+  pc.run_for(0.5);
+  pc.hotkey();
+  ASSERT_EQ(pc.state().window_state, 2);
+  pc.line->place_call(call_from_2334567());
+  pc.run_for(6);
+  EXPECT_EQ(pc.get("zib.log").size(), 68u) << "recorded while the window is open";
+  EXPECT_EQ(pc.state().caller_record_pos, 792u);
+  EXPECT_EQ(pc.text(3, 9, 6), "A     ") << "record 0 until the record is drawn again";
+  pc.keys({pc::scan::kTab, pc::scan::kTab});  // the dial pane, then the book
+  ASSERT_EQ(pc.state().focus_pane, 2);
+  pc.key(pc::scan::kPgUp);  // on record 0 it stays there, and the record is drawn again
+  EXPECT_EQ(pc.state().record_pos, 792u);
+  EXPECT_EQ(pc.state().caller_record_pos, 0u);
+  EXPECT_EQ(pc.text(3, 9, 6), "Caller");
 }
 
 }  // namespace
