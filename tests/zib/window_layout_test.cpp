@@ -184,9 +184,10 @@ std::uint8_t mcr(WindowPc& pc) {
 }
 
 TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
-  WindowPc pc = open_window();
+  WindowPc pc(
+      {.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}, {"zib.log", std::string(68, ' ')}}});
   pc.hotkey();
-  for (std::uint8_t focus : {pane::kOptions, pane::kDial}) {
+  for (std::uint8_t focus : {pane::kOptions, pane::kLog, pane::kDial, pane::kBook}) {
     ASSERT_EQ(pc.state().focus_pane, focus);
     pc.m.memory.write8(pc.segment(), screen::char_at(23, 60), 'X');
     pc.key(pc::scan::kF10);
@@ -196,7 +197,7 @@ TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
     EXPECT_EQ(mcr(pc), 0x08) << "OUT2 only: the line is free";
     EXPECT_EQ(pc.cell(23, 60).ch, 'X') << "F10 redraws nothing";
     pc.type("x");  // a key of no pane: the help line and the bar are drawn again
-    EXPECT_EQ(pc.cell(23, 60).ch, ' ');
+    EXPECT_NE(pc.cell(23, 60).ch, 'X');
     pc.key(pc::scan::kTab);
   }
 }
