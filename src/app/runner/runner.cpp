@@ -13,6 +13,7 @@
 
 #include "app/cp437.h"
 #include "app/outputs/run_outputs.h"
+#include "app/outputs/sound.h"
 #include "app/pc_setup.h"
 
 namespace zib::app {
@@ -617,9 +618,9 @@ void Runner::run_until(const Step& s) {
 std::shared_ptr<const phone::Recording> Runner::recording(const std::string& path) const {
   std::filesystem::path p = path;
   try {
-    return std::make_shared<phone::Recording>(
-        phone::Recording::from_wav((p.is_absolute() ? p : base_ / p).string()));
-  } catch (const std::runtime_error& e) {
+    SoundFile f = read_sound(p.is_absolute() ? p : base_ / p);
+    return std::make_shared<phone::Recording>(std::move(f.samples), f.rate);
+  } catch (const std::exception& e) {
     throw ScriptError{e.what()};
   }
 }
