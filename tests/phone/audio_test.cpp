@@ -7,7 +7,9 @@
 #include <fstream>
 #include <numbers>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
+#include "support/mcr_values.h"
+#include "support/temp_dir.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -23,7 +25,7 @@ void noisy_call(Line& line, pc::Machine& m) {
   call.request_wait = milliseconds(100);
   line.place_call(call);
   m.run_until(seconds(0.2));
-  m.com(1).write(kMcr, 0x02);
+  m.com(1).write(kMcr, mcr_value::kListen);
   m.run_until(seconds(2));
 }
 
@@ -57,7 +59,7 @@ TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   call.frequency_error = 0.015;
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(1));
   // the first symbol, C: 1100 + 1700 Hz, analysed over 32 ms of its middle at 16 kHz
   pc::Ticks start = events(EventKind::symbol_sent).at(0).time + milliseconds(4);
@@ -90,7 +92,7 @@ TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceBandLimitedBetweenItsSamples) {
   call.request_wait = milliseconds(100);
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(0.5));
   pc::Ticks put_through = events(EventKind::tone_on).at(0).time;
   const double full_scale = sine_peak(3.14);
@@ -145,11 +147,11 @@ TEST_F(Audio, RtsSwitchedWhileDtrHoldsTheLinePutsItsSquareWaveOnTheLine) {
   call.frames_per_request = 0;
   call.request_wait = seconds(10);
   line.place_call(call);
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(milliseconds(100));
   pc::Ticks start = m.now();
   request_burst(true);
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   const pc::Ticks period = pc::kMasterHz / 8000;
   std::vector<double> x;
   for (int n = 0; n < 480; ++n) x.push_back(line.audio(start + milliseconds(10) + n * period));
@@ -164,7 +166,7 @@ TEST_F(Audio, CtsIsLowWhileRtsIsOffWhateverTheLineCarries) {
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   int high = 0;
   for (int n = 0; n < 400; ++n) {
     at(seconds(0.2) + n * kSamplePeriod);
