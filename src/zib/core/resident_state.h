@@ -113,6 +113,7 @@ struct ResidentState {
   std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
+  std::uint8_t symbol_count = 0;  // symbols the latest attempt stored: the rest of the buffer is stale
   std::array<dialer::WeightPair, 20> dialtone_weights = dialer::kDialtoneWeights;
   std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
   std::uint16_t warble_next = 0;  // index of the next warble_table entry
