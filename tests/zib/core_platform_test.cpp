@@ -72,6 +72,37 @@ unsigned serial_vector(int com) {
   return seen;
 }
 
+// What the simulated PIC gives on port 20h after each of ZIB's read selections, and the ISR while
+// the timer's interrupt is served: {IRR read, ISR read, ISR in the timer handler}.
+struct PicReads {
+  unsigned irr, isr, in_timer;
+};
+PicReads pic_reads() {
+  pc::Machine m;
+  PicReads r{};
+  m.pic.write(port::kPicMask, 0xFF);
+  m.pic.set_line(4, true);  // requested, masked: in the IRR, never in service
+  m.pic.write(port::kPicCommand, pic::kReadIrr);
+  r.irr = m.pic.read(port::kPicCommand) == m.pic.irr() && m.pic.irr() != m.pic.isr() ? m.pic.irr() : 0;
+  m.pic.write(port::kPicCommand, pic::kReadIsr);
+  r.isr = m.pic.read(port::kPicCommand) == m.pic.isr() ? m.pic.irr() : 0;
+  m.pic.set_line(4, false);
+  auto prev = m.cpu.vector(vector::kTimer);
+  m.cpu.set_vector(vector::kTimer, m.cpu.define_code({0x5000, 0x80}, [&](pc::Registers& regs) {
+    m.cpu.out(port::kPicCommand, pic::kReadIsr);
+    r.in_timer = m.cpu.in(port::kPicCommand);
+    m.cpu.set_vector(vector::kTimer, prev);
+    m.cpu.chain(prev, regs);
+  }));
+  m.start([&] {
+    m.cpu.out(port::kPicMask, pic::kAllIrqsEnabled);
+    for (;;) m.cpu.spend(pc::microseconds(10));
+  });
+  m.run_for(pc::milliseconds(60));
+  m.stop();
+  return r;
+}
+
 // The mode byte the simulated channel 2 shows after ZIB's control byte and a two-byte count:
 // channel 2, LSB then MSB when the count arrived whole, its mode, binary.
 unsigned channel2_control_seen() {
@@ -148,10 +179,14 @@ std::vector<Fact> facts() {
   test_support::TempDir dir("zib-platform");
   pc::Dos dos(m, pc::DosConfig{dir.path});
   const pc::Cpu& cpu = m.cpu;
+  const PicReads reads = pic_reads();
   std::vector<Fact> f = {
       {"port::kPicCommand", port::kPicCommand, pc::Pic::kCommandPort},
       {"port::kPicMask", port::kPicMask, pc::Pic::kDataPort},
       {"pic::kNonSpecificEoi", pic::kNonSpecificEoi, pc::Pic::kNonSpecificEoi},
+      {"pic::kReadIrr selects the IRR", 0x10, reads.irr},
+      {"pic::kReadIsr selects the ISR", 0x10, reads.isr},
+      {"pic::kTimerIrq", pic::kTimerIrq, reads.in_timer},
       {"port::kPitChannel2", port::kPitChannel2, pc::Pit::kChannel2Port},
       {"port::kPitControl", port::kPitControl, pc::Pit::kControlPort},
       {"pit::kChannel2SquareWave", pit::kChannel2SquareWave, channel2_control_seen()},

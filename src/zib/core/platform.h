@@ -24,6 +24,9 @@ inline constexpr std::uint16_t kVgaAttribute = 0x3C0;  // VGA attribute controll
 
 namespace pic {
 inline constexpr std::uint8_t kNonSpecificEoi = 0x20;
+inline constexpr std::uint8_t kReadIsr = 0x0B;         // OCW3: the next read of port 20h gives the ISR
+inline constexpr std::uint8_t kReadIrr = 0x0A;         // OCW3: ... the IRR, as the BIOS leaves it
+inline constexpr std::uint8_t kTimerIrq = 0x01;        // IRQ 0's bit in the ISR
 inline constexpr std::uint8_t kAllIrqsEnabled = 0x00;  // mask register value
 }  // namespace pic
 

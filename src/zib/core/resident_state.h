@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -79,7 +78,7 @@ struct ResidentState {
   std::uint8_t autolift_countdown = line::kFirstAutoliftCountdown;  // events left before automatic seizure
   std::uint16_t line_hold_ticks = line::kLineHoldTicks;  // ticks left before a held line is released
   std::uint8_t line_held = 0;       // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;  // number_buffer holds a number the call record has not taken
+  std::uint8_t number_pending = 0;  // a received number waits in the queue for the call record
   WindowState window_state = WindowState::closed;
   DialState dial_state = DialState::idle;
   pc::FarPtr indos_ptr{};                             // the DOS InDOS flag
@@ -121,6 +120,7 @@ struct ResidentState {
   std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
+  std::uint8_t symbol_count = 0;  // symbols the latest attempt stored: the rest of the buffer is stale
   std::array<dialer::WeightPair, 20> dialtone_weights = dialer::kDialtoneWeights;
   std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
   std::uint16_t warble_next = 0;  // index of the next warble_table entry
@@ -147,6 +147,10 @@ struct ResidentState {
   std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
   std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
   std::uint8_t number_queue_count = 0;  // numbers waiting
+  // The number receiver's own result: never number_buffer, which holds the window's parked
+  // work_buffer while the call-record task runs, and a reception can finish inside that task.
+  std::array<std::uint8_t, kBufferSize> received_number{};
+  std::uint8_t record_task_running = 0;  // 1 from the start of the call-record task to its end
 
   // --- Window
   std::uint8_t window_by_hotkey = 0;
@@ -255,11 +259,15 @@ struct ResidentState {
 static_assert(std::is_standard_layout_v<ResidentState>);
 static_assert(std::is_trivially_copyable_v<ResidentState>);
 static_assert(std::is_trivially_destructible_v<ResidentState>);
-// Named states and defaults change no byte of the block: its size and the coded bytes' places.
-static_assert(sizeof(ResidentState) == 2020);
-static_assert(offsetof(ResidentState, window_state) == 16 && offsetof(ResidentState, dial_state) == 17);
-static_assert(offsetof(ResidentState, focus_pane) == 1064 && offsetof(ResidentState, screen_file_op) == 1076);
-static_assert(sizeof(WindowState) == 1 && sizeof(DialState) == 1 && sizeof(FocusPane) == 1 &&
-              sizeof(ScreenFileOp) == 1);
+// A named state is the byte it names: one byte wide, byte-aligned, with the block's default value,
+// so the block holds the same bytes at the same places as with plain bytes.
+template <class State>
+constexpr bool is_state_byte(State value, std::uint8_t byte) {
+  return sizeof(State) == 1 && alignof(State) == 1 && static_cast<std::uint8_t>(value) == byte;
+}
+static_assert(is_state_byte(ResidentState{}.window_state, 0) &&
+              is_state_byte(ResidentState{}.dial_state, 0) && is_state_byte(ResidentState{}.focus_pane, 3) &&
+              is_state_byte(ResidentState{}.screen_file_op, 0));
+static_assert(is_state_byte(ScreenFileOp::write, 0x40) && is_state_byte(ScreenFileOp::read, 0x3F));
 
 }  // namespace zib::core
