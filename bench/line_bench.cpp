@@ -21,8 +21,8 @@
 #include <random>
 #include <string>
 
-#include "../tests/zib/line_test_support.h"
 #include "phone/line.h"
+#include "support/zib_line_bench.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/number_receiver.h"
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "app/drive.h"
-#include "app/terminal/options.h"
+#include "app/outputs/run_outputs.h"
 #include "app/runner/runner.h"
+#include "app/terminal/options.h"
 #include "app/terminal/session.h"
 #include "app/terminal/tty.h"
 
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A recording that cannot be written would be lost only on quitting: refuse to start instead.
+  for (const auto& path : {options.trace, options.sound, options.line_sound})
+    if (!path.empty())
+      if (std::string e = unwritable_reason(path); !e.empty()) return fail(e);
+  if (std::string e = unwritable_reason(unused_path(options.picture)); !e.empty()) return fail(e);
   if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO))
     return fail("standard input and output must be a terminal");
   const bool given = !options.drive.empty();

@@ -15,12 +15,14 @@
 
 #include "app/outputs/font.h"
 #include "app/outputs/image.h"
+#include "app/outputs/run_outputs.h"
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
 #include "app/outputs/trace.h"
 #include "app/runner/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -30,15 +32,9 @@ namespace fs = std::filesystem;
 // A file in the test's own temporary directory, removed with the fixture.
 class OutputFiles : public testing::Test {
  protected:
-  OutputFiles() {
-    std::string t = (fs::temp_directory_path() / "zib-outputs-XXXXXX").string();
-    if (!mkdtemp(t.data())) throw std::runtime_error("no temporary directory");
-    dir_ = t;
-  }
-  ~OutputFiles() override { fs::remove_all(dir_); }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return dir_.path / name; }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"zib-outputs"};
 };
 
 // --- Screen pictures
@@ -148,6 +144,46 @@ TEST_F(ScreenPicture, CursorAndDarkScreen) {
   poke(2, 2, 0xDB, 0x0F);
   d = picture("off.png");
   EXPECT_EQ(d.at(2 * 9 + 3, 2 * 16 + 8), kBlack);
+}
+
+// The monochrome monitor: the MDA's looks in the phosphor's colour on black, never the VGA palette's
+// dark blue that the monochrome palette values would give.
+TEST_F(ScreenPicture, MonochromeLooksInThePhosphorsColour) {
+  pc::MachineConfig config;
+  config.monochrome = true;
+  pc::Machine mono(config);
+  auto poke_mono = [&](int col, std::uint8_t ch, std::uint8_t attr) {
+    mono.memory.write8(pc::kMonoTextSegment, static_cast<std::uint16_t>(col * 2), ch);
+    mono.memory.write8(pc::kMonoTextSegment, static_cast<std::uint16_t>(col * 2 + 1), attr);
+  };
+  poke_mono(0, 'A', 0x07);   // normal
+  poke_mono(1, 'A', 0x0F);   // bright
+  poke_mono(2, 'A', 0x01);   // underlined
+  poke_mono(3, 'A', 0x70);   // reverse
+  poke_mono(4, 0xDB, 0x00);  // invisible, even a full block
+  pc::Registers r;
+  r.ax = 0x0200;
+  r.dx = 0x1010;
+  mono.cpu.interrupt(0x10, r);
+  const int set = dot('A', 5, true), clear = dot('A', 5, false);
+  struct Case {
+    Phosphor phosphor;
+    Rgb normal, bright;
+  };
+  for (const Case c :
+       {Case{Phosphor::kGrey, kGrey, kWhite}, Case{Phosphor::kGreen, {0x20, 0xB0, 0x20}, {0x66, 0xFF, 0x66}},
+        Case{Phosphor::kAmber, {0xC0, 0x80, 0x00}, {0xFF, 0xB8, 0x30}}}) {
+    write_png(file("mono.png"), draw_screen(snapshot(mono.video), font, c.phosphor));
+    Decoded d = read_png(file("mono.png"));
+    EXPECT_EQ(d.at(set, 5), c.normal);
+    EXPECT_EQ(d.at(clear, 5), kBlack);
+    EXPECT_EQ(d.at(9 + set, 5), c.bright);
+    EXPECT_EQ(d.at(18 + clear, 15), c.normal) << "the underline is the cell's last scan line";
+    EXPECT_EQ(d.at(18 + clear, 5), kBlack);
+    EXPECT_EQ(d.at(27 + set, 5), kBlack) << "reverse: the letter black";
+    EXPECT_EQ(d.at(27 + clear, 5), c.normal);
+    EXPECT_EQ(d.at(36 + 4, 8), kBlack) << "invisible";
+  }
 }
 
 // A PSF2 file in another glyph order, gzip-compressed: its Unicode table puts the glyphs in place.
@@ -393,7 +429,7 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
 
 // ZIB installed, a call it seizes by itself: every output of the run where the script puts it.
 TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
-  const std::string d = dir_.string() + "/";
+  const std::string d = dir_.path.string() + "/";
   std::ostringstream out;
   int status = run_script("trace " + d +
                               "run.vcd\n"
@@ -434,9 +470,55 @@ TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
   EXPECT_EQ(read_wav(file("line.wav")).samples.size(), 10u * 8000);
   EXPECT_EQ(read_wav(file("speaker.wav")).samples.size(), 10u * 44100);
 
+  for (const char* name : {"run.vcd", "speaker.wav", "line.wav", "screen.png", "call.png"})
+    EXPECT_NE(out.str().find("wrote " + d + name + "\n"), std::string::npos) << "the run lists " << name;
+
   status = run_script("at 1 trace-picture " + d + "x.png 2\n", "late.zs", out);
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(fs::exists(file("x.png")));
+}
+
+// The banner on a monochrome machine: its letters in the phosphor's normal grey, the screen around
+// them black.
+TEST_F(OutputFiles, MonochromeBannerPictureShowsItsText) {
+  std::ostringstream out;
+  const std::string png = file("banner.png").string();
+  ASSERT_EQ(
+      run_script(
+          "monochrome on\nat 1 type \"ZIB 1\"\nkey Enter\nafter 1 expect screen 3 3 \"Control\"\npicture " +
+              png + "\n",
+          "mono.zs", out),
+      0)
+      << out.str();
+  Decoded d = read_png(png);
+  int lit = 0, other = 0;
+  for (int y = 3 * 16; y < 4 * 16; ++y)
+    for (int x = 3 * 9; x < 10 * 9; ++x) {
+      Rgb p = d.at(x, y);
+      lit += p == kGrey;
+      other += !(p == kGrey) && !(p == kBlack);
+    }
+  EXPECT_GT(lit, 50) << "\"Control\" drawn bright";
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(d.at(700, 390), kBlack);
+}
+
+// Outputs that cannot be written are refused before the run, naming the file; a picture saved from
+// the terminal never replaces an earlier one.
+TEST_F(OutputFiles, UnwritableOutputsAreRefusedAndPicturesNumbered) {
+  EXPECT_EQ(unwritable_reason(file("a.vcd")), "");
+  EXPECT_NE(unwritable_reason(dir_.path / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
+  EXPECT_NE(unwritable_reason(dir_.path), "") << "a directory is no file";
+  std::ostringstream out;
+  EXPECT_EQ(run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out),
+            2);
+  EXPECT_NE(out.str().find("missing/run.vcd"), std::string::npos) << out.str();
+
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen.png"));
+  std::ofstream(file("zib-screen.png")) << "x";
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen-2.png"));
+  std::ofstream(file("zib-screen-2.png")) << "x";
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen-3.png"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/mcr_values.h"
+
 namespace zib::app {
 namespace {
 
@@ -29,14 +31,10 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
     KeyEvent key;
   };
   const Case cases[] = {
-      {"l", Kind::kToggleHandset, {}},
-      {"H", Kind::kCallerHangUp, {}},
-      {"d", Kind::kNextDialOutcome, {}},
-      {"q", Kind::kQuit, {}},
-      {"p", Kind::kScreenPicture, {}},
-      {"0", Kind::kKey, {keys::kF10}},
-      {"=", Kind::kKey, {keys::kF12}},
-      {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
+      {"l", Kind::kToggleHandset, {}},   {"H", Kind::kCallerHangUp, {}},
+      {"d", Kind::kNextDialOutcome, {}}, {"q", Kind::kQuit, {}},
+      {"p", Kind::kScreenPicture, {}},   {"0", Kind::kKey, {keys::kF10}},
+      {"=", Kind::kKey, {keys::kF12}},   {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
       {"\x1d", Kind::kKey, kPrefix},
   };
   for (const auto& c : cases) {
@@ -93,7 +91,7 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   v.dialled = "0891";
   v.handset_off_hook = true;
   v.port = 2;
-  v.mcr = 0x09;
+  v.mcr = test_support::mcr_value::kHeld;
   v.msr = 0xB0;
   v.speaker_on = true;
   v.speaker_hz = 1046.4;

@@ -84,9 +84,41 @@ until grep -aq " 2334567 " "$work/c/zib/zib.log" 2>/dev/null; do
   sleep 0.1
 done
 [ "$(stat -c %s "$work/c/zib/zib.log")" = 68 ] || fail "zib.log should hold exactly one 68-byte entry"
+# Two screen pictures: the second gets a file of its own, and the panel names each in full.
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen.png."
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen-2.png."
+[ -s "$work/zib-screen.png" ] && [ -s "$work/zib-screen-2.png" ] || fail "two pictures should be two files"
 # Quit from the panel: Ctrl+] then Q.
 tm send-keys C-] q
 expect_restored 0
+
+# Live sound, through a file-backed sound device (ALSA's file plugin in the home directory's
+# .asoundrc): what zib plays is the speaker's sound, sample for sample the WAV written for the same
+# run, with silence wherever the device ran ahead of the machine.
+cat > "$work/.asoundrc" <<EOF
+pcm.!default { type file; slave.pcm "null"; file "$work/played.raw"; format "raw" }
+EOF
+printf 'ring\a\r\n' > "$work/c/bell.txt"
+tm send-keys "clear; '$zib' --drive '$work/c' --sound '$work/speaker.wav'; echo \"exit=\$?\"; stty -g > after" Enter
+wait_for "Press <Ctrl+Alt+K>" 20
+tm send-keys "type c:\\bell.txt" Enter
+wait_for "ring"
+sleep 1  # the beep lasts 31/64 s of virtual time, paced to the wall clock
+tm send-keys C-] q
+expect_restored 0
+/usr/bin/python3 - "$work/played.raw" "$work/speaker.wav" <<'EOF' || fail "the sound played is not the speaker's"
+import array, sys, wave
+played = array.array("h", open(sys.argv[1], "rb").read())
+with wave.open(sys.argv[2]) as w:
+    written = array.array("h", w.readframes(w.getnframes()))
+p = [v for v in played if v]
+s = [v for v in written if v]
+assert len(p) > 10000, f"only {len(p)} sounding samples played"
+assert p == s[: len(p)], "played samples differ from the WAV's"
+EOF
+rm -f "$work/.asoundrc"
 
 # SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
 for sig in TERM HUP; do
@@ -109,5 +141,11 @@ grep -q "needs at least 80x28" <(tm capture-pane -p) || fail "no message for a s
 tm send-keys "clear; '$zib' --drive '$work/c' </dev/null; echo \"notty=\$?\"" Enter
 wait_for "notty=2"
 grep -q "must be a terminal" <(tm capture-pane -p) || fail "no message without a terminal"
+
+# An output that cannot be written is refused at the start, naming it, before the run is lost.
+tm send-keys "clear; '$zib' --drive '$work/c' --trace '$work/no/such/run.vcd'; echo \"badtrace=\$?\"" Enter
+wait_for "badtrace=2"
+grep -q "no/such/run.vcd" <(tm capture-pane -p) || fail "no message naming the unwritable trace"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "left on the alternate screen by the output check"
 
 echo "PASS"

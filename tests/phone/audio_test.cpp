@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
+#include "support/mcr_values.h"
+#include "support/temp_dir.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -22,7 +24,7 @@ void noisy_call(Line& line, pc::Machine& m) {
   call.request_wait = milliseconds(100);
   line.place_call(call);
   m.run_until(seconds(0.2));
-  m.com(1).write(kMcr, 0x02);
+  m.com(1).write(kMcr, mcr_value::kListen);
   m.run_until(seconds(2));
 }
 
@@ -56,7 +58,7 @@ TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   call.frequency_error = 0.015;
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(1));
   // the first symbol, C: 1100 + 1700 Hz, analysed over 32 ms of its middle at 16 kHz
   pc::Ticks start = events(EventKind::symbol_sent).at(0).time + milliseconds(4);
@@ -82,7 +84,7 @@ TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceReadAtTheSamplingInstant) {
   call.request_wait = milliseconds(100);
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(0.5));
   pc::Ticks put_through = events(EventKind::tone_on).at(0).time;
   const double full_scale = sine_peak(3.14);
@@ -97,8 +99,8 @@ TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceReadAtTheSamplingInstant) {
 }
 
 TEST(Recording, ReadsPcmWavAndRefusesOtherFiles) {
-  auto dir = std::filesystem::temp_directory_path();
-  auto path = (dir / "zib_phone_test.wav").string();
+  test_support::TempDir dir("zib-phone");
+  auto path = (dir.path / "recording.wav").string();
   const std::int16_t data[] = {0, 16384, -32768, 32767};
   {
     std::ofstream f(path, std::ios::binary);
@@ -139,11 +141,11 @@ TEST_F(Audio, RtsSwitchedWhileDtrHoldsTheLinePutsItsSquareWaveOnTheLine) {
   call.frames_per_request = 0;
   call.request_wait = seconds(10);
   line.place_call(call);
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(milliseconds(100));
   pc::Ticks start = m.now();
   request_burst(true);
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   const pc::Ticks period = pc::kMasterHz / 8000;
   std::vector<double> x;
   for (int n = 0; n < 480; ++n) x.push_back(line.audio(start + milliseconds(10) + n * period));
@@ -158,7 +160,7 @@ TEST_F(Audio, CtsIsLowWhileRtsIsOffWhateverTheLineCarries) {
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.1));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   int high = 0;
   for (int n = 0; n < 400; ++n) {
     at(seconds(0.2) + n * kSamplePeriod);

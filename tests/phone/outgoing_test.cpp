@@ -2,7 +2,8 @@
 // exchange gives for the dialled number.
 #include <gtest/gtest.h>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
+#include "support/mcr_values.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -14,7 +15,7 @@ using pc::timer_ticks;
 class Outgoing : public LineTest {
  protected:
   // Seizes the line for listening, as the dialler does at the start of an attempt.
-  void seize() { mcr(0x02); }
+  void seize() { mcr(mcr_value::kListen); }
 
   // Pulses the digits at one tick break, one tick make, 21 ticks of make from the last make of a
   // digit to the next break, 10 pulses for 0; listening (0Ah) after the last digit.
@@ -24,13 +25,13 @@ class Outgoing : public LineTest {
       int pulses = digits[d] == '0' ? 10 : digits[d] - '0';
       for (int p = 0; p < pulses; ++p) {
         at(t);
-        mcr(0x08);
+        mcr(mcr_value::kIdle);
         t += timer_ticks(1);
         at(t);
-        mcr(0x09);
+        mcr(mcr_value::kHeld);
         t += timer_ticks(p + 1 < pulses ? 1 : 21);
       }
-      if (d + 1 == digits.size()) mcr(0x0A);
+      if (d + 1 == digits.size()) mcr(mcr_value::kListenEvents);
     }
     at(t);
   }
@@ -188,7 +189,7 @@ TEST_F(Outgoing, AnOpenLoopLongerThanAPulseEndsTheCall) {
   at(seconds(1));
   dial("3");
   at(m.now() + seconds(1));
-  mcr(0x08);
+  mcr(mcr_value::kIdle);
   pc::Ticks open = m.now();
   at(open + milliseconds(300));
   auto cleared = events(EventKind::call_cleared);

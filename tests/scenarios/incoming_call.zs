@@ -12,6 +12,10 @@ handset lift
 after 1 expect port 3FC 08
 handset replace
 hangup
+# Show Wind. is on: the logged call opened the window, which waits at the prompt for a key
+expect screen 0 66 "v0.04"
+key Esc
+after 0.5 expect screen 0 0 "C:\>ZIB 1"
 # a second caller, whose number has three equal digits and a category equal to its last digit
 after 10 call 5552227 category 7 start answer snr 30 twist 3 error -1
 after 12 expect file C:\ZIB\ZIB.LOG size 136

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/resident_image.h"
@@ -23,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (fs::temp_directory_path() / "zib-core-XXXXXX").string();
-    path_ = fs::path(mkdtemp(pattern.data()));
-  }
-  ~TempDrive() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 Bytes read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -51,10 +38,10 @@ void write_file(const fs::path& p, const Bytes& b) {
 class ZibStart {
  public:
   explicit ZibStart(pc::MachineConfig cfg = {}, std::string image = "C:\\TOOLS\\ZIB.EXE")
-      : m(cfg), dos(m, {drive.path()}), image_(std::move(image)) {
+      : m(cfg), dos(m, {drive.path}), image_(std::move(image)) {
     auto dir = image_.substr(3, image_.rfind('\\') - 3);
-    fs::create_directories(drive.path() / dir);
-    host_dir = drive.path() / dir;
+    fs::create_directories(drive.path / dir);
+    host_dir = drive.path / dir;
     dos.register_program(
         {"ZIB", image_, image::kProgramParagraphs, [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
            psp = p;
@@ -94,7 +81,7 @@ class ZibStart {
     return true;
   }
 
-  TempDrive drive;
+  test_support::TempDir drive{"zib-core"};
   pc::Machine m;
   pc::Dos dos;
   fs::path host_dir;
@@ -305,7 +292,7 @@ TEST(Installer, ADotInTheDirectoryNameMovesTheFilesUp) {
   ZibStart z({}, "C:\\A.B\\ZIB.EXE");
   z.run(" 1");
   EXPECT_EQ(z.m.memory.read_asciiz(z.psp, 0x70), "C:\\notebook.dbf");
-  EXPECT_EQ(read_file(z.drive.path() / "notebook.dbf").size(), 557u);
+  EXPECT_EQ(read_file(z.drive.path / "notebook.dbf").size(), 557u);
 }
 
 TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {

@@ -13,6 +13,8 @@
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 
@@ -36,8 +38,6 @@ phone::IncomingCall call_from_2334567() {
 class Installed {
  public:
   explicit Installed(std::uint8_t option_flags) {
-    std::string t = (fs::temp_directory_path() / "zib-line-XXXXXX").string();
-    drive_ = mkdtemp(t.data());
     m = std::make_unique<pc::Machine>();
     dos = std::make_unique<pc::Dos>(*m, pc::DosConfig{drive_, {}});
     dos->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
@@ -58,8 +58,6 @@ class Installed {
     m->stop();
     line.reset();
     dos.reset();
-    std::error_code ec;
-    fs::remove_all(drive_, ec);
   }
 
   core::ResidentState& state() { return core::resident_state_at(m->memory, psp); }
@@ -94,7 +92,8 @@ class Installed {
     }
     return drive_ / "zib";
   }
-  fs::path drive_;
+  test_support::TempDir temp_{"zib-line"};
+  const fs::path drive_ = temp_.path;
 };
 
 TEST(IncomingCall, AnsweredAtTheHandset) {
@@ -109,7 +108,7 @@ TEST(IncomingCall, AnsweredAtTheHandset) {
   EXPECT_EQ(pc.logged(), std::vector<std::string>{"2334567"});
   // DCD high from the handset: the hold let go after 10 ticks; the call goes on at the set.
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_FALSE(pc.m->system_port.speaker_sounding());
 }
 
@@ -124,7 +123,7 @@ TEST(IncomingCall, SeizedByAutolift) {
   // Nobody lifts the handset: the hold times out after 1200 ticks.
   pc.m->run_until(pc::seconds(3) + pc::timer_ticks(1200));
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_EQ(pc.state().line_hold_ticks, 1200);
 }
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "support/mcr_values.h"
+#include "support/zib_line_bench.h"
 #include "zib/line/number_receiver.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {
@@ -41,9 +42,10 @@ TEST_P(NumberReceiver, WorkedExample) {
   std::string stored = r.stored;
   EXPECT_EQ(ok, !stored.empty());
   EXPECT_EQ(b.frames_begun, r.frames_read);
-  EXPECT_EQ(b.tap.count(0x0B), r.bursts * 43);  // 43 high and 42 low writes per burst
-  EXPECT_EQ(b.tap.count(0x09), r.bursts * 42);
-  EXPECT_EQ(b.tap.writes.back().value, 0x02);
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kToneHigh),
+            r.bursts * 43);  // 43 high and 42 low writes per burst
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kHeld), r.bursts * 42);
+  EXPECT_EQ(b.tap.writes.back().value, test_support::mcr_value::kListen);
   if (ok) {
     EXPECT_EQ(std::string(b.st.symbol_buffer.begin(), b.st.symbol_buffer.begin() + stored.size()), stored);
     EXPECT_EQ(number_of(b.st), padded(r.number));

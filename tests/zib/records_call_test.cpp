@@ -1,7 +1,7 @@
 // The call-record task: from a received number to a 68-byte entry in zib.log.
 #include <gtest/gtest.h>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/core/dispatch.h"
 #include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"

@@ -3,7 +3,7 @@
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_hold.h"
 #include "zib/records/call_recorder.h"
-#include "zib/window/window.h"
+#include "zib/window/activation.h"
 
 namespace zib::core {
 

@@ -14,7 +14,7 @@
 #include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
 #include "zib/records/dos_file.h"
-#include "zib/window/window.h"
+#include "zib/window/activation.h"
 
 namespace zib::core {
 

@@ -129,6 +129,9 @@ struct ResidentState {
 
   // --- Alert
   std::uint8_t alert_phase = 0;
+  // Counted up by every hold that ends by its time-out (it wraps): a window opened by a call that
+  // no one has answered at the PC closes when it changes.
+  std::uint8_t hold_timeouts = 0;
 
   // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
   // that a call that comes while the previous number is still pending is not lost.
@@ -147,6 +150,7 @@ struct ResidentState {
   std::uint8_t cursor_width = 5;
   std::uint16_t log_last_bar = 0x0AA3;
   std::uint8_t screen_file_op = 0;
+  std::uint16_t screen_saved_bytes = 0;  // bytes of tempor.tmp this opening wrote; only they come back
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;
@@ -158,6 +162,9 @@ struct ResidentState {
   // calls of a window operation, so it never moves record_pos under one: a field write after a key
   // wait lands in the record that was being edited.
   std::uint32_t caller_record_pos = 0;
+  // The record position the phone-book pane was last drawn from: a field edit writes into the
+  // record on the screen, whatever record_pos has become while the user typed.
+  std::uint32_t drawn_record_pos = 322;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -165,6 +172,9 @@ struct ResidentState {
   std::uint8_t search_len = 0;
   std::array<char, 20> search_text{};
   std::uint32_t search_pos = 0;
+  // 1 while search_pos is where a log search stopped (an entry offset); the phone-book search
+  // leaves a record position there, from which Shift+F7 in the log does not continue.
+  std::uint8_t search_in_log = 0;
 
   // --- The far-pointer cells in which each hook keeps the handler it replaced
   pc::FarPtr prev_timer{};      // INT 08h

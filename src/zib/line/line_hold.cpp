@@ -58,7 +58,10 @@ void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
       released = true;
     }
   }
-  if (!released && --st.line_hold_ticks == 0) release_line(cpu, st);
+  if (!released && --st.line_hold_ticks == 0) {
+    release_line(cpu, st);
+    ++st.hold_timeouts;
+  }
   if (enabled) cpu.sti();
 }
 
