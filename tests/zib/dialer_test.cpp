@@ -10,12 +10,12 @@
 
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/zib_line_bench.h"
 #include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
-#include "support/zib_line_bench.h"
 
 namespace zib::dialer {
 namespace {
