@@ -129,26 +129,38 @@ class Painter {
 // --- DOS and the BIOS
 inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
 
+namespace bios {
+inline constexpr std::uint8_t kVideo = 0x10;
+inline constexpr std::uint8_t kSetMode = 0x00;
+inline constexpr std::uint8_t kColourText80 = 0x03;
+inline constexpr std::uint8_t kSetCursorShape = 0x01;
+inline constexpr std::uint16_t kNoCursor = 0x2000;  // start line bit 5
+inline constexpr std::uint8_t kKeyboard = 0x16;
+inline constexpr std::uint8_t kWaitKey = 0x00;
+inline constexpr std::uint8_t kDos = 0x21;
+}  // namespace bios
+
 std::uint16_t wait_key(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x00);
-  cpu.interrupt(0x16, r);
+  r.set_ah(bios::kWaitKey);
+  cpu.interrupt(bios::kKeyboard, r);
   return r.ax;
 }
 
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x01);
-  r.cx = 0x2000;  // start line bit 5: no cursor
-  cpu.interrupt(0x10, r);
+  r.set_ah(bios::kSetCursorShape);
+  r.cx = bios::kNoCursor;
+  cpu.interrupt(bios::kVideo, r);
 }
 
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
 // BIOS gives its own text mode instead.
 void text_mode_again(pc::Cpu& cpu) {
   pc::Registers r;
-  r.ax = 0x0003;
-  cpu.interrupt(0x10, r);
+  r.set_ah(bios::kSetMode);
+  r.set_al(bios::kColourText80);
+  cpu.interrupt(bios::kVideo, r);
 }
 
 // By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
@@ -160,7 +172,7 @@ bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
   r.cx = core::Settings::kSize;
   r.ds = s.dos_buffer.segment;
   r.dx = s.dos_buffer.offset;
-  cpu.interrupt(0x21, r);
+  cpu.interrupt(bios::kDos, r);
   if (r.carry()) return false;
   for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
     s.settings.byte(i) =
