@@ -72,13 +72,16 @@ void Cpu::halt() {
 std::uint8_t Cpu::in(std::uint16_t port) {
   ++port_accesses_;
   spend(costs_.port_access);
-  return ports_.read(port);
+  std::uint8_t v = ports_.read(port);
+  if (port_tap_) port_tap_({now_, port, v, false});
+  return v;
 }
 
 void Cpu::out(std::uint16_t port, std::uint8_t value) {
   ++port_accesses_;
   spend(costs_.port_access);
   ports_.write(port, value);
+  if (port_tap_) port_tap_({now_, port, value, true});
 }
 
 void Cpu::run_code(FarPtr where, Registers& regs) {
@@ -102,6 +105,8 @@ void Cpu::chain(FarPtr handler, Registers& regs) {
   interrupt_flag_ = saved;
 }
 
-void Cpu::call(FarPtr routine, Registers& regs) { run_code(routine, regs); }
+void Cpu::call(FarPtr routine, Registers& regs) {
+  run_code(routine, regs);
+}
 
 }  // namespace zib::pc

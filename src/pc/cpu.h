@@ -41,7 +41,9 @@ struct Registers {
   static std::uint8_t lo(std::uint16_t r) { return static_cast<std::uint8_t>(r); }
   static std::uint8_t hi(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
   static void set_lo(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
-  static void set_hi(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8)); }
+  static void set_hi(std::uint16_t& r, std::uint8_t v) {
+    r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
+  }
 
   std::uint8_t al() const { return lo(ax); }
   std::uint8_t ah() const { return hi(ax); }
@@ -94,8 +96,7 @@ class Cpu {
     Ticks io_delay;
   };
   static Costs costs_for(MachineClass mc) {
-    return mc == MachineClass::XT ? Costs{12 * kTicksPerXtCpuCycle, 15 * kTicksPerXtCpuCycle}
-                                  : Costs{14, 12};
+    return mc == MachineClass::XT ? Costs{12 * kTicksPerXtCpuCycle, 15 * kTicksPerXtCpuCycle} : Costs{14, 12};
   }
 
   Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc);
@@ -145,6 +146,14 @@ class Cpu {
 
   // Counts of what the CPU did, for tests and benchmarks.
   std::uint64_t port_accesses() const { return port_accesses_; }
+  // For tests: every port access as it completes, with the time it completed at.
+  struct PortAccess {
+    Ticks at;
+    std::uint16_t port;
+    std::uint8_t value;
+    bool write;
+  };
+  void on_port_access(std::function<void(const PortAccess&)> fn) { port_tap_ = std::move(fn); }
   std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
 
  private:
@@ -165,6 +174,7 @@ class Cpu {
   bool interrupt_flag_ = false;
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;
+  std::function<void(const PortAccess&)> port_tap_;
   std::uint64_t port_accesses_ = 0;
   std::uint64_t hardware_interrupts_ = 0;
 };
