@@ -13,10 +13,12 @@
 // interrupted in turn, which is real recursion on the host stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
@@ -68,13 +70,21 @@ struct Registers {
   void set_zero(bool on) { flags = on ? (flags | flags::kZero) : (flags & ~flags::kZero); }
 };
 
-// What the CPU asks of the interrupt controller at an interrupt acknowledge cycle.
+// The interrupt controller as the CPU sees it: its INT output, which the CPU samples at every point
+// where time moves, and the acknowledge cycle.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  virtual bool interrupt_requested() const = 0;
+  // High while a request may go to the CPU.
+  bool int_output() const { return int_output_; }
   // The vector of the highest-priority request, now in service.
   virtual std::uint8_t acknowledge() = 0;
+
+ protected:
+  void set_int_output(bool level) { int_output_ = level; }
+
+ private:
+  bool int_output_ = false;
 };
 
 // Thrown through whatever is running when the machine is shut down, to unwind the CPU's stack.
@@ -106,12 +116,32 @@ class Cpu {
   Ticks now() const { return now_; }
 
   // --- Time
-  void spend(Ticks work);  // the CPU is busy for this long
-  void halt();             // HLT: wait until the next event has fired
+  // The CPU is busy for this long. Most work ends before anything is due: no event, no interrupt
+  // to take, no pause; then the clock only moves on.
+  void spend(Ticks work) {
+    Ticks until = now_ + work;
+    if (until < sched_.next_time() && until < pause_at_ && !interrupt_due()) {
+      now_ = until;
+      return;
+    }
+    spend_until(until);
+  }
+  void halt();  // HLT: wait until the next event has fired
 
   // --- Ports
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  std::uint8_t in(std::uint16_t port) {
+    ++port_accesses_;
+    spend(costs_.port_access);
+    std::uint8_t v = ports_.read(port, now_);
+    if (port_tap_) port_tap_({now_, port, v, false});
+    return v;
+  }
+  void out(std::uint16_t port, std::uint8_t value) {
+    ++port_accesses_;
+    spend(costs_.port_access);
+    ports_.write(port, value);
+    if (port_tap_) port_tap_({now_, port, value, true});
+  }
   void io_delay() { spend(costs_.io_delay); }
 
   // --- Interrupts
@@ -125,7 +155,7 @@ class Cpu {
 
   // Places code at an address; returns that address for the vector table or a far call.
   FarPtr define_code(FarPtr where, Handler fn);
-  bool has_code(FarPtr where) const { return code_.count(key(where)) != 0; }
+  bool has_code(FarPtr where) const { return find_code(key(where)) != nullptr; }
 
   // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
   // the interrupt flag. Result flags come back in regs.flags as the handler left them.
@@ -158,10 +188,23 @@ class Cpu {
 
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
+  bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  void spend_until(Ticks until);
+  const Handler* find_code(std::uint32_t k) const;
   void run_code(FarPtr where, Registers& regs);
   void fire_due(Ticks until);
   void deliver_interrupts();
   void after_time_moved();
+
+  // Code by address: an open-addressed table of the addresses in use, each naming its handler in
+  // a store that only grows, so a handler stays where it is while it runs even if its address is
+  // given new code meanwhile.
+  struct CodeSlot {
+    std::uint32_t key = 0;
+    std::uint32_t handler = kNoHandler;
+  };
+  static constexpr std::uint32_t kNoHandler = ~std::uint32_t{0};
+  std::size_t code_slot(std::uint32_t k) const;
 
   Memory& mem_;
   PortBus& ports_;
@@ -169,7 +212,9 @@ class Cpu {
   MachineClass class_;
   Costs costs_;
   InterruptController* pic_ = nullptr;
-  std::unordered_map<std::uint32_t, Handler> code_;
+  std::vector<CodeSlot> code_slots_ = std::vector<CodeSlot>(256);
+  std::size_t code_count_ = 0;
+  std::deque<Handler> handlers_;
   Ticks now_ = 0;
   bool interrupt_flag_ = false;
   Ticks pause_at_ = ~Ticks{0};
