@@ -3,7 +3,9 @@
 namespace zib::pc {
 
 Cpu::Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc)
-    : mem_(mem), ports_(ports), sched_(sched), class_(mc), costs_(costs_for(mc)) {}
+    : mem_(mem), ports_(ports), sched_(sched), class_(mc), costs_(costs_for(mc)) {
+  sched_.watch_earliest(&quiet_until_);
+}
 
 // Fibonacci hashing of the address; the table is kept at most half full.
 std::size_t Cpu::code_slot(std::uint32_t k) const {
@@ -71,6 +73,7 @@ void Cpu::spend_until(Ticks until) {
   }
   now_ = until;
   after_time_moved();
+  settle();
 }
 
 void Cpu::halt() {
@@ -100,13 +103,13 @@ void Cpu::interrupt(std::uint8_t n, Registers& regs) {
   bool saved = interrupt_flag_;
   interrupt_flag_ = false;
   run_code(vector(n), regs);
-  interrupt_flag_ = saved;
+  set_interrupt_flag(saved);
 }
 
 void Cpu::chain(FarPtr handler, Registers& regs) {
   bool saved = interrupt_flag_;
   run_code(handler, regs);
-  interrupt_flag_ = saved;
+  set_interrupt_flag(saved);
 }
 
 void Cpu::call(FarPtr routine, Registers& regs) {

@@ -13,6 +13,7 @@
 // interrupted in turn, which is real recursion on the host stack.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -79,12 +80,18 @@ class InterruptController {
   bool int_output() const { return int_output_; }
   // The vector of the highest-priority request, now in service.
   virtual std::uint8_t acknowledge() = 0;
+  // The CPU's bound on how far it may run without looking at INT: a rise of INT clears it.
+  void wake_on_request(std::uint64_t* bound) { wake_ = bound; }
 
  protected:
-  void set_int_output(bool level) { int_output_ = level; }
+  void set_int_output(bool level) {
+    if (level && !int_output_ && wake_) *wake_ = 0;
+    int_output_ = level;
+  }
 
  private:
   bool int_output_ = false;
+  std::uint64_t* wake_ = nullptr;
 };
 
 // Thrown through whatever is running when the machine is shut down, to unwind the CPU's stack.
@@ -120,7 +127,7 @@ class Cpu {
   // to take, no pause; then the clock only moves on.
   void spend(Ticks work) {
     Ticks until = now_ + work;
-    if (until < sched_.next_time() && until < pause_at_ && !interrupt_due()) {
+    if (until < quiet_until_) {
       now_ = until;
       return;
     }
@@ -132,7 +139,8 @@ class Cpu {
   std::uint8_t in(std::uint16_t port) {
     ++port_accesses_;
     spend(costs_.port_access);
-    std::uint8_t v = ports_.read(port, now_);
+    std::uint8_t v;
+    if (!ports_.read_timed(port, now_, v)) v = ports_.read(port);
     if (port_tap_) port_tap_({now_, port, v, false});
     return v;
   }
@@ -146,9 +154,13 @@ class Cpu {
 
   // --- Interrupts
   void cli() { interrupt_flag_ = false; }
-  void sti() { interrupt_flag_ = true; }
+  void sti() { set_interrupt_flag(true); }
   bool interrupts_enabled() const { return interrupt_flag_; }
-  void set_interrupt_controller(InterruptController* pic) { pic_ = pic; }
+  void set_interrupt_controller(InterruptController* pic) {
+    pic_ = pic;
+    if (pic_) pic_->wake_on_request(&quiet_until_);
+    quiet_until_ = 0;
+  }
 
   FarPtr vector(std::uint8_t n) const { return mem_.read_far(0, static_cast<std::uint16_t>(n * 4)); }
   void set_vector(std::uint8_t n, FarPtr p) { mem_.write_far(0, static_cast<std::uint16_t>(n * 4), p); }
@@ -169,10 +181,13 @@ class Cpu {
   // --- Run control (for the machine): at the first point in time at or after pause_at, the CPU
   // calls the pause hook, which returns when the machine is to go on.
   void set_pause(Ticks pause_at, std::function<void()> hook) {
-    pause_at_ = pause_at;
+    set_pause_at(pause_at);
     pause_hook_ = std::move(hook);
   }
-  void set_pause_at(Ticks pause_at) { pause_at_ = pause_at; }
+  void set_pause_at(Ticks pause_at) {
+    pause_at_ = pause_at;
+    quiet_until_ = 0;
+  }
 
   // Counts of what the CPU did, for tests and benchmarks.
   std::uint64_t port_accesses() const { return port_accesses_; }
@@ -189,6 +204,14 @@ class Cpu {
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
   bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  void set_interrupt_flag(bool on) {
+    interrupt_flag_ = on;
+    if (on) quiet_until_ = 0;
+  }
+  // Where the next spend() must stop and look: the next event or the pause point, or now while an
+  // interrupt is due. The scheduler lowers it for an earlier event, the PIC clears it when INT
+  // rises, setting the interrupt flag or the pause point clears it; spend_until() sets it anew.
+  void settle() { quiet_until_ = interrupt_due() ? 0 : std::min(sched_.next_time(), pause_at_); }
   void spend_until(Ticks until);
   const Handler* find_code(std::uint32_t k) const;
   void run_code(FarPtr where, Registers& regs);
@@ -216,6 +239,7 @@ class Cpu {
   std::size_t code_count_ = 0;
   std::deque<Handler> handlers_;
   Ticks now_ = 0;
+  Ticks quiet_until_ = 0;
   bool interrupt_flag_ = false;
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;

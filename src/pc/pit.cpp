@@ -57,9 +57,8 @@ Pit::Level Pit::next_output_change(const Channel& c, Ticks now) {
   return {high, next * kTicksPerPitClock};
 }
 
-Pit::Level Pit::out2_level() const {
+Pit::Level Pit::next_out2_level() const {
   Ticks t = now();
-  if (t < out2_.until) return out2_;
   const Channel& c = channels_[2];
   if (out2_.until != 0 && out2_.until != kNever && c.mode == 3) {
     Ticks high_clocks = (c.count + 1) / 2;

@@ -52,17 +52,15 @@ class Pit final : public PortDevice {
     Ticks until = 0;
   };
   static constexpr Ticks kNever = ~Ticks{0};
-  Level out2_level() const;
+  Level out2_level() const { return now() < out2_.until ? out2_ : next_out2_level(); }
   bool gate2() const { return channels_[2].gate; }
   // The count channel 2 was loaded with (65536 for 0), 0 while no count is loaded.
   std::uint32_t divisor2() const { return channels_[2].loaded ? channels_[2].count : 0; }
   std::uint8_t mode2() const { return channels_[2].mode; }
   // Channel 1's refresh request flip-flop, which toggles at every refresh cycle (every 18 clocks).
+  static constexpr Ticks kRefreshCycle = kTicksPerPitClock * kRefreshDivisor;
   bool refresh_toggle() const { return (now() / kTicksPerPitClock / kRefreshDivisor) & 1; }
-  Ticks refresh_toggle_until() const {
-    constexpr Ticks kCycle = kTicksPerPitClock * kRefreshDivisor;
-    return (now() / kCycle + 1) * kCycle;
-  }
+  Ticks refresh_toggle_until() const { return (now() / kRefreshCycle + 1) * kRefreshCycle; }
 
   // Adds a listener called whenever channel 2's count, mode or gate changes (the speaker's
   // recorder and the trace recorder listen).
@@ -86,6 +84,7 @@ class Pit final : public PortDevice {
   Ticks now() const { return cpu_.now(); }
   static bool output(const Channel& c, Ticks now);
   static Level next_output_change(const Channel& c, Ticks now);
+  Level next_out2_level() const;
   static std::uint16_t current_count(const Channel& c, Ticks now);
   void load(int n, std::uint32_t count);
   void schedule_tick();

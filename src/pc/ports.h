@@ -7,8 +7,9 @@
 // Some ports read a value that only time changes and whose read has no side effect (port 61h with
 // the refresh toggle and OUT2, the XT's port 62h). Programs poll them in tight loops, so such a
 // device keeps, beside the value it last read, the first tick at which that value may differ; until
-// then the bus answers the CPU's read itself. The device sets that tick back to 0 whenever anything
-// else changes what the port reads.
+// then the bus answers the CPU's read itself. A bit that toggles at a fixed period (the AT's refresh
+// toggle) the bus flips by itself up to that tick. The device sets the tick back to 0 whenever
+// anything else changes what the port reads.
 #pragma once
 
 #include <array>
@@ -19,8 +20,25 @@
 namespace zib::pc {
 
 struct TimedRead {
-  Ticks until = 0;  // the value holds for reads before this tick
+  Ticks until = 0;        // the value holds for reads before this tick, apart from the toggling bit
+  Ticks next_toggle = 0;  // the toggling bit changes at this tick and every period after it
+  Ticks toggle_period = 0;
   std::uint8_t value = 0;
+  std::uint8_t toggle_bit = 0;
+
+  // The value at time now, or false when it is not known without the device.
+  bool value_at(Ticks now, std::uint8_t& out) {
+    if (now >= until) return false;
+    if (now >= next_toggle) {
+      if (now - next_toggle >= toggle_period) return false;  // more than one toggle: ask the device
+      value ^= toggle_bit;
+      next_toggle += toggle_period;
+    }
+    out = value;
+    return true;
+  }
+  // A value with no toggling bit.
+  static TimedRead steady(std::uint8_t value, Ticks until) { return {until, until, 0, value, 0}; }
 };
 
 class PortDevice {
@@ -32,7 +50,7 @@ class PortDevice {
   // for tests and the scenario runner's expectations.
   virtual std::uint8_t peek(std::uint16_t port) const = 0;
   // Where the device keeps the port's timed value, for ports whose reads only time changes.
-  virtual const TimedRead* timed_read(std::uint16_t) const { return nullptr; }
+  virtual TimedRead* timed_read(std::uint16_t) { return nullptr; }
 };
 
 class PortBus {
@@ -45,11 +63,10 @@ class PortBus {
       map_[port] = {dev, dev ? dev->timed_read(port) : nullptr};
     }
   }
-  // The CPU's read at time now.
-  std::uint8_t read(std::uint16_t port, Ticks now) {
-    const Slot& s = map_[port & kDecodeMask];
-    if (s.timed && now < s.timed->until) return s.timed->value;
-    return s.dev ? s.dev->read(port & kDecodeMask) : 0xFF;
+  // The CPU's read at time now: false when the device has to be asked (read()).
+  bool read_timed(std::uint16_t port, Ticks now, std::uint8_t& out) {
+    TimedRead* t = map_[port & kDecodeMask].timed;
+    return t && t->value_at(now, out);
   }
   std::uint8_t read(std::uint16_t port) {
     const Slot& s = map_[port & kDecodeMask];
@@ -66,7 +83,7 @@ class PortBus {
  private:
   struct Slot {
     PortDevice* dev = nullptr;
-    const TimedRead* timed = nullptr;
+    TimedRead* timed = nullptr;
   };
   std::array<Slot, kDecodeMask + 1> map_{};
 };

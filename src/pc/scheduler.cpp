@@ -27,6 +27,7 @@ void Scheduler::place(std::size_t slot, Entry e) {
 }
 
 void Scheduler::push(Entry e) {
+  lower_bound_to(e.when);
   heap_.emplace_back();
   place(heap_.size() - 1, std::move(e));
   sift_up(heap_.size() - 1);
@@ -72,6 +73,7 @@ void Scheduler::sift_down(std::size_t slot) {
 void Timer::at(Ticks when, Scheduler::Callback fn) {
   fn_ = std::move(fn);
   std::uint64_t order = sched_.next_order_++;
+  sched_.lower_bound_to(when);
   if (!armed()) {
     sched_.push({when, order, this, {}});
     return;

@@ -33,6 +33,10 @@ class Scheduler {
 
   void at(Ticks when, Callback fn) { push({when, next_order_++, nullptr, std::move(fn)}); }
 
+  // A bound the CPU keeps on how far it may run without looking at the queue: every event armed
+  // earlier than it lowers it.
+  void watch_earliest(Ticks* bound) { bound_ = bound; }
+
   bool empty() const { return heap_.empty(); }
   Ticks next_time() const { return heap_.empty() ? ~Ticks{0} : heap_.front().when; }
 
@@ -51,6 +55,9 @@ class Scheduler {
     bool before(const Entry& o) const { return when != o.when ? when < o.when : order < o.order; }
   };
 
+  void lower_bound_to(Ticks when) {
+    if (bound_ && when < *bound_) *bound_ = when;
+  }
   void push(Entry e);
   void remove(std::size_t slot);
   void place(std::size_t slot, Entry e);  // stores e at slot and tells its timer where it is
@@ -59,6 +66,7 @@ class Scheduler {
 
   std::vector<Entry> heap_;
   std::uint64_t next_order_ = 1;
+  Ticks* bound_ = nullptr;
 };
 
 class Timer {

@@ -1,7 +1,5 @@
 #include "pc/system_port.h"
 
-#include <algorithm>
-
 namespace zib::pc {
 
 SystemPort::SystemPort(const Cpu& cpu, Pit& pit, MachineClass mc) : cpu_(cpu), pit_(pit), class_(mc) {
@@ -19,18 +17,18 @@ std::uint8_t SystemPort::read(std::uint16_t port) {
     std::uint8_t v = port_b_ & 0x0F;
     if (pit_.refresh_toggle()) v |= kRefresh;
     if (out2.high) v |= kOut2;
-    port_b_read_ = {std::min(pit_.refresh_toggle_until(), out2.until), v};
+    port_b_read_ = {out2.until, pit_.refresh_toggle_until(), Pit::kRefreshCycle, v, kRefresh};
     return v;
   }
   if (port == kPortC && xt) {
     Pit::Level out2 = pit_.out2_level();
-    port_c_read_ = {out2.until, out2.high ? kOut2 : std::uint8_t{0}};
+    port_c_read_ = TimedRead::steady(out2.high ? kOut2 : 0, out2.until);
     return port_c_read_.value;
   }
   // The XT's latch until the next write; the AT's undecoded 62h.
   std::uint8_t v = peek(port);
-  if (port == kPortB) port_b_read_ = {Pit::kNever, v};
-  if (port == kPortC) port_c_read_ = {Pit::kNever, v};
+  if (port == kPortB) port_b_read_ = TimedRead::steady(v, Pit::kNever);
+  if (port == kPortC) port_c_read_ = TimedRead::steady(v, Pit::kNever);
   return v;
 }
 

@@ -44,7 +44,7 @@ class SystemPort final : public PortDevice {
   std::uint8_t read(std::uint16_t port) override;
   void write(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t peek(std::uint16_t port) const override;
-  const TimedRead* timed_read(std::uint16_t port) const override {
+  TimedRead* timed_read(std::uint16_t port) override {
     return port == kPortB ? &port_b_read_ : port == kPortC ? &port_c_read_ : nullptr;
   }
 
