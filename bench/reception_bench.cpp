@@ -50,8 +50,9 @@ std::vector<FrameBits> frame_bits(const phone::Recording& rec) {
 }
 
 char decide(core::ResidentState& st, const FrameBits& bits) {
-  st.mf_accumulators.fill(0);
-  for (int n = 0; n < line::kFrameSamples; ++n) line::accumulate_sample(st, n, bits[n]);
+  line::MfSums sums;
+  for (int n = 0; n < line::kFrameSamples; ++n) sums.add(st.mf_reference_table[n], bits[n]);
+  sums.store(st.mf_accumulators);
   return line::pick_symbol(st);
 }
 

@@ -96,15 +96,6 @@ Recording Recording::from_wav(const std::string& path) {
   return Recording(std::move(out), rate);
 }
 
-double Recording::at(double s) const {
-  if (s < 0 || samples_.empty()) return 0;
-  double x = s * rate_;
-  auto i = static_cast<std::size_t>(x);
-  if (i + 1 >= samples_.size()) return i + 1 == samples_.size() ? samples_[i] : 0.0;
-  double frac = x - static_cast<double>(i);
-  return samples_[i] + (samples_[i + 1] - samples_[i]) * frac;
-}
-
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;

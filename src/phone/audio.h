@@ -65,8 +65,16 @@ class Recording {
   double rate() const { return rate_; }
   std::size_t size() const { return samples_.size(); }
   double duration_seconds() const { return samples_.size() / rate_; }
-  // Full-scale value at s seconds from the start; 0 outside the recording.
-  double at(double s) const;
+  // Full-scale value at s seconds from the start, linear between samples; 0 outside the
+  // recording. Inline: the line and the detector benchmarks read it at every sample.
+  double at(double s) const {
+    if (s < 0 || samples_.empty()) return 0;
+    double x = s * rate_;
+    auto i = static_cast<std::size_t>(x);
+    if (i + 1 >= samples_.size()) return i + 1 == samples_.size() ? samples_[i] : 0.0;
+    double frac = x - static_cast<double>(i);
+    return samples_[i] + (samples_[i + 1] - samples_[i]) * frac;
+  }
 
  private:
   std::vector<float> samples_;
