@@ -21,8 +21,8 @@
 #include <random>
 #include <string>
 
-#include "../tests/zib/line_test_support.h"
 #include "phone/line.h"
+#include "support/zib_line_bench.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/number_receiver.h"
 
@@ -105,7 +105,7 @@ bool receive_call(const Conditions& c, unsigned seed, std::optional<double> line
   pl.place_call(call);
   while (!r.st.number_pending && r.m.now() < pc::seconds(5)) r.m.run_for(pc::milliseconds(20));
   if (virtual_seconds) *virtual_seconds = pc::to_seconds(r.m.now());
-  auto nb = r.st.number_buffer();
+  auto& nb = r.st.received_number;
   return r.st.number_pending && std::string(nb.begin(), nb.begin() + 8) == "2334567 ";
 }
 

@@ -8,6 +8,7 @@
 #include "app/outputs/trace.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
 
 namespace zib::phone {
 namespace {
@@ -27,7 +28,7 @@ void BM_CtsSampleDuringMf(benchmark::State& state) {
   call.frames_per_request = 1000;  // keep sending for the whole run
   line.place_call(call);
   m.start([&] {
-    m.cpu.out(kMcr, 0x02);
+    m.cpu.out(kMcr, test_support::mcr_value::kListen);
     for (;;) m.cpu.in(kMsr);
   });
   std::uint64_t before = m.cpu.port_accesses();
@@ -36,7 +37,12 @@ void BM_CtsSampleDuringMf(benchmark::State& state) {
   state.counters["ns_per_sample"] =
       benchmark::Counter(reads * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CtsSampleDuringMf)->ArgName("tracing")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtsSampleDuringMf)
+    ->ArgName("tracing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Host time per audio evaluation at the end of a minute of 1165 Hz alert bursts on RTS.
 void BM_AudioAfterLongHold(benchmark::State& state) {
@@ -46,7 +52,7 @@ void BM_AudioAfterLongHold(benchmark::State& state) {
     for (int tick = 0; tick < 1200; ++tick) {
       for (int i = 60; i >= 1; --i) {
         m.cpu.spend(pc::pit_clocks(512));
-        m.cpu.out(kMcr, i % 2 ? 0x0B : 0x09);
+        m.cpu.out(kMcr, i % 2 ? test_support::mcr_value::kToneHigh : test_support::mcr_value::kHeld);
       }
       m.cpu.spend(pc::timer_ticks(1) - pc::pit_clocks(512 * 60));
     }

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"

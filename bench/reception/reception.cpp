@@ -11,6 +11,7 @@
 #include "phone/exchange.h"
 #include "phone/line.h"
 #include "zib/core/resident_state.h"
+#include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/mf_reference.h"
 #include "zib/line/number_receiver.h"
@@ -143,7 +144,7 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
   m.start([&] {
     m.cpu.cli();
     st.line_held = 1;
-    m.cpu.out(st.mcr_port, 0x03);  // DTR and RTS: seized as the line event handler seizes
+    m.cpu.out(st.mcr_port, line::mcr_value::kSeize);  // as the line event handler seizes
     pc::Ticks origin = m.cpu.now() + phone::Exchange::kDebounce;
     m.cpu.spend(pc::milliseconds(12));
     while (static_cast<int>(out.size()) < count && pc::to_seconds(m.cpu.now() - origin) <= until) {
@@ -152,7 +153,7 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
       r.ok = line::receive_number(m.cpu, st);
       r.took = m.cpu.now() - t0;
       if (r.ok) {
-        auto nb = st.number_buffer();
+        auto& nb = st.received_number;
         r.number.assign(nb.begin(), nb.begin() + 8);
       }
       out.push_back(r);

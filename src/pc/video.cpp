@@ -48,7 +48,9 @@ void Video::write(std::uint16_t port, std::uint8_t v) {
       if (!at_data_) {
         attribute_index_ = v & 0x1F;
         palette_source_ = v & attr_reg::kPaletteSource;
-      } else if (attribute_index_ < attr_reg::kCount) {
+      } else if (attribute_index_ < attr_reg::kCount &&
+                 !(palette_source_ && attribute_index_ < attr_reg::kPaletteCount)) {
+        // The palette is dual-ported: while the display reads it the host cannot load it.
         attributes_[attribute_index_] = v;
       }
       at_data_ = !at_data_;

@@ -1,14 +1,17 @@
 // The VGA adapter, as far as text screens need it: its registers and what it puts on the screen.
 //
 //   3C0h  W  attribute controller: index (bits 0-4, bit 5 palette address source = display on) and
-//            data on alternate writes; R the index
+//            data on alternate writes; R the index. While bit 5 is set the display reads the palette
+//            (registers 00h-0Fh) and writes to it are ignored; while it is clear the screen is dark.
 //   3C1h  R  attribute controller data at the current index
 //   3C2h  W  miscellaneous output: bit 0 I/O address select (1: CRTC at 3D4h, status at 3DAh)
 //   3CCh  R  miscellaneous output
 //   3D4h/3D5h (3B4h/3B5h in monochrome addressing)  CRTC index and data: 01h columns - 1, 0Ah/0Bh
 //            cursor start (bit 5 cursor off) and end, 0Ch/0Dh start address, 0Eh/0Fh cursor location
 //   3DAh (3BAh)  R  input status 1: bit 0 no display (blanking), bit 3 vertical retrace; the read
-//            also sets the attribute controller's flip-flop back to index
+//            also sets the attribute controller's flip-flop back to index. Only the port of the
+//            current addressing is decoded: the other one reads FFh (retrace seemingly on) and
+//            leaves the flip-flop where it is.
 //
 // Retrace follows the clock: the 400-line text timing of 449 lines of 31.78 us each, 70.1 frames a
 // second, with the vertical retrace in lines 412-413. The adapter owns no memory of its own here:
@@ -36,6 +39,7 @@ inline constexpr std::uint8_t kMonoEmulation = 0x02;
 inline constexpr std::uint8_t kLineGraphics = 0x04;
 inline constexpr std::uint8_t kBlink = 0x08;          // mode control bit 3: attribute bit 7 blinks
 inline constexpr std::uint8_t kPaletteSource = 0x20;  // index bit 5: the display shows the palette
+inline constexpr std::uint8_t kPaletteCount = 0x10;   // registers 00h-0Fh: the palette
 inline constexpr std::uint8_t kCount = 0x15;
 }  // namespace attr_reg
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/drive.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -64,20 +65,14 @@ TEST(Options, DefaultDriveFollowsTheDataDirectoryConvention) {
 
 class DriveTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("zib_drive_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   static std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
-  std::filesystem::path root_;
+  test_support::TempDir dir_{"zib-drive"};
+  const std::filesystem::path root_ = dir_.path;
 };
 
 TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {

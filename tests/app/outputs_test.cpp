@@ -2,6 +2,7 @@
 // parsed back, and WAV files whose tones are counted by their zero crossings.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sndfile.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -15,12 +16,14 @@
 
 #include "app/outputs/font.h"
 #include "app/outputs/image.h"
+#include "app/outputs/run_outputs.h"
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
 #include "app/outputs/trace.h"
 #include "app/runner/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -30,15 +33,9 @@ namespace fs = std::filesystem;
 // A file in the test's own temporary directory, removed with the fixture.
 class OutputFiles : public testing::Test {
  protected:
-  OutputFiles() {
-    std::string t = (fs::temp_directory_path() / "zib-outputs-XXXXXX").string();
-    if (!mkdtemp(t.data())) throw std::runtime_error("no temporary directory");
-    dir_ = t;
-  }
-  ~OutputFiles() override { fs::remove_all(dir_); }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return dir_.path / name; }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"zib-outputs"};
 };
 
 // --- Screen pictures
@@ -150,6 +147,46 @@ TEST_F(ScreenPicture, CursorAndDarkScreen) {
   EXPECT_EQ(d.at(2 * 9 + 3, 2 * 16 + 8), kBlack);
 }
 
+// The monochrome monitor: the MDA's looks in the phosphor's colour on black, never the VGA palette's
+// dark blue that the monochrome palette values would give.
+TEST_F(ScreenPicture, MonochromeLooksInThePhosphorsColour) {
+  pc::MachineConfig config;
+  config.monochrome = true;
+  pc::Machine mono(config);
+  auto poke_mono = [&](int col, std::uint8_t ch, std::uint8_t attr) {
+    mono.memory.write8(pc::kMonoTextSegment, static_cast<std::uint16_t>(col * 2), ch);
+    mono.memory.write8(pc::kMonoTextSegment, static_cast<std::uint16_t>(col * 2 + 1), attr);
+  };
+  poke_mono(0, 'A', 0x07);   // normal
+  poke_mono(1, 'A', 0x0F);   // bright
+  poke_mono(2, 'A', 0x01);   // underlined
+  poke_mono(3, 'A', 0x70);   // reverse
+  poke_mono(4, 0xDB, 0x00);  // invisible, even a full block
+  pc::Registers r;
+  r.ax = 0x0200;
+  r.dx = 0x1010;
+  mono.cpu.interrupt(0x10, r);
+  const int set = dot('A', 5, true), clear = dot('A', 5, false);
+  struct Case {
+    Phosphor phosphor;
+    Rgb normal, bright;
+  };
+  for (const Case c :
+       {Case{Phosphor::kGrey, kGrey, kWhite}, Case{Phosphor::kGreen, {0x20, 0xB0, 0x20}, {0x66, 0xFF, 0x66}},
+        Case{Phosphor::kAmber, {0xC0, 0x80, 0x00}, {0xFF, 0xB8, 0x30}}}) {
+    write_png(file("mono.png"), draw_screen(snapshot(mono.video), font, c.phosphor));
+    Decoded d = read_png(file("mono.png"));
+    EXPECT_EQ(d.at(set, 5), c.normal);
+    EXPECT_EQ(d.at(clear, 5), kBlack);
+    EXPECT_EQ(d.at(9 + set, 5), c.bright);
+    EXPECT_EQ(d.at(18 + clear, 15), c.normal) << "the underline is the cell's last scan line";
+    EXPECT_EQ(d.at(18 + clear, 5), kBlack);
+    EXPECT_EQ(d.at(27 + set, 5), kBlack) << "reverse: the letter black";
+    EXPECT_EQ(d.at(27 + clear, 5), c.normal);
+    EXPECT_EQ(d.at(36 + 4, 8), kBlack) << "invisible";
+  }
+}
+
 // A PSF2 file in another glyph order, gzip-compressed: its Unicode table puts the glyphs in place.
 TEST_F(OutputFiles, Psf2FontWithUnicodeTableIsReadInCodePage437Order) {
   std::string data;
@@ -255,6 +292,7 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   call.number = "5550172";
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 1;
+  call.send_delay_spread = 0;
   line.place_call(call);
   const pc::Ticks answer = pc::seconds(6.5);  // in the pause after the second ring
   m.run_until(answer);
@@ -389,11 +427,60 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
   EXPECT_NEAR(crossing_hz(w.samples, 0, 8000, 8000), 400, 4);
 }
 
+// Recordings in the formats people bring: the first channel of each, at its own rate.
+TEST_F(OutputFiles, SoundFilesOfAnyFormatGiveTheirFirstChannel) {
+  struct Case {
+    const char* name;
+    int format, rate, channels;
+  };
+  const Case cases[] = {
+      {"mono16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1},
+      {"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 1},
+      {"line.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000, 2},
+      {"line.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 22050, 1},
+  };
+  for (const Case& c : cases) {
+    SF_INFO info{};
+    info.samplerate = c.rate;
+    info.channels = c.channels;
+    info.format = c.format;
+    SNDFILE* f = sf_open(file(c.name).c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << c.name;
+    // channel 0 counts up in halves, channel 1 holds -0.75 throughout
+    std::vector<float> frames;
+    for (int i = 0; i < 4; ++i) {
+      frames.push_back(0.25f * static_cast<float>(i) - 0.5f);
+      if (c.channels == 2) frames.push_back(-0.75f);
+    }
+    sf_writef_float(f, frames.data(), 4);
+    sf_close(f);
+    SoundFile s = read_sound(file(c.name));
+    EXPECT_EQ(s.rate, c.rate) << c.name;
+    EXPECT_EQ(s.channels, c.channels) << c.name;
+    ASSERT_EQ(s.samples.size(), 4u) << c.name;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(s.samples[static_cast<std::size_t>(i)], 0.25 * i - 0.5, 1e-4) << c.name;
+  }
+}
+
+TEST_F(OutputFiles, ASoundFileThatCannotBeReadIsNamedWithTheReason) {
+  std::ofstream(file("notes.txt")) << "not a sound at all, just words\n";
+  for (const char* name : {"notes.txt", "missing.wav"}) {
+    try {
+      read_sound(file(name));
+      ADD_FAILURE() << name << " was read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot open " + file(name).string() + ": ", 0), 0u) << e.what();
+    }
+  }
+}
+
 // --- The scenario runner's outputs
 
 // ZIB installed, a call it seizes by itself: every output of the run where the script puts it.
 TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
-  const std::string d = dir_.string() + "/";
+  const std::string d = dir_.path.string() + "/";
   std::ostringstream out;
   int status = run_script("trace " + d +
                               "run.vcd\n"
@@ -434,9 +521,55 @@ TEST_F(OutputFiles, ScriptWritesEveryOutputOfItsRun) {
   EXPECT_EQ(read_wav(file("line.wav")).samples.size(), 10u * 8000);
   EXPECT_EQ(read_wav(file("speaker.wav")).samples.size(), 10u * 44100);
 
+  for (const char* name : {"run.vcd", "speaker.wav", "line.wav", "screen.png", "call.png"})
+    EXPECT_NE(out.str().find("wrote " + d + name + "\n"), std::string::npos) << "the run lists " << name;
+
   status = run_script("at 1 trace-picture " + d + "x.png 2\n", "late.zs", out);
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(fs::exists(file("x.png")));
+}
+
+// The banner on a monochrome machine: its letters in the phosphor's normal grey, the screen around
+// them black.
+TEST_F(OutputFiles, MonochromeBannerPictureShowsItsText) {
+  std::ostringstream out;
+  const std::string png = file("banner.png").string();
+  ASSERT_EQ(
+      run_script(
+          "monochrome on\nat 1 type \"ZIB 1\"\nkey Enter\nafter 1 expect screen 3 3 \"Control\"\npicture " +
+              png + "\n",
+          "mono.zs", out),
+      0)
+      << out.str();
+  Decoded d = read_png(png);
+  int lit = 0, other = 0;
+  for (int y = 3 * 16; y < 4 * 16; ++y)
+    for (int x = 3 * 9; x < 10 * 9; ++x) {
+      Rgb p = d.at(x, y);
+      lit += p == kGrey;
+      other += !(p == kGrey) && !(p == kBlack);
+    }
+  EXPECT_GT(lit, 50) << "\"Control\" drawn bright";
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(d.at(700, 390), kBlack);
+}
+
+// Outputs that cannot be written are refused before the run, naming the file; a picture saved from
+// the terminal never replaces an earlier one.
+TEST_F(OutputFiles, UnwritableOutputsAreRefusedAndPicturesNumbered) {
+  EXPECT_EQ(unwritable_reason(file("a.vcd")), "");
+  EXPECT_NE(unwritable_reason(dir_.path / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
+  EXPECT_NE(unwritable_reason(dir_.path), "") << "a directory is no file";
+  std::ostringstream out;
+  EXPECT_EQ(
+      run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out), 2);
+  EXPECT_NE(out.str().find("missing/run.vcd"), std::string::npos) << out.str();
+
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen.png"));
+  std::ofstream(file("zib-screen.png")) << "x";
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen-2.png"));
+  std::ofstream(file("zib-screen-2.png")) << "x";
+  EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen-3.png"));
 }
 
 }  // namespace

@@ -74,17 +74,82 @@ wait_for "hello from the host"
 tm send-keys C-] c 2334567 Enter 1 Enter
 # ZIB's Autolift seizes the line after the ring count, takes the number and holds the line until
 # the call is answered at the set, which lets it go and has the number logged.
-wait_for "RINGING"
-wait_for "Line: held" 30
+wait_for "Line: ringing"
+wait_for "Line: ZIB holds the line, caller 2334567" 30
 tm send-keys C-] l
-wait_for "Handset: OFF HOOK"
+wait_for "Handset: off hook"
 deadline=$((SECONDS + 30))
 until grep -aq " 2334567 " "$work/c/zib/zib.log" 2>/dev/null; do
   ((SECONDS < deadline)) || fail "the call never reached zib.log"
   sleep 0.1
 done
 [ "$(stat -c %s "$work/c/zib/zib.log")" = 68 ] || fail "zib.log should hold exactly one 68-byte entry"
+# Two screen pictures: the second gets a file of its own, and the panel names each in full.
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen.png."
+tm send-keys C-] p
+wait_for "Screen saved to $work/zib-screen-2.png."
+[ -s "$work/zib-screen.png" ] && [ -s "$work/zib-screen-2.png" ] || fail "two pictures should be two files"
 # Quit from the panel: Ctrl+] then Q.
+tm send-keys C-] q
+expect_restored 0
+
+# Live sound, through a file-backed sound device (ALSA's file plugin in the home directory's
+# .asoundrc): what zib plays is the speaker's sound, sample for sample the WAV written for the same
+# run, with silence wherever the device ran ahead of the machine.
+cat > "$work/.asoundrc" <<EOF
+pcm.!default { type file; slave.pcm "null"; file "$work/played.raw"; format "raw" }
+EOF
+printf 'ring\a\r\n' > "$work/c/bell.txt"
+tm send-keys "clear; '$zib' --drive '$work/c' --sound '$work/speaker.wav'; echo \"exit=\$?\"; stty -g > after" Enter
+wait_for "Press <Ctrl+Alt+K>" 20
+tm send-keys "type c:\\bell.txt" Enter
+wait_for "ring"
+sleep 1  # the beep lasts 31/64 s of virtual time, paced to the wall clock
+tm send-keys C-] q
+expect_restored 0
+/usr/bin/python3 - "$work/played.raw" "$work/speaker.wav" <<'EOF' || fail "the sound played is not the speaker's"
+import array, sys, wave
+played = array.array("h", open(sys.argv[1], "rb").read())
+with wave.open(sys.argv[2]) as w:
+    written = array.array("h", w.readframes(w.getnframes()))
+p = [v for v in played if v]
+s = [v for v in written if v]
+assert len(p) > 10000, f"only {len(p)} sounding samples played"
+assert p == s[: len(p)], "played samples differ from the WAV's"
+EOF
+rm -f "$work/.asoundrc"
+
+# A drive of the user's own without an AUTOEXEC.BAT: the PC runs without ZIB, and the panel says
+# how to install it.
+mkdir -p "$work/bare" && echo x > "$work/bare/notes.txt"
+tm send-keys "clear; '$zib' --drive '$work/bare' --quiet; echo \"exit=\$?\"; stty -g > after" Enter
+wait_for "type ZIB 1 at the DOS prompt" 20
+tm send-keys "ZIB 1" Enter
+wait_for "COM1: ZIB installed" 20
+tm send-keys C-] q
+expect_restored 0
+
+# Dialling from the window: a dialled number set to ring-back then answer (Ctrl+] D goes round its
+# three choices back to it); the panel shows the digits as the exchange counts them and the
+# answer, and F10 hangs up. The log of the first session makes the log pane the first after the
+# options, so TAB twice reaches the dial pane.
+run_zib 4
+tm send-keys C-] d C-] d C-] d
+wait_for "Dial result: ringback, then answer"
+tm send-keys C-] k
+wait_for "F10-Reset TAB-Select"
+tm send-keys Tab Tab
+wait_for "F4-Edit & Dial"
+tm send-keys C-] 4 21 Enter
+wait_for "dialling ... (0 digits counted), dial tone" 20
+wait_for "dialling 21... (2 digits counted)" 20
+wait_for "number 21 answered" 20
+tm send-keys C-] 0
+tm send-keys C-] m
+wait_for "MCR 08 OUT2" 5
+tm send-keys C-] m
+wait_for "Line: idle" 5
 tm send-keys C-] q
 expect_restored 0
 
@@ -109,5 +174,11 @@ grep -q "needs at least 80x28" <(tm capture-pane -p) || fail "no message for a s
 tm send-keys "clear; '$zib' --drive '$work/c' </dev/null; echo \"notty=\$?\"" Enter
 wait_for "notty=2"
 grep -q "must be a terminal" <(tm capture-pane -p) || fail "no message without a terminal"
+
+# An output that cannot be written is refused at the start, naming it, before the run is lost.
+tm send-keys "clear; '$zib' --drive '$work/c' --trace '$work/no/such/run.vcd'; echo \"badtrace=\$?\"" Enter
+wait_for "badtrace=2"
+grep -q "no/such/run.vcd" <(tm capture-pane -p) || fail "no message naming the unwritable trace"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "left on the alternate screen by the output check"
 
 echo "PASS"

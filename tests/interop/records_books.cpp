@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"

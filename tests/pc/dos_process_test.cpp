@@ -1,7 +1,7 @@
 // DOS processes: the PSP and environment a program starts with, how it ends, and what stays behind.
 #include <deque>
 
-#include "pc/dos_fixture.h"
+#include "support/dos_fixture.h"
 
 namespace zib::pc::testing {
 namespace {

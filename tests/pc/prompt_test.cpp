@@ -1,7 +1,7 @@
 // The prompt as a person uses it, through the real keyboard and video BIOS.
 #include "pc/dos/prompt.h"
 
-#include "pc/dos_fixture.h"
+#include "support/dos_fixture.h"
 
 namespace zib::pc::testing {
 namespace {
@@ -13,10 +13,28 @@ class PromptTest : public DosTest {
     dos.install_images();
     m.start([this, options] { dos.run_shell(command_prompt(options)); });
   }
-  // Types the text from now on; a "\r" is the Enter key.
+  // Types the text from now on; "\r" is Enter, "\t" Tab, "\x03" Ctrl+C and "\x13" F3.
   void type(std::string_view text) {
     Ticks t = m.now();
-    for (char c : text) t = m.keyboard.type_at(t, c == '\r' ? KeyStroke{scan::kEnter, 0} : *keystroke_for(c));
+    for (char c : text) {
+      KeyStroke k;
+      if (c == '\r')
+        k = {scan::kEnter, 0};
+      else if (c == '\t')
+        k = {scan::kTab, 0};
+      else if (c == '\x03')
+        k = {0x2E, mod::kCtrl};
+      else if (c == '\x13')
+        k = {static_cast<std::uint8_t>(scan::kF1 + 2), 0};
+      else
+        k = *keystroke_for(c);
+      t = m.keyboard.type_at(t, k);
+    }
+  }
+  std::string screen() {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += row(r) + "\n";
+    return all;
   }
   std::string row(int r) {
     std::string s = m.video.row_text(r);
@@ -116,6 +134,70 @@ TEST_F(PromptTest, ToolTimesThatAreNoNumberOfSecondsTakeTheDefault) {
   type("busy 1e300\r");
   m.run_until(seconds(3));
   EXPECT_EQ(dos.indos(), 0) << "longer than the clock counts: busy for good";
+}
+
+// What a person types at the prompt and what the screen then shows, one case after another on one
+// machine (each case starts on a cleared screen).
+TEST_F(PromptTest, TypedLines) {
+  std::string tail_seen;
+  dos.register_program({"TAIL", "C:\\DOS\\TAIL.COM", 0x100, [&](Machine& mm, Dos&, std::uint16_t psp) {
+                          std::uint8_t n = mm.memory.read8(psp, psp::kTail);
+                          tail_seen.clear();
+                          for (std::uint8_t i = 0; i < n; ++i)
+                            tail_seen.push_back(static_cast<char>(
+                                mm.memory.read8(psp, static_cast<std::uint16_t>(psp::kTail + 1 + i))));
+                        }});
+  dir.write("autoexec.bat", "ZIB 1\r\n");
+  dir.write("zib/notebook.dbf", "x");
+  dir.write("dos/tail.com", "x");
+  boot();
+  struct Case {
+    std::string_view typed;
+    std::vector<std::string_view> shown;  // each somewhere on the screen
+    std::vector<std::string_view> not_shown = {};
+  };
+  const Case cases[] = {
+      {"dir *.bat\r", {"AUTOEXEC BAT"}, {"ZIB          <DIR>"}},
+      {"dir autoexec.bat\r", {"AUTOEXEC BAT", "1 File(s)"}},
+      {"dir autoexec\r", {"AUTOEXEC BAT"}},
+      {"dir \\zib\\*.db?\r", {"Directory of  C:\\ZIB", "NOTEBOOK DBF"}, {"ZIB      EXE"}},
+      {"dir zib\\n?tebook.*\r", {"NOTEBOOK DBF"}},
+      {"dir *.xyz\r", {"File not found"}},
+      {"dir nowhere\\*.*\r", {"File not found"}},
+      {"echo Hello,  world \r", {"\nHello,  world\n"}},
+      {"echo\r", {"ECHO is on"}},
+      {"date\r\r", {"Current date is Thu 08-18-1994", "Enter new date (mm-dd-yy):"}},
+      {"date 12-24-26\rdate\r\r", {"Current date is Thu 12-24-2026"}},
+      {"date 2-30-94\r\r", {"Invalid date\nEnter new date (mm-dd-yy):"}},
+      {"date 1-1-1979\r08-18-94\rdate\r\r", {"Invalid date", "Current date is Thu 08-18-1994"}},
+      {"time 13:05\rtime\r\r", {"Current time is 13:05:0", "Enter new time:"}},
+      {"time 24:00\r\r", {"Invalid time"}},
+      {"time 7\rtime\r\r", {"Current time is  7:00:0"}},
+      {"ver\r\x13\r", {"C:\\>ver\n\nDOS Version 3.30\n\nC:\\>ver\n"}},
+      {"vex\x13\r", {"C:\\>vex\n"}, {"C:\\>vexr"}},  // the template is the last line: "ver" again
+      {"dir\x03", {"C:\\>dir^C\nC:\\>"}, {"Volume"}},
+      {"tail\t1\r", {}},
+  };
+  for (const auto& c : cases) {
+    type("cls\r");
+    m.run_until(m.now() + seconds(0.5));
+    type(c.typed);
+    m.run_until(m.now() + seconds(1 + 0.1 * static_cast<double>(c.typed.size())));
+    std::string text = screen();
+    for (auto want : c.shown)
+      EXPECT_NE(text.find(want), std::string::npos) << c.typed << " shows " << want << ":\n" << text;
+    for (auto unwanted : c.not_shown)
+      EXPECT_EQ(text.find(unwanted), std::string::npos) << c.typed << ":\n" << text;
+  }
+  EXPECT_EQ(tail_seen, "\t1") << "a Tab ends the command's name and stays in its tail";
+  type("tail   \r");
+  m.run_until(m.now() + seconds(1));
+  EXPECT_EQ(tail_seen, "   ") << "trailing blanks reach the program";
+  type("echo off\r");
+  m.run_until(m.now() + seconds(1));
+  type("cls\r");
+  m.run_until(m.now() + seconds(1));
+  EXPECT_EQ(row(0), "") << "no prompt with ECHO OFF";
 }
 
 }  // namespace

@@ -155,17 +155,43 @@ TEST_F(VideoTest, BlinkOffThroughTheAttributeControllerUntilTheNextModeSet) {
   EXPECT_EQ(v_.cell(3, 3), (Cell{0x20, 0x07})) << "without bit 7 the mode set clears";
 }
 
-TEST_F(VideoTest, ReadingInputStatusSetsTheFlipFlopBackToIndex) {
-  Cpu& cpu = m_.cpu;
-  cpu.in(Video::kColourStatusPort);
-  cpu.out(Video::kAttributePort, 0x30);  // index 10h; the flip-flop now waits for data
+// Only the input status port of the current addressing is decoded, and only its read sets the
+// flip-flop back to index: the other one reads FFh, as if retrace were on, and changes nothing.
+TEST_F(VideoTest, OnlyTheStatusPortOfTheCurrentAddressingResetsTheFlipFlop) {
+  struct Case {
+    std::uint8_t misc;  // miscellaneous output: bit 0 colour addressing
+    std::uint16_t decoded, other;
+  };
+  for (const Case& c : {Case{0x67, Video::kColourStatusPort, Video::kMonoStatusPort},
+                        Case{0x66, Video::kMonoStatusPort, Video::kColourStatusPort}}) {
+    Cpu& cpu = m_.cpu;
+    cpu.out(Video::kMiscWritePort, c.misc);
+    cpu.in(c.decoded);
+    cpu.out(Video::kAttributePort, 0x30);  // index 10h; the flip-flop now waits for data
+    EXPECT_TRUE(v_.attribute_flip_flop_at_data());
+    EXPECT_EQ(cpu.in(c.other), 0xFF) << std::hex << c.other;
+    EXPECT_TRUE(v_.attribute_flip_flop_at_data()) << std::hex << c.other;
+    EXPECT_NE(cpu.in(c.decoded), 0xFF);
+    EXPECT_FALSE(v_.attribute_flip_flop_at_data()) << std::hex << c.decoded;
+    cpu.out(Video::kAttributePort, 0x30);  // taken as the index again, not as data for 10h
+    cpu.out(Video::kAttributePort, 0x04);
+    EXPECT_EQ(v_.attribute(attr_reg::kModeControl), 0x04);
+    EXPECT_FALSE(v_.attribute_flip_flop_at_data());
+  }
+}
+
+// A mode set ends on the index write that gives the palette back to the display, so the flip-flop
+// is left waiting for data: blink-off writes that are not preceded by a read of the decoded status
+// port land one step late, and the index byte without bit 5 darkens the screen.
+TEST_F(VideoTest, WritesAfterAModeSetWithoutAStatusReadLandShifted) {
+  int10(0x0003);
   EXPECT_TRUE(v_.attribute_flip_flop_at_data());
-  cpu.in(Video::kColourStatusPort);
-  EXPECT_FALSE(v_.attribute_flip_flop_at_data());
-  cpu.out(Video::kAttributePort, 0x30);  // taken as the index again, not as data for 10h
-  cpu.out(Video::kAttributePort, 0x04);
-  EXPECT_EQ(v_.attribute(attr_reg::kModeControl), 0x04);
-  EXPECT_FALSE(v_.attribute_flip_flop_at_data());
+  Cpu& cpu = m_.cpu;
+  for (std::uint8_t b : {0x10, 0x04, 0x20}) cpu.out(Video::kAttributePort, b);
+  EXPECT_FALSE(v_.display_enabled());
+  EXPECT_TRUE(v_.blink_enabled());
+  EXPECT_EQ(v_.attribute(0x00), 0x00) << "the palette is not loaded while the display reads it";
+  EXPECT_EQ(v_.attribute(0x04), 0x20) << "loaded once the display has let go of it";
 }
 
 // Vertical retrace comes 70 times a second, whatever the rate of polling; the screen is blanked

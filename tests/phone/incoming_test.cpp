@@ -2,10 +2,12 @@
 // on the line, and the request burst that asks for it.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
-#include "line_fixture.h"
+#include "phone/mf_code.h"
+#include "support/line_fixture.h"
+#include "support/mcr_values.h"
+#include "support/mf_pairs.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -79,8 +81,10 @@ TEST_P(AnswerBy, LoopingTheLineTripsTheRingAndAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AnswerBy,
-                         ::testing::Values(AnswerCase{"dtr", 0x09}, AnswerCase{"rts", 0x02},
-                                           AnswerCase{"both", 0x03}, AnswerCase{"set", 0}),
+                         ::testing::Values(AnswerCase{"dtr", mcr_value::kHeld},
+                                           AnswerCase{"rts", mcr_value::kListen},
+                                           AnswerCase{"both", mcr_value::kSeize},
+                                           AnswerCase{"set", mcr_value::kAllOff}),
                          [](const auto& info) { return info.param.how; });
 
 TEST_F(Incoming, CallerGivesUpAfterTheSetNumberOfRings) {
@@ -112,18 +116,32 @@ TEST(Frame, RepeatedSymbolsAreSentAsTheRepetitionSymbol) {
   EXPECT_THROW(Exchange::frame("2334567", 'C'), std::invalid_argument);
 }
 
+// The tests' MF table is their own, so that a wrong pair in the exchange's shows.
+TEST(MfCode, TheExchangesPairsAreTheTestsOwn) {
+  EXPECT_EQ(kMfPairs.size(), test_support::kIndependentMfPairs.size());
+  for (const auto& want : test_support::kIndependentMfPairs) {
+    auto got = mf_pair(want.symbol);
+    ASSERT_TRUE(got) << want.symbol;
+    EXPECT_EQ(got->low_hz, want.low_hz) << want.symbol;
+    EXPECT_EQ(got->high_hz, want.high_hz) << want.symbol;
+  }
+}
+
 TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
   IncomingCall call;
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x03);
+  mcr(mcr_value::kSeize);
   at(seconds(1.5));
   EXPECT_EQ(symbols(), "C17654D32C17654D32");
   pc::Ticks answered = events(EventKind::call_answered).at(0).time;
   auto sent = events(EventKind::symbol_sent);
+  // The exchange's delay before the round varies by a few ms around 40 ms.
+  EXPECT_GE(sent.at(0).time, answered + call.send_delay - call.send_delay_spread);
+  EXPECT_LE(sent.at(0).time, answered + call.send_delay + call.send_delay_spread);
   for (std::size_t i = 0; i < sent.size(); ++i)
-    EXPECT_EQ(sent[i].time, answered + call.send_delay + i * milliseconds(40)) << i;
+    EXPECT_EQ(sent[i].time, sent[0].time + i * milliseconds(40)) << i;
   // Between the symbols there is no gap: the line carries MF right up to the end of the round.
   pc::Ticks end = sent.back().time + milliseconds(40);
   EXPECT_NE(line.audio(end - milliseconds(0.05)), 0.0);
@@ -136,10 +154,10 @@ TEST_F(Incoming, ARequestDuringARoundStartsTheFrameAfresh) {
   call.start = StartMode::at_answer;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x03);
+  mcr(mcr_value::kSeize);
   at(seconds(0.45));  // a few symbols into the round
   request_burst(true);
-  mcr(0x02);
+  mcr(mcr_value::kListen);
   at(seconds(2));
   auto cut = events(EventKind::round_ended);
   ASSERT_EQ(cut.size(), 2u);
@@ -166,19 +184,20 @@ TEST_P(RequestBurst, IsAnsweredOnlyWhenItReachesTheLine) {
   line.place_call(call);
   at(seconds(0.3));
   if (GetParam().held) {
-    mcr(0x03);  // seized and listening, as ZIB does it
+    mcr(mcr_value::kSeize);  // seized and listening, as ZIB does it
     at(seconds(0.5));
   }
   request_burst(GetParam().held);
   pc::Ticks burst_end = m.now();
-  mcr(GetParam().held ? 0x02 : 0x08);
+  mcr(GetParam().held ? mcr_value::kListen : mcr_value::kIdle);
   at(burst_end + seconds(1));
 
   EXPECT_EQ(happened(EventKind::request_heard), GetParam().heard);
   if (GetParam().heard) {
     EXPECT_EQ(symbols(), "C17654D32C17654D32");
-    EXPECT_EQ(events(EventKind::symbol_sent).at(0).time,
-              events(EventKind::request_heard).at(0).time + call.send_delay);
+    pc::Ticks heard = events(EventKind::request_heard).at(0).time;
+    EXPECT_GE(events(EventKind::symbol_sent).at(0).time, heard + call.send_delay - call.send_delay_spread);
+    EXPECT_LE(events(EventKind::symbol_sent).at(0).time, heard + call.send_delay + call.send_delay_spread);
     EXPECT_GE(events(EventKind::request_heard).at(0).time, burst_end);
   } else {
     // RTS alone flickers the loop at 500 Hz: not an answer, and no tone on the line
@@ -196,7 +215,7 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   IncomingCall call;
   line.place_call(call);
   at(seconds(0.3));
-  mcr(0x09);
+  mcr(mcr_value::kHeld);
   at(seconds(5));
   EXPECT_EQ(symbols(), "");
   auto voice = events(EventKind::tone_on);
@@ -213,18 +232,55 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   EXPECT_EQ(events(EventKind::tone_off).at(0).value, static_cast<int>(ToneKind::voice));
   EXPECT_EQ(line.exchange().state(), Exchange::State::cleared);
   EXPECT_EQ(events(EventKind::tone_on).back().value, static_cast<int>(ToneKind::busy));
-  mcr(0x00);
+  mcr(mcr_value::kAllOff);
   at(m.now() + milliseconds(250));
   EXPECT_EQ(line.exchange().state(), Exchange::State::idle);
   EXPECT_TRUE(happened(EventKind::call_cleared));
 }
 
+// Each round waits its own few ms, drawn from the line's seed: the same seed gives the same
+// delays; a delay given (spread 0) is the delay of every round.
+TEST(RoundDelay, VariesAroundFortyMillisecondsByTheSeedUnlessPinned) {
+  auto delays = [](std::uint64_t seed, pc::Ticks spread) {
+    pc::Machine m;
+    Line line(m, 1, seed);
+    IncomingCall call;
+    call.send_delay_spread = spread;
+    line.place_call(call);
+    m.run_until(seconds(0.3));
+    m.com(1).write(kMcr, mcr_value::kSeize);
+    std::vector<pc::Ticks> out;
+    for (int i = 0; i < 8; ++i) {
+      m.run_until(m.now() + seconds(0.2));
+      // A request burst, as ZIB sends it while it holds the line.
+      pc::Ticks t = m.now();
+      m.com(1).write(kMcr, mcr_value::kToneHigh);
+      for (int k = 1; k <= 84; ++k) {
+        m.run_until(t + pc::pit_clocks(1193) * k);
+        m.com(1).write(kMcr, k % 2 ? mcr_value::kHeld : mcr_value::kToneHigh);
+      }
+      m.com(1).write(kMcr, mcr_value::kListen);
+      m.run_until(m.now() + seconds(0.1));
+      pc::Ticks heard = 0, first = 0;
+      for (const Event& e : line.timeline()) {
+        if (e.kind == EventKind::request_heard) heard = e.time;
+        if (e.kind == EventKind::symbol_sent && e.time > heard && first <= heard) first = e.time;
+      }
+      out.push_back(first - heard);
+    }
+    return out;
+  };
+  std::vector<pc::Ticks> a = delays(5, milliseconds(3));
+  EXPECT_EQ(delays(5, milliseconds(3)), a);
+  for (pc::Ticks d : a) {
+    EXPECT_GE(d, milliseconds(37));
+    EXPECT_LE(d, milliseconds(43));
+  }
+  EXPECT_GT(*std::max_element(a.begin(), a.end()) - *std::min_element(a.begin(), a.end()), milliseconds(1));
+  EXPECT_EQ(delays(5, 0), std::vector<pc::Ticks>(8, milliseconds(40)));
+}
+
 TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
-  const std::map<char, std::pair<double, double>> pairs{
-      {'1', {700, 900}},   {'2', {700, 1100}},  {'3', {900, 1100}},  {'4', {700, 1300}},
-      {'5', {900, 1300}},  {'6', {1100, 1300}}, {'7', {700, 1500}},  {'8', {900, 1500}},
-      {'9', {1100, 1500}}, {'0', {1300, 1500}}, {'C', {1100, 1700}}, {'D', {1300, 1700}}};
-  const double mf[] = {700, 900, 1100, 1300, 1500, 1700};
   std::set<char> checked;
   // Two calls whose frames hold all twelve symbols between them: C13456789 and C8065430D2.
   for (auto [number, category] : {std::pair{"9876543", '1'}, std::pair{"2234560", '8'}}) {
@@ -233,9 +289,10 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
     call.category = category;
     call.start = StartMode::at_answer;
     call.frames_per_request = 1;
+    call.send_delay_spread = 0;  // the symbols at known times
     ASSERT_TRUE(line.place_call(call));
     at(m.now() + seconds(0.2));
-    mcr(0x02);  // listening: RTS on
+    mcr(mcr_value::kListen);  // listening: RTS on
     pc::Ticks first = m.now() + Exchange::kDebounce + call.send_delay;
     std::string frame = Exchange::frame(number, category);
     for (std::size_t k = 0; k < frame.size(); ++k) {
@@ -247,17 +304,19 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
         x.push_back(msr() & pc::msr::kCts ? 1.0 : -1.0);
       }
       std::vector<std::pair<double, double>> bins;  // (magnitude, frequency)
-      for (double f : mf) bins.emplace_back(correlation(x, kSamplePeriod, f), f);
+      for (double f : test_support::kIndependentMfFrequencies)
+        bins.emplace_back(correlation(x, kSamplePeriod, f), f);
       std::sort(bins.rbegin(), bins.rend());
-      auto [lo, hi] = pairs.at(frame[k]);
-      EXPECT_EQ(std::min(bins[0].second, bins[1].second), lo) << frame[k];
-      EXPECT_EQ(std::max(bins[0].second, bins[1].second), hi) << frame[k];
+      auto tones = test_support::independent_mf_pair(frame[k]);
+      ASSERT_TRUE(tones) << frame[k];
+      EXPECT_EQ(std::min(bins[0].second, bins[1].second), tones->low_hz) << frame[k];
+      EXPECT_EQ(std::max(bins[0].second, bins[1].second), tones->high_hz) << frame[k];
       EXPECT_GT(bins[1].first, 1.3 * bins[2].first) << frame[k];
       checked.insert(frame[k]);
     }
     EXPECT_EQ(symbols().substr(symbols().size() - frame.size()), frame);
     line.hang_up_caller();
-    mcr(0x00);
+    mcr(mcr_value::kAllOff);
     at(m.now() + seconds(1));
   }
   EXPECT_EQ(checked.size(), 12u);

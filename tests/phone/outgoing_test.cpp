@@ -2,7 +2,8 @@
 // exchange gives for the dialled number.
 #include <gtest/gtest.h>
 
-#include "line_fixture.h"
+#include "support/line_fixture.h"
+#include "support/mcr_values.h"
 
 namespace zib::phone::testing {
 namespace {
@@ -14,7 +15,7 @@ using pc::timer_ticks;
 class Outgoing : public LineTest {
  protected:
   // Seizes the line for listening, as the dialler does at the start of an attempt.
-  void seize() { mcr(0x02); }
+  void seize() { mcr(mcr_value::kListen); }
 
   // Pulses the digits at one tick break, one tick make, 21 ticks of make from the last make of a
   // digit to the next break, 10 pulses for 0; listening (0Ah) after the last digit.
@@ -24,13 +25,13 @@ class Outgoing : public LineTest {
       int pulses = digits[d] == '0' ? 10 : digits[d] - '0';
       for (int p = 0; p < pulses; ++p) {
         at(t);
-        mcr(0x08);
+        mcr(mcr_value::kIdle);
         t += timer_ticks(1);
         at(t);
-        mcr(0x09);
+        mcr(mcr_value::kHeld);
         t += timer_ticks(p + 1 < pulses ? 1 : 21);
       }
-      if (d + 1 == digits.size()) mcr(0x0A);
+      if (d + 1 == digits.size()) mcr(mcr_value::kListenEvents);
     }
     at(t);
   }
@@ -90,6 +91,37 @@ TEST_F(Outgoing, DialToneIsSeenAsToneOnEveryTickAndSilenceIsNot) {
   int silent_hits = 0;
   for (int tick = 0; tick < 40; ++tick) silent_hits += tone_measured(m.now() + timer_ticks(1));
   EXPECT_EQ(silent_hits, 0);
+}
+
+// A prefix such as a branch exchange's 9 gives dial tone again; the digits after it count into the
+// same number, which is then looked up whole.
+TEST_F(Outgoing, PrefixGivesASecondDialTone) {
+  DialBehaviour outside;
+  outside.outcome = Outcome::dial_tone;
+  line.set_number("9", outside);
+  DialBehaviour busy;
+  busy.outcome = Outcome::busy;
+  line.set_number("95", busy);
+  seize();
+  at(seconds(1));
+  dial("9");
+  EXPECT_EQ(line.exchange().state(), Exchange::State::dial_tone);
+  EXPECT_EQ(line.exchange().call_digits(), "9");
+  EXPECT_TRUE(tone_measured(m.now()));
+  dial("5");
+  EXPECT_EQ(line.dialled(), std::vector<std::string>{"95"});
+  EXPECT_EQ(line.exchange().state(), Exchange::State::progress);
+  EXPECT_EQ(line.exchange().progress_outcome(), Outcome::busy);
+  EXPECT_EQ(tone_events(ToneKind::dial).size(), 4u) << "on at the seize, off, on after 9, off";
+}
+
+TEST_F(Outgoing, AnExchangeOutOfOrderGivesNoDialTone) {
+  line.exchange().settings().dial_tone = false;
+  seize();
+  at(seconds(1));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::dial_tone);
+  EXPECT_FALSE(tone_measured(m.now()));
+  EXPECT_TRUE(tone_events(ToneKind::dial).empty());
 }
 
 struct CadenceCase {
@@ -157,7 +189,7 @@ TEST_F(Outgoing, AnOpenLoopLongerThanAPulseEndsTheCall) {
   at(seconds(1));
   dial("3");
   at(m.now() + seconds(1));
-  mcr(0x08);
+  mcr(mcr_value::kIdle);
   pc::Ticks open = m.now();
   at(open + milliseconds(300));
   auto cleared = events(EventKind::call_cleared);

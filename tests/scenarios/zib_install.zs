@@ -15,3 +15,18 @@ expect file C:\ZIB\CONFIG.ZIB missing
 # OUT2 on with DTR and RTS off; the modem-status interrupt enabled
 expect port 3FC 08
 expect port 3F9 08
+
+# The command tail as typed: blanks alone are no port number, so ZIB shows its usage and stays out;
+# a Tab after the name still ends it.
+type "cls"
+key Enter
+after 0.5 type "ZIB   "
+key Enter
+after 1 expect screen 1 0 "Run color setup: ZIB S"
+expect screen 2 0 "Set port number: ZIB <n>"
+type "ZIB"
+key Tab
+type "2"
+key Enter
+after 1 expect screen 8 0 "║  Control MEQ System   ║"
+expect port 2FC 08

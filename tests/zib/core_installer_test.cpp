@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/resident_image.h"
@@ -23,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (fs::temp_directory_path() / "zib-core-XXXXXX").string();
-    path_ = fs::path(mkdtemp(pattern.data()));
-  }
-  ~TempDrive() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 Bytes read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -51,10 +38,10 @@ void write_file(const fs::path& p, const Bytes& b) {
 class ZibStart {
  public:
   explicit ZibStart(pc::MachineConfig cfg = {}, std::string image = "C:\\TOOLS\\ZIB.EXE")
-      : m(cfg), dos(m, {drive.path()}), image_(std::move(image)) {
+      : m(cfg), dos(m, {drive.path}), image_(std::move(image)) {
     auto dir = image_.substr(3, image_.rfind('\\') - 3);
-    fs::create_directories(drive.path() / dir);
-    host_dir = drive.path() / dir;
+    fs::create_directories(drive.path / dir);
+    host_dir = drive.path / dir;
     dos.register_program(
         {"ZIB", image_, image::kProgramParagraphs, [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
            psp = p;
@@ -81,6 +68,7 @@ class ZibStart {
       // ZIB is started from a shell process, whose handle table the deferred tasks use later.
       dos.run_shell([&](pc::Machine&, pc::Dos&, std::uint16_t) {
         result = dos.exec(image_, tail);
+        ended = true;
         if (after) after();
       });
     });
@@ -94,12 +82,13 @@ class ZibStart {
     return true;
   }
 
-  TempDrive drive;
+  test_support::TempDir drive{"zib-core"};
   pc::Machine m;
   pc::Dos dos;
   fs::path host_dir;
   std::uint16_t psp = 0;
   pc::Dos::ExecResult result;
+  bool ended = false;  // the program has returned to its parent
   std::string printed;
   std::vector<std::uint8_t> vectors_set;
   std::map<std::uint8_t, pc::FarPtr> vectors_before;
@@ -192,8 +181,11 @@ TEST(Installer, UsageAndSetupInstallNothing) {
   const Case cases[] = {{" 5", kExitUsage, kUsage}, {" COM", kExitUsage, kUsage}, {" 2s", kExitSetup, ""}};
   for (const auto& c : cases) {
     ZibStart z;
+    if (c.code == kExitSetup)
+      z.m.keyboard.type_at(pc::milliseconds(500), {pc::scan::kEsc});  // leaves the setup
     z.run(c.tail);
     EXPECT_EQ(z.result.ending, pc::Dos::Ending::kNormal) << c.tail;
+    EXPECT_TRUE(z.ended) << c.tail;
     EXPECT_EQ(z.result.return_code, c.code) << c.tail;
     EXPECT_EQ(z.printed, c.printed) << c.tail;
     EXPECT_TRUE(z.vectors_unchanged()) << c.tail;
@@ -305,7 +297,7 @@ TEST(Installer, ADotInTheDirectoryNameMovesTheFilesUp) {
   ZibStart z({}, "C:\\A.B\\ZIB.EXE");
   z.run(" 1");
   EXPECT_EQ(z.m.memory.read_asciiz(z.psp, 0x70), "C:\\notebook.dbf");
-  EXPECT_EQ(read_file(z.drive.path() / "notebook.dbf").size(), 557u);
+  EXPECT_EQ(read_file(z.drive.path / "notebook.dbf").size(), 557u);
 }
 
 TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {
@@ -315,8 +307,7 @@ TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {
     std::string digits = "2334567";
     for (std::size_t i = 0; i < number.size(); ++i)
       number[i] = static_cast<std::uint8_t>(i < digits.size() ? digits[i] : ' ');
-    // As the line event handler leaves a received number: in number_buffer and queued.
-    std::copy(number.begin(), number.end(), z.state().number_buffer().begin());
+    // As the line event handler leaves a received number: queued.
     push_number(z.state(), number);
     // Buffered console input: DOS waits for a key with InDOS set and raises INT 28h meanwhile.
     z.m.memory.write8(0x3000, 0x0100, 10);

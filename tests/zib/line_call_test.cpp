@@ -14,6 +14,8 @@
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 
@@ -38,8 +40,6 @@ class Installed {
  public:
   explicit Installed(std::uint8_t option_flags, pc::MachineClass mc = pc::MachineClass::AT,
                      std::function<void(const pc::Cpu::PortAccess&)> port_tap = {}) {
-    std::string t = (fs::temp_directory_path() / "zib-line-XXXXXX").string();
-    drive_ = mkdtemp(t.data());
     m = std::make_unique<pc::Machine>(pc::MachineConfig{.machine_class = mc});
     m->cpu.on_port_access(std::move(port_tap));
     dos = std::make_unique<pc::Dos>(*m, pc::DosConfig{drive_, {}});
@@ -61,8 +61,6 @@ class Installed {
     m->stop();
     line.reset();
     dos.reset();
-    std::error_code ec;
-    fs::remove_all(drive_, ec);
   }
 
   core::ResidentState& state() { return core::resident_state_at(m->memory, psp); }
@@ -97,7 +95,8 @@ class Installed {
     }
     return drive_ / "zib";
   }
-  fs::path drive_;
+  test_support::TempDir temp_{"zib-line"};
+  const fs::path drive_ = temp_.path;
 };
 
 TEST(IncomingCall, AnsweredAtTheHandset) {
@@ -112,7 +111,7 @@ TEST(IncomingCall, AnsweredAtTheHandset) {
   EXPECT_EQ(pc.logged(), std::vector<std::string>{"2334567"});
   // DCD high from the handset: the hold let go after 10 ticks; the call goes on at the set.
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_FALSE(pc.m->system_port.speaker_sounding());
 }
 
@@ -127,7 +126,7 @@ TEST(IncomingCall, SeizedByAutolift) {
   // Nobody lifts the handset: the hold times out after 1200 ticks.
   pc.m->run_until(pc::seconds(3) + pc::timer_ticks(1200));
   EXPECT_EQ(pc.state().line_held, 0);
-  EXPECT_EQ(pc.m->com(1).mcr(), 0x08);
+  EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_EQ(pc.state().line_hold_ticks, 1200);
 }
 
@@ -172,14 +171,14 @@ phone::IncomingCall noisy_call_from_5552227() {
 TEST(IncomingCall, PortAccessesAreTheRecordedOnes) {
   const double kHoldEnd = pc::to_seconds(pc::seconds(3) + pc::timer_ticks(1200)) + 1;
   const RecordedCall cases[] = {
-      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 17473613,
-       0xEAD71611BDE14273},
-      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6485716,
-       0x6A5668095AA79799},
-      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 1846249,
-       0x954C48393F9EFB05},
+      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 16600554,
+       0x13675B17FE843670},
+      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6485720,
+       0x15BEB97CA40C7B17},
+      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 973190,
+       0xDE99D79C062A2B51},
       {"AT, noisy call seized by Autolift", pc::MachineClass::AT, 0x0B, noisy_call_from_5552227(), 0, 20,
-       4924344, 0x0C5FC2EA25CAD403},
+       5851717, 0x9FFD596CFE8F04A6},
   };
   for (const RecordedCall& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +204,56 @@ TEST(IncomingCall, PortAccessesAreTheRecordedOnes) {
     }
     EXPECT_EQ(accesses, c.accesses);
     EXPECT_EQ(hash.value(), c.hash) << std::hex << "0x" << hash.value();
+  }
+}
+
+// A caller who hangs up early in a call, seized by Autolift or answered at the handset: whatever
+// that leaves behind, the next call, clean and a while later, is logged with its number.
+TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
+  struct Mode {
+    const char* name;
+    std::uint8_t option_flags;
+    phone::StartMode start;
+  };
+  const Mode modes[] = {{"Autolift, start at the answer", 0x0B, phone::StartMode::at_answer},
+                        {"Autolift, start on request", 0x0B, phone::StartMode::on_request},
+                        {"handset, start at the answer", 0x03, phone::StartMode::at_answer},
+                        {"handset, start on request", 0x03, phone::StartMode::on_request}};
+  for (const Mode& mode : modes) {
+    for (double hang_up : {0.2, 0.5, 0.6, 0.7, 0.8, 1.0, 1.3, 1.6, 2.0}) {
+      SCOPED_TRACE(std::string(mode.name) + ", hung up " + std::to_string(hang_up) + " s after the seizure");
+      Installed pc(mode.option_flags);
+      phone::IncomingCall first;
+      first.number = "1112223";
+      first.start = mode.start;
+      ASSERT_TRUE(pc.line->place_call(first));
+      // Autolift seizes at the 23rd ring event, the handset is lifted a little later.
+      pc::Ticks seized = pc::seconds(1) + pc::milliseconds(500);
+      if (mode.option_flags == 0x03) {
+        pc.m->run_until(pc::seconds(1.8));
+        pc.line->lift_handset();
+        seized = pc::seconds(1.8);
+      }
+      pc.m->run_until(seized + pc::seconds(hang_up));
+      pc.line->hang_up_caller();
+      pc.m->run_until(pc::seconds(5));
+      // The set beside ZIB is lifted and replaced: the hold lets go.
+      if (!pc.line->handset_off_hook()) pc.line->lift_handset();
+      pc.m->run_until(pc::seconds(6));
+      pc.line->replace_handset();
+      pc.m->run_until(pc::seconds(20));
+      ASSERT_EQ(pc.state().line_held, 0);
+
+      phone::IncomingCall next = call_from_2334567();
+      next.number = "7654381";
+      ASSERT_TRUE(pc.line->place_call(next));
+      pc.m->run_until(pc::seconds(21.8));
+      pc.line->lift_handset();
+      pc.m->run_until(pc::seconds(26));
+      auto logged = pc.logged();
+      ASSERT_EQ(logged.size(), 2u);
+      EXPECT_EQ(logged[1], "7654381");
+    }
   }
 }
 

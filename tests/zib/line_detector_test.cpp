@@ -3,10 +3,11 @@
 #include <cmath>
 #include <map>
 
+#include "support/mcr_values.h"
+#include "support/zib_line_bench.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/mf_reference.h"
 #include "zib/line/tone_sampler.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {
@@ -72,21 +73,15 @@ TEST(MfDetector, StuckHighLineThroughThePortsLeavesTheAdapterListening) {
   char got = 0;
   b.run_cli([&] { got = detect_symbol(b.m.cpu, b.st); });
   EXPECT_EQ(got, '?');
-  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{0x02});
+  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{test_support::mcr_value::kListen});
   EXPECT_EQ(b.m.pit.divisor2(), 298u);
 }
 
-struct Pair {
-  double f1, f2;
-  char symbol;
-};
-
 // Clean hard-limited pairs at random phases, through the UART, the PIT and the edge wait.
 TEST(MfDetector, EveryPairThroughTheLine) {
-  const Pair pairs[] = {{700, 900, '1'},   {700, 1100, '2'},  {900, 1100, '3'},  {700, 1300, '4'},
-                        {900, 1300, '5'},  {1100, 1300, '6'}, {700, 1500, '7'},  {900, 1500, '8'},
-                        {1100, 1500, '9'}, {1300, 1500, '0'}, {1100, 1700, 'C'}, {1300, 1700, 'D'},
-                        {700, 1700, '?'},  {900, 1700, '?'},  {1500, 1700, '?'}};
+  std::vector<test_support::MfTones> pairs(test_support::kIndependentMfPairs.begin(),
+                                           test_support::kIndependentMfPairs.end());
+  pairs.insert(pairs.end(), test_support::kUnassignedMfPairs.begin(), test_support::kUnassignedMfPairs.end());
   constexpr int kFrames = 40;
   LineBench b;
   std::mt19937 rng(1994);
@@ -96,20 +91,20 @@ TEST(MfDetector, EveryPairThroughTheLine) {
       [&] {
         for (const auto& p : pairs) {
           for (int i = 0; i < kFrames; ++i) {
-            b.line.audio = testing::two_tones(p.f1, p.f2, phase(rng), phase(rng));
-            ++seen[p.f1 * 10000 + p.f2][detect_symbol(b.m.cpu, b.st)];
+            b.line.audio = testing::two_tones(p.low_hz, p.high_hz, phase(rng), phase(rng));
+            ++seen[p.low_hz * 10000 + p.high_hz][detect_symbol(b.m.cpu, b.st)];
           }
         }
       },
       pc::seconds(30));
   for (const auto& p : pairs) {
-    auto& s = seen[p.f1 * 10000 + p.f2];
-    if (p.f1 == 700 && p.f2 == 1100) {
+    auto& s = seen[p.low_hz * 10000 + p.high_hz];
+    if (p.low_hz == 700 && p.high_hz == 1100) {
       EXPECT_GT(s['7'], 0) << "the 1500 Hz product wins some frames";
       EXPECT_LT(s['7'], kFrames / 2);
       EXPECT_GT(s['2'], kFrames / 2);
     } else {
-      EXPECT_GE(s[p.symbol], kFrames * 9 / 10) << p.f1 << "+" << p.f2;
+      EXPECT_GE(s[p.symbol], kFrames * 9 / 10) << p.low_hz << "+" << p.high_hz;
     }
   }
 }

@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "support/mcr_values.h"
+#include "support/zib_line_bench.h"
 #include "zib/core/number_queue.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {
@@ -46,20 +47,20 @@ TEST_F(Ringing, DcdHighAtThe20thSeizesAtOnceWithoutTheCountdown) {
   EXPECT_EQ(b.st.line_held, 1);
   EXPECT_EQ(b.st.autolift_countdown, 4);
   EXPECT_EQ(b.st.ring_edge_count, 0);
-  EXPECT_EQ(b.tap.count(0x03), 0u) << "the set has looped the line already";
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kSeize), 0u) << "the set has looped the line already";
   // Silent line: the reception fails and the failure text is what the call record gets.
   EXPECT_EQ(b.st.number_pending, 1);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "Unknown ");
+  EXPECT_EQ(number_text(b.st.received_number), "Unknown ");
   std::array<std::uint8_t, 50> queued{};
   ASSERT_TRUE(core::pop_number(b.st, queued));
   EXPECT_EQ(number_text(queued), "Unknown ");
   EXPECT_EQ(int15, (std::vector<std::uint16_t>{0x101B, 0x101C}));
   // Re-armed held: 00h then 09h right after the last frame's 02h.
   auto v = b.tap.values();
-  auto last_frame = std::find(v.rbegin(), v.rend(), 0x02).base();
+  auto last_frame = std::find(v.rbegin(), v.rend(), test_support::mcr_value::kListen).base();
   ASSERT_GE(v.end() - last_frame, 2);
-  EXPECT_EQ(last_frame[0], 0x00);
-  EXPECT_EQ(last_frame[1], 0x09);
+  EXPECT_EQ(last_frame[0], test_support::mcr_value::kAllOff);
+  EXPECT_EQ(last_frame[1], test_support::mcr_value::kHeld);
 }
 
 TEST_F(Ringing, AutoliftOffOnlyCounts) {
@@ -69,8 +70,8 @@ TEST_F(Ringing, AutoliftOffOnlyCounts) {
   EXPECT_EQ(b.st.ring_edge_count, 40);
   EXPECT_EQ(b.st.line_held, 0);
   EXPECT_EQ(b.st.autolift_countdown, 4);
-  EXPECT_EQ(b.tap.count(0x00), 40u);
-  EXPECT_EQ(b.tap.count(0x08), 40u);
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kAllOff), 40u);
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kIdle), 40u);
   EXPECT_EQ(b.tap.writes.size(), 80u);
 }
 
@@ -85,7 +86,7 @@ TEST_F(Ringing, AutoliftSeizesAtThe23rdThenAtThe20thWithRingSetting0) {
   t = b.ring(b.m.now(), 1);
   settle(t);
   EXPECT_EQ(b.st.line_held, 1);
-  EXPECT_EQ(b.tap.count(0x03), 1u);
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kSeize), 1u);
   EXPECT_EQ(b.st.autolift_countdown, 1);
   EXPECT_EQ(b.st.number_pending, 1);
 
@@ -99,7 +100,7 @@ TEST_F(Ringing, AutoliftSeizesAtThe23rdThenAtThe20thWithRingSetting0) {
   t = b.ring(b.m.now(), 1);
   settle(t);
   EXPECT_EQ(b.st.line_held, 1);
-  EXPECT_EQ(b.tap.count(0x03), 2u);
+  EXPECT_EQ(b.tap.count(test_support::mcr_value::kSeize), 2u);
 }
 
 // The gap is counted in ticks: 89 ticks between two events keep the sequence, 90 forget it.
@@ -124,8 +125,8 @@ TEST_F(Ringing, EventsWhileHeldMuteTheInterruptAndCountNothing) {
   b.m.run_until(t + pc::milliseconds(1));
   EXPECT_EQ(b.st.ring_edge_count, 0);
   EXPECT_EQ(b.serial_interrupts, 1) << "OUT2 off: the later edges stay in the UART";
-  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{0x01});
-  EXPECT_EQ(b.m.com(1).mcr(), 0x01);
+  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{test_support::mcr_value::kHeldMuted});
+  EXPECT_EQ(b.m.com(1).mcr(), test_support::mcr_value::kHeldMuted);
 }
 
 TEST_F(Ringing, EventsWhileDiallingAreOnlyAcknowledged) {
@@ -148,7 +149,7 @@ TEST_F(Ringing, SteadyToneNoLongerHangsTheMachine) {
   b.dcd_at(t, true);
   b.m.run_until(pc::seconds(5));
   EXPECT_EQ(b.st.number_pending, 1);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "Unknown ");
+  EXPECT_EQ(number_text(b.st.received_number), "Unknown ");
   EXPECT_EQ(b.frames_begun, 160u);
   // 5 s is 91 ticks; the reception held off about 30 of them, of which one waited and was served.
   EXPECT_GT(b.m.bios.tick_count(), 55u);
@@ -161,7 +162,7 @@ TEST_F(Ringing, ASecondCallWhileTheFirstIsPendingIsKept) {
   b.dcd_at(t, true);  // answered at the set; the hold lets go after 10 ticks
   b.m.run_until(t + pc::seconds(1.5));
   ASSERT_EQ(b.st.line_held, 0);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "2334567 ");
+  EXPECT_EQ(number_text(b.st.received_number), "2334567 ");
   // Hung up; the next call is seized by Autolift (countdown 4) before anything took the first.
   b.dcd_at(b.m.now() + pc::milliseconds(1), false);
   b.feed_frames("");

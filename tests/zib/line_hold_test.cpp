@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "zib/line_test_support.h"
+#include "support/mcr_values.h"
+#include "support/zib_line_bench.h"
 
 namespace zib::line {
 namespace {
@@ -13,7 +14,7 @@ struct Held : ::testing::Test {
   Held() {
     b.install();
     b.st.line_held = 1;
-    b.m.com(1).write(LineBench::kBase + 4, 0x09);
+    b.m.com(1).write(LineBench::kBase + 4, test_support::mcr_value::kHeld);
   }
   // Runs until the hold has been released, or `ticks` held ticks; returns the tick of the release.
   int run_hold(int ticks) {
@@ -51,8 +52,8 @@ TEST_F(Held, NoDcdReleasesOnThe1200thTick) {
 TEST_F(Held, ReleaseLeavesTheLineAndSpeakerIdleAndTheCountersReset) {
   b.line.dcd = true;
   EXPECT_EQ(run_hold(20), 10);
-  EXPECT_EQ(b.m.com(1).mcr(), 0x08);
-  EXPECT_EQ(b.tap.writes.back().value, 0x08);
+  EXPECT_EQ(b.m.com(1).mcr(), test_support::mcr_value::kIdle);
+  EXPECT_EQ(b.tap.writes.back().value, test_support::mcr_value::kIdle);
   EXPECT_EQ(b.m.system_port.port_b() & 0x03, 0);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   EXPECT_EQ(b.st.dcd_hold_ticks, 10);
@@ -73,8 +74,11 @@ TEST_F(Held, BurstTicksThenWarbleTicks) {
   ASSERT_EQ(b.held_ticks, 35);
   // Tick 1: 60 falling edges of the 2330 Hz clock switching RTS, then 09h.
   ASSERT_EQ(writes_before_2, 61u);
-  for (std::size_t i = 0; i < 60; ++i) EXPECT_EQ(b.tap.writes[i].value, i % 2 ? 0x0B : 0x09) << i;
-  EXPECT_EQ(b.tap.writes[60].value, 0x09);
+  for (std::size_t i = 0; i < 60; ++i)
+    EXPECT_EQ(b.tap.writes[i].value,
+              i % 2 ? test_support::mcr_value::kToneHigh : test_support::mcr_value::kHeld)
+        << i;
+  EXPECT_EQ(b.tap.writes[60].value, test_support::mcr_value::kHeld);
   double span = static_cast<double>(b.tap.writes[59].at - b.tap.writes[0].at);
   EXPECT_NEAR(span, pc::pit_clocks(59 * 512), pc::pit_clocks(10));
   // Ticks 33, 34, 35: the warble's two notes in turn, speaker on.

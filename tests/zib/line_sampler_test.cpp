@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "support/mcr_values.h"
+#include "support/zib_line_bench.h"
 #include "zib/core/number_queue.h"
 #include "zib/line/adapter.h"
 #include "zib/line/tone_sampler.h"
-#include "zib/line_test_support.h"
 
 namespace zib::line {
 namespace {
@@ -100,7 +101,7 @@ TEST(ToneSamplerEdge, WrongReadBackPortEndsTheWaitAndTheBurst) {
   EXPECT_FALSE(sample.has_value());
   EXPECT_FALSE(burst);
   EXPECT_LT(took, pc::milliseconds(40));
-  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{0x0B});
+  EXPECT_EQ(b.tap.values(), std::vector<std::uint8_t>{test_support::mcr_value::kToneHigh});
 }
 
 TEST(RequestTone, EightyFiveWritesAlternatingAndEndingWithRtsOn) {
@@ -112,7 +113,9 @@ TEST(RequestTone, EightyFiveWritesAlternatingAndEndingWithRtsOn) {
     EXPECT_TRUE(ok);
     auto v = b.tap.values();
     ASSERT_EQ(v.size(), 85u);
-    const std::uint8_t high = held ? 0x0B : 0x0A, low = held ? 0x09 : 0x08;
+    namespace mcr = test_support::mcr_value;
+    const std::uint8_t high = held ? mcr::kToneHigh : mcr::kListenEvents,
+                       low = held ? mcr::kHeld : mcr::kIdle;
     for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], i % 2 ? low : high) << i;
     // 84 half-periods of 1193 clocks between the first and the last write.
     double span = static_cast<double>(b.tap.writes.back().at - b.tap.writes.front().at);

@@ -1,8 +1,9 @@
 // Appending to the phone book, and books that break its assumptions.
 #include <gtest/gtest.h>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
+#include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
 
@@ -95,9 +96,9 @@ TEST(BookAppend, BrokenBooksAreMadeWholeAndNeverWrittenBeforeTheRecords) {
   }
 }
 
-TEST(BookLimits, ScanOfABrokenBookEndsAtTheEndOfTheFile) {
+TEST(BookLimits, ScanOfABrokenBookEndsAtTheLastRecordInTheFile) {
   // A last_record_pos far behind the end (a book cut short while the window had it open, or the
-  // size - 235 of a file shorter than one record) ends the scan at the end of the file.
+  // size - 235 of a file shorter than one record) ends the scan at the last record of the file.
   for (std::uint32_t last : {0xFFFFFF00u, 0xFFFFFFFFu - 100}) {
     RecordsPc pc;
     pc.put("notebook.dbf", testing::make_book({{"1111111", "A"}, {"2222222", "B"}}));
@@ -111,7 +112,37 @@ TEST(BookLimits, ScanOfABrokenBookEndsAtTheEndOfTheFile) {
       dos::close(cpu, *h);
     });
     EXPECT_FALSE(r.found);
-    EXPECT_EQ(r.pos, book::record_position(2));
+    EXPECT_EQ(r.pos, book::record_position(1));
+  }
+}
+
+// An append broken off by a crash leaves the last record cut short. While its PHONE field is whole
+// its caller is found (and named as far as NAME is there); once PHONE itself is cut it is not.
+TEST(BookLimits, LastRecordCutShortAfterPhoneIsStillSearched) {
+  struct Case {
+    std::size_t keep;  // bytes of the last record left, its deletion flag included
+    bool found;
+    std::string_view logged_name;
+  };
+  const Case cases[] = {
+      {1 + 15, true, ""},
+      {1 + 15 + 9 + 4, true, "Cari"},
+      {1 + 15 + 9 + 50 + 30, true, "Carissima Late"},
+      {1 + 14, false, ""},
+  };
+  for (const Case& c : cases) {
+    Bytes full = testing::make_book({{"1111111", "A"}, {"2222222", "B"}, {"7654321", "Carissima Late"}});
+    Bytes cut(full.begin(),
+              full.begin() + static_cast<std::ptrdiff_t>(book::record_position(2) - 1 + c.keep));
+    RecordsPc pc;
+    pc.put("notebook.dbf", cut);
+    RecordsPc::receive(pc.state(), "7654321");
+    pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
+    std::string entry = testing::text(pc.get("zib.log"));
+    ASSERT_EQ(entry.size(), 68u);
+    std::string name(c.logged_name);
+    EXPECT_EQ(entry.substr(28), name + std::string(40 - name.size(), ' ')) << c.keep;
+    EXPECT_EQ(pc.state().record_pos, c.found ? book::record_position(2) : book::kFirstRecordPos) << c.keep;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "records_test_support.h"
+#include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"

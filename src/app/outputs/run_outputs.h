@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/outputs/font.h"
+#include "app/outputs/screen_picture.h"
 #include "app/outputs/trace.h"
 #include "pc/machine.h"
 #include "phone/line.h"
@@ -25,9 +26,20 @@ struct OutputPaths {
   std::filesystem::path line_sound;     // WAV
 };
 
+// Empty when a file can be written at `path` (its folder exists and takes new files, or the file is
+// there and writable); else why not, naming the path. Checked before a run, so that a recording is
+// not lost at its end.
+std::string unwritable_reason(const std::filesystem::path& path);
+// The same for each path of OutputPaths that is given; the first reason found, or empty.
+std::string unwritable_reason(const OutputPaths& paths);
+
+// `path` when nothing is there yet, else the first of NAME-2.EXT, NAME-3.EXT... that is free.
+std::filesystem::path unused_path(const std::filesystem::path& path);
+
 class RunOutputs {
  public:
-  explicit RunOutputs(OutputPaths paths = {}) : paths_(std::move(paths)) {}
+  explicit RunOutputs(OutputPaths paths = {}, Phosphor phosphor = Phosphor::kGrey)
+      : paths_(std::move(paths)), phosphor_(phosphor) {}
 
   // At power-on, before the machine runs: starts the trace recorder when a trace is to be written
   // at the end or drawn on the way (`traces`).
@@ -45,10 +57,15 @@ class RunOutputs {
   // each one that could not be written.
   std::vector<std::string> finish(pc::Machine& machine, const phone::Line& line);
 
+  // Every file written so far, in the order written.
+  const std::vector<std::filesystem::path>& written() const { return written_; }
+
  private:
   const ConsoleFont& font();
 
   OutputPaths paths_;
+  Phosphor phosphor_;
+  std::vector<std::filesystem::path> written_;
   pc::Ticks start_ = 0;
   std::unique_ptr<TraceRecorder> recorder_;
   std::optional<ConsoleFont> font_;

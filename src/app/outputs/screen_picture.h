@@ -9,10 +9,15 @@
 // which give the 16 colours of text modes, brown included). A picture is one instant: blinking text
 // and the cursor are drawn in their visible half of the blink. A screen switched off (the palette
 // address source cleared) or in a graphics mode is drawn black.
+//
+// With monochrome addressing the monitor is a monochrome one: the attribute's look (normal, bright,
+// underlined, reverse, invisible) in the phosphor's colour on black, grey, green or amber.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/outputs/font.h"
@@ -21,6 +26,10 @@
 
 namespace zib::app {
 
+enum class Phosphor : std::uint8_t { kGrey, kGreen, kAmber };
+// "grey", "green" or "amber" (as the front ends' options name them); nothing for another word.
+std::optional<Phosphor> phosphor_named(std::string_view name);
+
 // What the adapter shows, copied while the machine stands still.
 struct ScreenSnapshot {
   int rows = pc::Video::kRows;
@@ -28,7 +37,8 @@ struct ScreenSnapshot {
   std::vector<pc::Cell> cells;  // rows x columns, row by row
   bool blink = true;            // attribute bit 7 blinks (else: bright backgrounds)
   bool line_graphics = true;
-  bool shown = true;  // text mode with the display on
+  bool shown = true;        // text mode with the display on
+  bool monochrome = false;  // monochrome addressing: a monochrome monitor
   std::array<std::uint8_t, 16> palette{};
   bool cursor_visible = false;
   int cursor_row = 0, cursor_col = 0;
@@ -40,6 +50,7 @@ ScreenSnapshot snapshot(const pc::Video& video);
 // One of the DAC's default colours for a 6-bit palette value.
 Rgb dac_colour(std::uint8_t palette_value);
 
-RgbImage draw_screen(const ScreenSnapshot& screen, const ConsoleFont& font);
+RgbImage draw_screen(const ScreenSnapshot& screen, const ConsoleFont& font,
+                     Phosphor phosphor = Phosphor::kGrey);
 
 }  // namespace zib::app

@@ -5,8 +5,8 @@
 // "at T cmd" at T after power-on, "after D cmd" D after the previous command, a bare "cmd" at the
 // time of the previous one. The machine runs until that time, stands still while the command acts,
 // and goes on. The settings (date, time, machine, monochrome, drive, keep-drive, line-port,
-// autoexec) come before the first timed command, which powers the PC on. The commands are one table,
-// so that a command is added in one place; the README lists them.
+// autoexec) come before the first timed command, which powers the PC on. Each command is one row of
+// a table (scenario.h), so that a command is added in one place; the README lists them.
 //
 // A failed expectation prints what was expected and what was found, with its line and time, and the
 // run goes on; the run then ends with status 1. A malformed script ends with status 2.

@@ -63,6 +63,9 @@ std::string usage_text() {
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
          "  --machine AT|XT  machine class (default AT)\n"
          "  --mono           monochrome display adapter\n"
+         "  --quiet          no sound (the speaker plays through the host's sound device)\n"
+         "  --hear-line      play the line as the adapter hears it too\n"
+         "  --phosphor P     the monochrome monitor's colour in pictures: grey, green or amber\n"
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
          "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
@@ -73,7 +76,12 @@ std::string usage_text() {
          "  --help           this text\n"
          "\n"
          "Usage: zib run SCRIPT\n"
-         "Runs a scenario script headless in virtual time (the README describes the language).\n";
+         "Runs a scenario script headless in virtual time (the README describes the language).\n"
+         "\n"
+         "Host tools (each says more with --help):\n"
+         "  zib decode FILE...   ZIB's reading of recorded caller-number audio, beside a linear receiver's\n"
+         "  zib log [FILE]       the call log, one line per call (--csv, --json)\n"
+         "  zib book list|export|import   the phone book as a table, to and from CSV\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string_view>& args) {
@@ -106,6 +114,15 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       o.help = true;
     } else if (arg == "--mono") {
       o.monochrome = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--hear-line") {
+      o.hear_line = true;
+    } else if (arg == "--phosphor") {
+      if (!need_value()) return r;
+      auto p = phosphor_named(value);
+      if (!p) return bad("expected grey, green or amber");
+      o.phosphor = *p;
     } else if (arg == "--drive") {
       if (!need_value()) return r;
       if (value.empty()) return bad("empty path");
@@ -146,7 +163,8 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       r.error = "unknown option '" + std::string(args[i]) + "'";
       return r;
     }
-    if (has_value && (arg == "--help" || arg == "-h" || arg == "--mono")) {
+    if (has_value &&
+        (arg == "--help" || arg == "-h" || arg == "--mono" || arg == "--quiet" || arg == "--hear-line")) {
       r.error = std::string(arg) + " takes no value";
       return r;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/outputs/screen_picture.h"
 #include "pc/clock.h"
 
 namespace zib::app {
@@ -22,11 +23,14 @@ struct Options {
   int port = 1;                 // COM port the line adapter is plugged into
   pc::MachineClass machine_class = pc::MachineClass::AT;
   bool monochrome = false;
-  std::optional<BootDate> date;               // empty: the host's
-  std::optional<std::uint32_t> time_seconds;  // empty: the host's
-  double speed = 1.0;                         // virtual seconds per wall-clock second
+  Phosphor phosphor = Phosphor::kGrey;               // of the monochrome monitor, in pictures
+  std::optional<BootDate> date;                      // empty: the host's
+  std::optional<std::uint32_t> time_seconds;         // empty: the host's
+  double speed = 1.0;                                // virtual seconds per wall-clock second
   std::filesystem::path picture = "zib-screen.png";  // where Ctrl+] P puts the screen
   std::filesystem::path trace, sound, line_sound;    // written at the end when given
+  bool quiet = false;                                // no live sound
+  bool hear_line = false;  // the line as the adapter hears it, mixed with the speaker
   bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "app/terminal/screen.h"
 
 #include "app/cp437.h"
+#include "app/mono_look.h"
 
 namespace zib::app {
 
@@ -27,18 +28,14 @@ std::string sgr_for(std::uint8_t attribute, bool blink, bool monochrome) {
   const bool blinking = high_bit && blink;
   std::string s = "\x1b[0";
   if (monochrome) {
-    // The MDA knows five looks: normal, bright, underlined (foreground 1 on black), reverse
-    // (black on 7) and invisible (black on black); any other combination shows as normal.
-    const int fg = attribute & 0x07;
-    const int bg = (attribute >> 4) & 0x07;
-    const bool bright = attribute & 0x08;
-    if (bg == 7 && fg == 0) {
+    const MonoLook look = mono_look(attribute, blink);
+    if (look.reverse) {
       s += ";30;47";
-    } else if (fg == 0 && bg == 0) {
+    } else if (look.invisible) {
       s += ";30;40";
     } else {
-      if (fg == 1 && bg == 0) s += ";4";
-      s += bright ? ";97" : ";37";
+      if (look.underline) s += ";4";
+      s += look.bright ? ";97" : ";37";
       s += ";40";
     }
   } else {

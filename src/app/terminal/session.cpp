@@ -4,6 +4,7 @@
 
 #include "app/drive.h"
 #include "app/machine_screen.h"
+#include "app/outputs/sound.h"
 
 namespace zib::app {
 
@@ -29,10 +30,27 @@ phone::IncomingCall call_from(const PanelCommand& c) {
   return call;
 }
 
+// What a dialled number gets, as the panel says it.
+const char* progress_name(phone::Outcome o) {
+  switch (o) {
+    case phone::Outcome::busy:
+      return "busy tone";
+    case phone::Outcome::ringback:
+      return "ring-back";
+    case phone::Outcome::silence:
+      return "no tone";
+    case phone::Outcome::dial_tone:
+      return "dial tone";
+  }
+  return "";
+}
+
 }  // namespace
 
 Session::Session(const Options& options, Tty& tty)
-    : options_(options), tty_(tty), outputs_(OutputPaths{options.trace, options.sound, options.line_sound}) {
+    : options_(options),
+      tty_(tty),
+      outputs_(OutputPaths{options.trace, options.sound, options.line_sound}, options.phosphor) {
   PcOptions pc;
   pc.machine.machine_class = options.machine_class;
   pc.machine.monochrome = options.monochrome;
@@ -47,7 +65,12 @@ Session::Session(const Options& options, Tty& tty)
   machine_ = &pc_->machine();
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
+  vector_at_boot_ = machine_->cpu.vector(pc::Machine::uart_vector(options.port));
   apply_dial_outcome();
+  if (!options.quiet) {
+    sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
+    sound_start_ = machine_->now();
+  }
 }
 
 Session::~Session() = default;
@@ -116,10 +139,15 @@ void Session::act(const PanelCommand& c) {
     case PanelCommand::Kind::kCallerHangUp:
       line_->hang_up_caller();
       break;
+    case PanelCommand::Kind::kToggleModemLines:
+      modem_lines_ = !modem_lines_;
+      break;
     case PanelCommand::Kind::kScreenPicture:
       try {
-        outputs_.screen_picture(options_.picture, machine_->video);
-        notice_ = "Screen saved to " + options_.picture.string() + ".";
+        // Each picture gets a file of its own, so a second one never replaces the first.
+        const std::filesystem::path where = std::filesystem::absolute(unused_path(options_.picture));
+        outputs_.screen_picture(where, machine_->video);
+        notice_ = "Screen saved to " + where.string() + ".";
       } catch (const std::exception& e) {
         notice_ = e.what();
       }
@@ -165,15 +193,44 @@ void Session::advance(Clock::time_point now) {
     machine_->run_until(std::min(target, machine_->now() + kMaxSlice));
   }
   pacer_->ran_to(machine_->now(), Clock::now());
+  play_sound();
+}
+
+// The samples of the virtual time just run, on the same grid as the speaker's WAV, so what is heard
+// is what the file holds. After a jump (the pacer starting afresh) only the latest is worth playing.
+void Session::play_sound() {
+  if (!sound_) return;
+  const std::size_t end = sample_count(sound_start_, machine_->now(), kSpeakerSampleRate);
+  const auto most = static_cast<std::size_t>(kSpeakerSampleRate * LiveSound::kMaxQueuedSeconds);
+  if (end > played_ + most) played_ = end - most;
+  if (end <= played_) return;
+  std::vector<std::int16_t> samples =
+      speaker_samples_at(machine_->system_port.speaker_log(), sound_start_, played_, end - played_);
+  if (options_.hear_line) {
+    const std::vector<std::int16_t> line =
+        line_samples_at(*line_, sound_start_, played_, end - played_, kSpeakerSampleRate);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<std::int16_t>((samples[i] + line[i]) / 2);
+  }
+  sound_->play(samples);
+  played_ = end;
 }
 
 LineView Session::line_view() {
   using State = phone::Exchange::State;
   LineView v;
   const State ex = line_->exchange().state();
+  v.handset_off_hook = line_->handset_off_hook();
+  // Whoever loops the line has it: the handset first, as a person lifting it takes the call; ZIB
+  // loops it with DTR (holding, dialling) or RTS (its request and alert bursts) alike, so a hold
+  // reads the same all through its bursts.
+  const bool zib_loops = line_->adapter().dtr() || line_->adapter().rts();
+  const LineState looped_by = v.handset_off_hook ? LineState::kHandset
+                              : zib_loops        ? LineState::kHeldByZib
+                                                 : LineState::kIdle;
   switch (ex) {
     case State::idle:
-      v.state = line_->looped() ? LineState::kLooped : LineState::kIdle;
+      v.state = looped_by;
       break;
     case State::ringing: {
       v.state = LineState::kRinging;
@@ -187,46 +244,40 @@ LineView Session::line_view() {
       break;
     }
     case State::dial_tone:
-      dialled_before_ = line_->dialled().size();
-      [[fallthrough]];
     case State::dialling:
       v.state = LineState::kDialling;
-      if (line_->dialled().size() > dialled_before_) v.dialled = line_->dialled().back();
+      v.dialled = line_->exchange().call_digits();
       if (ex == State::dial_tone) v.detail = "dial tone";
       break;
     case State::incoming:
     case State::progress:
     case State::outgoing:
     case State::cleared:
-      // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
-      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook()
-                    ? LineState::kHeld
-                    : LineState::kLooped;
+      v.state = looped_by;
       break;
   }
   switch (ex) {
-    case State::incoming:
-      v.detail = "answered";
-      break;
     case State::progress:
-      v.detail = "number dialled: " + line_->last_dialled();
+      v.detail = "number " + line_->last_dialled() + " dialled, " +
+                 progress_name(line_->exchange().progress_outcome());
       break;
     case State::outgoing:
-      v.detail = "called party answered";
+      v.detail = "number " + line_->last_dialled() + " answered";
       break;
     case State::cleared:
-      v.detail = "other side hung up";
+      v.detail = "the other side hung up";
       break;
     default:
       break;
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
-  v.handset_off_hook = line_->handset_off_hook();
   v.notice = notice_;
   if (v.notice.empty() && machine_->foreground_done()) {
     v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
   }
   v.port = options_.port;
+  v.zib_installed = machine_->cpu.vector(pc::Machine::uart_vector(options_.port)) != vector_at_boot_;
+  v.modem_lines = modem_lines_;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
   v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/terminal/keyboard.h"
-#include "app/terminal/options.h"
 #include "app/outputs/run_outputs.h"
+#include "app/pc_setup.h"
+#include "app/terminal/keyboard.h"
+#include "app/terminal/live_sound.h"
+#include "app/terminal/options.h"
 #include "app/terminal/pacer.h"
 #include "app/terminal/panel.h"
-#include "app/pc_setup.h"
 #include "app/terminal/screen.h"
 #include "app/terminal/tty.h"
 #include "pc/machine.h"
@@ -42,6 +43,7 @@ class Session {
   void act(const PanelCommand& c);
   void type_codes(const std::vector<std::uint8_t>& codes);
   void advance(std::chrono::steady_clock::time_point now);
+  void play_sound();
   void draw(bool full);
   LineView line_view();
   void apply_dial_outcome();
@@ -56,10 +58,9 @@ class Session {
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   std::string caller_;  // the number of the call placed last
   std::string notice_;
-  // Outgoing calls the exchange had recorded when the line last got dial tone: the digits of the
-  // call being dialled are those recorded after it.
-  std::size_t dialled_before_ = 0;
   bool quit_ = false;
+  bool modem_lines_ = false;   // the panel shows the port's MCR and MSR bits
+  pc::FarPtr vector_at_boot_;  // the port's interrupt vector before anything hooked it
 
   pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here
 
@@ -67,6 +68,10 @@ class Session {
   std::chrono::steady_clock::time_point pending_since_;
 
   std::optional<Pacer> pacer_;
+
+  std::unique_ptr<LiveSound> sound_;  // none when quiet or when the host has no sound device
+  pc::Ticks sound_start_ = 0;         // sample 0 of what is played, the same grid as the WAVs
+  std::size_t played_ = 0;            // samples handed to the device so far
 
   std::optional<TextScreen> shown_screen_;
   std::optional<std::vector<std::string>> shown_panel_;

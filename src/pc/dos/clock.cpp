@@ -46,6 +46,35 @@ void Dos::get_time(Registers& r) {
   r.set_dl(static_cast<std::uint8_t>(cs % 100));
 }
 
+// DOS 3.3 keeps dates from 1980 to 2099; anything else is refused with AL = FFh.
+void Dos::set_date(Registers& r) {
+  DosDate d{r.cx, r.dh(), r.dl()};
+  std::chrono::year_month_day ymd{std::chrono::year{d.year},
+                                  std::chrono::month{static_cast<unsigned>(d.month)},
+                                  std::chrono::day{static_cast<unsigned>(d.day)}};
+  if (d.year < 1980 || d.year > 2099 || !ymd.ok()) {
+    r.set_al(0xFF);
+    return;
+  }
+  roll_date();
+  date_ = d;
+  r.set_al(0);
+}
+
+// The clock device sets the BIOS tick count, as INT 1Ah AH=01h does, and a midnight that was
+// flagged but not yet counted belongs to the old time.
+void Dos::set_time(Registers& r) {
+  if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
+    r.set_al(0xFF);
+    return;
+  }
+  roll_date();
+  std::uint64_t cs = ((std::uint64_t{r.ch()} * 60 + r.cl()) * 60 + r.dh()) * 100 + r.dl();
+  auto ticks = static_cast<std::uint32_t>(cs * kPitHz / (kPitClocksPerTimerTick * 100));
+  mem_.write32(bda::kSegment, bda::kTickCount, ticks);
+  r.set_al(0);
+}
+
 std::int64_t Dos::clock_seconds() {
   roll_date();
   auto day = days_of(date_).time_since_epoch().count();

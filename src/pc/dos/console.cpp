@@ -1,6 +1,12 @@
 // DOS's console: output through the video BIOS (tabs expanded, as the console device does), line
 // input through the keyboard BIOS.
 //
+// Line input edits against a template, as DOS does: the line the caller's buffer still holds from
+// the last call (the prompt keeps its buffer, so that is the previous command). F1 copies the
+// template's next character, F3 all the rest of it. Ctrl+C echoes "^C" and ends the line empty,
+// which is what the prompt needs of a cancelled line; DOS would raise INT 23h, whose handler in the
+// command interpreter does the same.
+//
 // The input wait is DOS's idle point: while no key is there it raises INT 28h, then halts with
 // interrupts enabled until the next interrupt, and polls again. It runs inside INT 21h, so InDOS
 // stays set all the while.
@@ -15,6 +21,9 @@ constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kCtrlC = 0x03;
+constexpr std::uint8_t kScanF1 = 0x3B;
+constexpr std::uint8_t kScanF3 = 0x3D;
 constexpr int kTabWidth = 8;
 constexpr std::size_t kConsoleLine = 126;
 }  // namespace
@@ -54,10 +63,31 @@ std::uint16_t Dos::wait_key() {
   return k.ax;
 }
 
-std::string Dos::console_read_line(std::size_t max) {
+std::string Dos::console_read_line(std::size_t max, std::string_view templ) {
   std::string line;
+  auto put = [&](std::uint8_t c) {
+    if (line.size() >= max) return false;
+    line.push_back(static_cast<char>(c));
+    console_out(c);
+    return true;
+  };
   for (;;) {
-    auto c = static_cast<std::uint8_t>(wait_key());
+    std::uint16_t key = wait_key();
+    auto c = static_cast<std::uint8_t>(key);
+    auto scan_code = static_cast<std::uint8_t>(key >> 8);
+    if (c == 0 && scan_code == kScanF1) {
+      if (line.size() < templ.size()) put(static_cast<std::uint8_t>(templ[line.size()]));
+      continue;
+    }
+    if (c == 0 && scan_code == kScanF3) {
+      while (line.size() < templ.size() && put(static_cast<std::uint8_t>(templ[line.size()]))) {
+      }
+      continue;
+    }
+    if (c == kCtrlC) {
+      for (std::uint8_t e : {std::uint8_t{'^'}, std::uint8_t{'C'}, kEnter}) console_out(e);
+      return {};
+    }
     if (c == kEnter) {
       console_out(kEnter);
       return line;
@@ -71,12 +101,12 @@ std::string Dos::console_read_line(std::size_t max) {
       // Esc abandons the line: DOS marks it with a backslash and starts again on the next row.
       line.clear();
       for (std::uint8_t e : {std::uint8_t{'\\'}, kEnter, std::uint8_t{'\n'}}) console_out(e);
+    } else if (c == kTab) {
+      // A Tab is part of the line, shown as blanks to the next eighth column.
+      if (!put(c)) console_out(kBell);
     } else if (c < 0x20) {
       // Extended keys (AL = 0) and other control characters are not part of a line.
-    } else if (line.size() < max) {
-      line.push_back(static_cast<char>(c));
-      console_out(c);
-    } else {
+    } else if (!put(c)) {
       console_out(kBell);
     }
   }
@@ -96,7 +126,13 @@ void Dos::print_string(Registers& r) {
 void Dos::buffered_input(Registers& r) {
   std::uint8_t size = mem_.read8(r.ds, r.dx);
   if (size == 0) return;
-  std::string line = console_read_line(size - 1u);
+  // The template is what the buffer holds from the last call: its count, then text and the Enter.
+  std::string templ;
+  std::uint8_t held = mem_.read8(r.ds, static_cast<std::uint16_t>(r.dx + 1));
+  if (held < size && mem_.read8(r.ds, static_cast<std::uint16_t>(r.dx + 2 + held)) == kEnter)
+    for (std::uint8_t i = 0; i < held; ++i)
+      templ.push_back(static_cast<char>(mem_.read8(r.ds, static_cast<std::uint16_t>(r.dx + 2 + i))));
+  std::string line = console_read_line(size - 1u, templ);
   mem_.write8(r.ds, static_cast<std::uint16_t>(r.dx + 1), static_cast<std::uint8_t>(line.size()));
   for (std::size_t i = 0; i < line.size(); ++i)
     mem_.write8(r.ds, static_cast<std::uint16_t>(r.dx + 2 + i), static_cast<std::uint8_t>(line[i]));

@@ -90,8 +90,14 @@ void Dos::int21(Registers& r) {
     case 0x2A:
       get_date(r);
       break;
+    case 0x2B:
+      set_date(r);
+      break;
     case 0x2C:
       get_time(r);
+      break;
+    case 0x2D:
+      set_time(r);
       break;
     case 0x31:
       throw ProcessExit{r.al(), Ending::kResident, r.dx};

@@ -19,7 +19,8 @@
 //
 // Date and time come from the boot date and the BIOS tick count, which DOS sets when it boots (it
 // is constructed with the machine, before the first run) from the machine's boot time; the BIOS's
-// midnight flag advances the date, as DOS's clock driver does when it reads the time.
+// midnight flag advances the date, as DOS's clock driver does when it reads the time. 2Bh and 2Dh
+// set them (the time through the BIOS tick count), refusing what DOS 3.3 refuses with AL = FFh.
 #pragma once
 
 #include <cstdint>
@@ -166,6 +167,8 @@ class Dos {
   void buffered_input(Registers& r);
   void get_date(Registers& r);
   void get_time(Registers& r);
+  void set_date(Registers& r);
+  void set_time(Registers& r);
 
   // Handles: slots of the current process's table holding system file numbers.
   std::optional<std::size_t> handle_file(std::uint16_t handle) const;
@@ -181,8 +184,9 @@ class Dos {
   std::size_t console_read(std::span<std::uint8_t> out);
 
   void console_out(std::uint8_t c);
-  // Reads one line with DOS's line editing; at most max characters, the Enter not included.
-  std::string console_read_line(std::size_t max);
+  // Reads one line with DOS's line editing against a template; at most max characters, the Enter
+  // not included.
+  std::string console_read_line(std::size_t max, std::string_view templ = {});
   std::uint16_t wait_key();
   std::int64_t clock_seconds();  // the simulated PC's local time as seconds since 1970
   void roll_date();

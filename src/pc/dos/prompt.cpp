@@ -1,5 +1,8 @@
 #include "pc/dos/prompt.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,11 +29,70 @@ std::string upper(std::string s) {
   return s;
 }
 
+constexpr std::string_view kBlanks = " \t";
+
 std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(' ');
+  auto b = s.find_first_not_of(kBlanks);
   if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(' ');
+  auto e = s.find_last_not_of(kBlanks);
   return std::string(s.substr(b, e - b + 1));
+}
+
+// A name against a DOS wildcard pattern, part by part as DOS compares them: the name part (8) and
+// the extension (3), each padded with blanks; "*" stands for the rest of its part, "?" for any one
+// character, a blank of the padding included.
+bool matches_pattern(std::string_view pattern, std::string_view name) {
+  auto parts = [](std::string_view s) {
+    auto dot = s.find('.');
+    std::string base(s.substr(0, dot));
+    std::string ext(dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1));
+    return std::pair{base, ext};
+  };
+  auto part_matches = [](std::string p, std::string n, std::size_t width) {
+    if (auto star = p.find('*'); star != std::string::npos) p = p.substr(0, star) + std::string(width, '?');
+    p.resize(width, ' ');
+    n.resize(width, ' ');
+    for (std::size_t i = 0; i < width; ++i)
+      if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+  };
+  auto [pb, pe] = parts(upper(std::string(pattern)));
+  auto [nb, ne] = parts(name);
+  return part_matches(pb, nb, 8) && part_matches(pe, ne, 3);
+}
+
+constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// "mm-dd-yy" or with "/" or "." between, a two-digit year meaning 19yy from 80 on, else 20yy.
+std::optional<std::array<int, 3>> parse_date(const std::string& text) {
+  int mm = 0, dd = 0, yy = 0;
+  char s1 = 0, s2 = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c%d %c", &mm, &s1, &dd, &s2, &yy, &extra) != 5) return std::nullopt;
+  auto sep = [](char c) { return c == '-' || c == '/' || c == '.'; };
+  if (!sep(s1) || !sep(s2) || yy < 0) return std::nullopt;
+  if (yy < 100) yy += yy >= 80 ? 1900 : 2000;
+  return std::array<int, 3>{yy, mm, dd};
+}
+
+// "hh", "hh:mm", "hh:mm:ss" or "hh:mm:ss.cc"; what is left out is 0.
+std::optional<std::array<int, 4>> parse_time(const std::string& text) {
+  std::array<int, 4> t{};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::size_t digits = 0;
+    int v = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits < 3) {
+      v = v * 10 + (text[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    t[static_cast<std::size_t>(i)] = v;
+    if (at == text.size()) return t;
+    char want = i < 2 ? ':' : '.';
+    if (i == 3 || text[at] != want) return std::nullopt;
+    ++at;
+  }
+  return std::nullopt;
 }
 
 class Session {
@@ -38,13 +100,14 @@ class Session {
   Session(Machine& m, Dos& dos, std::uint16_t psp) : m_(m), dos_(dos), psp_(psp) {}
 
   void run(const PromptOptions& options) {
+    m_.memory.write8(psp_, kLineBuffer + 1, 0);  // no template before the first line
     for (const auto& line : options.autoexec) {
-      out(prompt() + line + "\r\n");
+      if (echo_) out(prompt() + line + "\r\n");
       if (!execute(line)) return;
       end_command();
     }
     for (;;) {
-      out(prompt());
+      if (echo_) out(prompt());
       std::string line = read_line();
       out("\n");
       if (trim(line).empty()) continue;
@@ -97,10 +160,11 @@ class Session {
     return line;
   }
 
-  // Returns false when the prompt is to end.
+  // Returns false when the prompt is to end. The command's name ends at a blank, a Tab or a switch;
+  // the rest of the line is the program's tail exactly as typed, trailing blanks and all.
   bool execute(const std::string& line) {
-    std::string text = trim(line);
-    std::size_t end = text.find_first_of(" /");
+    std::string text = line.substr(std::min(line.size(), line.find_first_not_of(kBlanks)));
+    std::size_t end = text.find_first_of(" \t/");
     std::string word = upper(text.substr(0, end));
     std::string tail = end == std::string::npos ? std::string{} : text.substr(end);
     std::string arg = trim(tail);
@@ -119,6 +183,12 @@ class Session {
       dir(arg);
     } else if (word == "TYPE") {
       type(arg);
+    } else if (word == "DATE") {
+      date(arg);
+    } else if (word == "TIME") {
+      time(arg);
+    } else if (word == "ECHO") {
+      echo(tail, arg);
     } else if (word == "C:") {
     } else if (word.size() == 2 && word[1] == ':') {
       out("Invalid drive\r\n");  // drive C: is the only one
@@ -138,14 +208,30 @@ class Session {
     m_.cpu.interrupt(0x10, r);
   }
 
+  // DIR [dir] or DIR [dir\]pattern: a name without an extension stands for all its extensions, as
+  // in DOS's DIR.
   void dir(const std::string& arg) {
+    std::string pattern = "*.*";
     auto at = dos_.drive().resolve(arg.empty() ? "." : arg);
     if (!at.ok() || at.kind != HostDrive::Kind::kDirectory) {
-      out("File not found\r\n");
-      return;
+      auto sep = arg.find_last_of("\\:");
+      std::string folder = sep == std::string::npos ? "." : arg.substr(0, sep + 1);
+      if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
+      pattern = arg.substr(sep == std::string::npos ? 0 : sep + 1);
+      if (pattern.find('.') == std::string::npos) pattern += ".*";
+      at = dos_.drive().resolve(folder);
+      if (!at.ok() || at.kind != HostDrive::Kind::kDirectory) {
+        out("File not found\r\n");
+        return;
+      }
     }
     out("\r\n Volume in drive C has no label\r\n Directory of  " + at.dos + "\r\n\r\n");
     auto entries = dos_.drive().list(at);
+    std::erase_if(entries, [&](const HostDrive::Entry& e) { return !matches_pattern(pattern, e.name); });
+    if (entries.empty()) {
+      out("File not found\r\n");
+      return;
+    }
     for (const auto& e : entries) {
       auto dot = e.name.find('.');
       std::string base = e.name.substr(0, dot);
@@ -169,6 +255,76 @@ class Session {
     std::snprintf(summary, sizeof summary, "%9zu File(s) %9llu bytes free\r\n", entries.size(),
                   static_cast<unsigned long long>(dos_.drive().faults().free_bytes));
     out(summary);
+  }
+
+  // DATE [mm-dd-yy]: without a date it shows today's and asks for a new one; Enter keeps it.
+  void date(const std::string& arg) {
+    std::string text = arg;
+    if (text.empty()) {
+      Registers r = dos_call(0x2A00);
+      char shown[48];
+      std::snprintf(shown, sizeof shown, "Current date is %s %02d-%02d-%04d\r\n", kWeekdays[r.al() % 7],
+                    r.dh(), r.dl(), r.cx);
+      out(shown);
+    }
+    for (;;) {
+      if (text.empty()) {
+        out("Enter new date (mm-dd-yy): ");
+        text = trim(read_line());
+        out("\n");
+        if (text.empty()) return;
+      }
+      if (auto d = parse_date(text)) {
+        Registers r;
+        r.cx = static_cast<std::uint16_t>((*d)[0]);
+        r.set_dh(static_cast<std::uint8_t>(std::clamp((*d)[1], 0, 255)));
+        r.set_dl(static_cast<std::uint8_t>(std::clamp((*d)[2], 0, 255)));
+        if (dos_call(0x2B00, r).al() == 0) return;
+      }
+      out("Invalid date\r\n");
+      text.clear();
+    }
+  }
+
+  // TIME [hh:mm:ss.cc]: the same for the time of day, 24 hours.
+  void time(const std::string& arg) {
+    std::string text = arg;
+    if (text.empty()) {
+      Registers r = dos_call(0x2C00);
+      char shown[48];
+      std::snprintf(shown, sizeof shown, "Current time is %2d:%02d:%02d.%02d\r\n", r.ch(), r.cl(), r.dh(),
+                    r.dl());
+      out(shown);
+    }
+    for (;;) {
+      if (text.empty()) {
+        out("Enter new time: ");
+        text = trim(read_line());
+        out("\n");
+        if (text.empty()) return;
+      }
+      if (auto t = parse_time(text)) {
+        Registers r;
+        r.set_ch(static_cast<std::uint8_t>(std::min((*t)[0], 255)));
+        r.set_cl(static_cast<std::uint8_t>(std::min((*t)[1], 255)));
+        r.set_dh(static_cast<std::uint8_t>(std::min((*t)[2], 255)));
+        r.set_dl(static_cast<std::uint8_t>(std::min((*t)[3], 255)));
+        if (dos_call(0x2D00, r).al() == 0) return;
+      }
+      out("Invalid time\r\n");
+      text.clear();
+    }
+  }
+
+  // ECHO text prints it; ECHO ON and OFF show and hide the prompt; ECHO alone says which.
+  void echo(const std::string& tail, const std::string& arg) {
+    std::string word = upper(arg);
+    if (word.empty())
+      out(echo_ ? "ECHO is on\r\n" : "ECHO is off\r\n");
+    else if (word == "ON" || word == "OFF")
+      echo_ = word == "ON";
+    else
+      out(tail.substr(1) + "\r\n");  // the one blank after ECHO parts the word from the text
   }
 
   // Opens a file through INT 21h, as TYPE does; returns the handle or nothing.
@@ -282,6 +438,7 @@ class Session {
   Dos& dos_;
   std::uint16_t psp_;
   bool cleared_ = false;
+  bool echo_ = true;
 };
 
 double seconds_in_tail(const Memory& mem, std::uint16_t psp, double otherwise) {

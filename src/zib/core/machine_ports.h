@@ -17,4 +17,13 @@ inline constexpr std::uint8_t kRefreshBit = 0x10;
 // 8250 UART interrupt enable register: ZIB wants the modem-status interrupt only
 inline constexpr std::uint8_t kIerModemStatus = 0x08;
 
+// VGA: the attribute controller and the input status register, which sits at the CRTC's base + 6
+// (the BIOS keeps the base at 0040:0063)
+inline constexpr std::uint16_t kAttributeController = 0x3C0;
+inline constexpr std::uint16_t kInputStatusFromCrtc = 6;
+inline constexpr std::uint8_t kVerticalRetrace = 0x08;   // input status bit 3
+inline constexpr std::uint8_t kAttrModeControl = 0x10;   // attribute index of the mode control register
+inline constexpr std::uint8_t kModeLineGraphics = 0x04;  // mode control: 9th dot for C0h-DFh, blink off
+inline constexpr std::uint8_t kPaletteToDisplay = 0x20;  // attribute index bit 5: the display is on
+
 }  // namespace zib::core::port

@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/dialer/dialtone_weights.h"
 #include "zib/line/mf_reference.h"
+#include "zib/window/dial_key_scancodes.h"
 
 namespace zib::core {
 
@@ -71,7 +73,7 @@ struct ResidentState {
   std::uint8_t autolift_countdown = 4;  // events left before automatic seizure
   std::uint16_t line_hold_ticks = 1200; // ticks left before a held line is released
   std::uint8_t line_held = 0;           // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;      // number_buffer holds a number the call record has not taken
+  std::uint8_t number_pending = 0;      // a received number waits in the queue for the call record
   std::uint8_t window_state = 0;        // 0 closed, 1 requested, 2 open
   std::uint8_t dial_state = 0;          // 0 idle, 1 to 5 dialling
   pc::FarPtr indos_ptr{};               // the DOS InDOS flag
@@ -100,18 +102,22 @@ struct ResidentState {
   }
 
   std::array<char, 8> failure_text = text<8>("Unknown ");
-  std::array<char, 20> dial_string{};  // number to dial, ended by the first space
-  std::uint16_t dial_cursor = 0;       // position of the character being dialled
+  std::array<char, 20> dial_string{};  // the dial field's number, ended by the first space
+  // The dialer's own copy of the number, taken by the starter together with the state change, so
+  // that a new entry in the dial field never mixes into a dial in progress.
+  std::array<char, 20> dial_number{};
+  std::uint16_t dial_cursor = 0;  // position of the character being dialled in dial_number
 
-  // --- Tables. Each is filled with its values by the routines that own it.
+  // --- Tables, with the values the modules that own them give.
   std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
   std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
-  std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
+  std::uint8_t symbol_count = 0;  // symbols the latest attempt stored: the rest of the buffer is stale
+  std::array<dialer::WeightPair, 20> dialtone_weights = dialer::kDialtoneWeights;
   std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
   std::uint16_t warble_next = 0;  // index of the next warble_table entry
-  std::array<std::uint8_t, 24> dial_key_scancodes{};
+  std::array<std::uint8_t, 24> dial_key_scancodes = window::kDialKeyScancodes;
 
   // --- Dialer counters
   std::uint8_t pulses_left = 0;
@@ -124,6 +130,9 @@ struct ResidentState {
 
   // --- Alert
   std::uint8_t alert_phase = 0;
+  // Counted up by every hold that ends by its time-out (it wraps): a window opened by a call that
+  // no one has answered at the PC closes when it changes.
+  std::uint8_t hold_timeouts = 0;
 
   // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
   // that a call that comes while the previous number is still pending is not lost.
@@ -131,6 +140,10 @@ struct ResidentState {
   std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
   std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
   std::uint8_t number_queue_count = 0;  // numbers waiting
+  // The number receiver's own result: never number_buffer, which holds the window's parked
+  // work_buffer while the call-record task runs, and a reception can finish inside that task.
+  std::array<std::uint8_t, kBufferSize> received_number{};
+  std::uint8_t record_task_running = 0;  // 1 from the start of the call-record task to its end
 
   // --- Window
   std::uint8_t window_by_hotkey = 0;
@@ -142,6 +155,7 @@ struct ResidentState {
   std::uint8_t cursor_width = 5;
   std::uint16_t log_last_bar = 0x0AA3;
   std::uint8_t screen_file_op = 0;
+  std::uint16_t screen_saved_bytes = 0;  // bytes of tempor.tmp this opening wrote; only they come back
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;
@@ -153,6 +167,9 @@ struct ResidentState {
   // calls of a window operation, so it never moves record_pos under one: a field write after a key
   // wait lands in the record that was being edited.
   std::uint32_t caller_record_pos = 0;
+  // The record position the phone-book pane was last drawn from: a field edit writes into the
+  // record on the screen, whatever record_pos has become while the user typed.
+  std::uint32_t drawn_record_pos = 322;
   std::uint8_t saved_video_mode = 0;
   std::uint8_t saved_video_page = 0;
   std::uint16_t saved_cursor_pos = 0;
@@ -160,6 +177,9 @@ struct ResidentState {
   std::uint8_t search_len = 0;
   std::array<char, 20> search_text{};
   std::uint32_t search_pos = 0;
+  // 1 while search_pos is where a log search stopped (an entry offset); the phone-book search
+  // leaves a record position there, from which Shift+F7 in the log does not continue.
+  std::uint8_t search_in_log = 0;
 
   // --- The far-pointer cells in which each hook keeps the handler it replaced
   pc::FarPtr prev_timer{};      // INT 08h

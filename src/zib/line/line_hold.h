@@ -3,8 +3,8 @@
 // While the line is held the alert alternates in blocks of 32 ticks between short 1165 Hz bursts
 // into the line (RTS switched at every falling edge of channel 2 at 2330 Hz while DTR holds the
 // line) and, with Sound on, a two-note warble on the speaker. The hold ends after 10 ticks with DCD
-// high in all (the call answered at the set), after 1200 held ticks, or by the window's F10; the
-// release frees the line, silences the speaker and resets both counters for the next hold.
+// high in all (the call answered at the set), after 1200 held ticks (counted in hold_timeouts), or by the
+// window's F10; the release frees the line, silences the speaker and resets both counters for the next hold.
 //
 // Runs in the timer interrupt (timer_hook calls hold_tick while the line is held and no dial runs).
 // hold_tick keeps interrupts disabled for its whole step, also on a tick whose earlier deferred

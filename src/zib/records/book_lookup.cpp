@@ -9,14 +9,16 @@ LookupResult scan_book(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t h
   auto work = state.work_buffer();
   auto number = work.subspan<0, 7>();
   auto phone = work.subspan<7, book::kPhone.length>();
+  // The end comes from the file itself rather than from last_record_pos, which counts whole
+  // records only and may be stale: a last record cut short after its PHONE field is still searched,
+  // and nothing behind the end of the file is.
+  std::uint32_t last = book::last_phone_position(dos::seek(cpu, handle, dos::Whence::kEnd, 0).value_or(0));
   std::uint32_t p = book::kFirstRecordPos;
   for (;;) {
     dos::seek(cpu, handle, dos::Whence::kStart, p);
     std::size_t got = dos::read(cpu, state, handle, phone);
     if (got == phone.size() && phone_holds_number(number, phone)) return {true, p};
-    // Nothing lies behind the end of the file, so a read that gets nothing ends the scan as
-    // surely as reaching last_record_pos does.
-    if (got == 0 || p >= state.last_record_pos) return {false, p};
+    if (got < phone.size() || p >= last) return {false, p};
     p += book::kRecordLength;
   }
 }

@@ -38,8 +38,9 @@ struct LookupResult {
 };
 
 // Scans the book for the number without touching record_pos. Found leaves the file position at the
-// start of the record's LAST field. The scan ends at last_record_pos, or at the end of the file if
-// that comes first (a stale or broken last_record_pos never sends it past the end).
+// start of the record's LAST field. The scan ends at the last record whose PHONE field lies wholly
+// in the file (book::last_phone_position): last_record_pos in a well-formed book, one record more
+// when the last record was cut short after PHONE; a stale last_record_pos plays no part.
 LookupResult scan_book(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle);
 
 // The lookup as the window and the call-record task use it: on success record_pos is set to the

@@ -86,6 +86,21 @@ static_assert(last_record_position(556) == 322);  // no trailing byte
 static_assert(last_record_position(555) == 0);    // record 0 cut short
 static_assert(last_record_position(100) == 0);
 
+// The record position of the last record whose PHONE field lies wholly in a file of this size, the
+// last record the number lookup examines; 0 when not even record 0's PHONE is there. In a
+// well-formed book it is last_record_position. A book whose last record was cut short after its
+// PHONE field (an append that a crash broke off) has that record searched too, so its caller is
+// still named in the log; the window shows and edits only whole records.
+constexpr std::uint32_t last_phone_position(std::uint32_t size) {
+  if (size < kFirstRecordPos + kPhone.length) return 0;
+  return record_position((size - kFirstRecordPos - kPhone.length) / kRecordLength);
+}
+static_assert(last_phone_position(557) == 322);
+static_assert(last_phone_position(792) == 557);
+static_assert(last_phone_position(557 + 15) == 557);  // record 1 cut right after PHONE
+static_assert(last_phone_position(557 + 14) == 322);  // record 1's PHONE cut short
+static_assert(last_phone_position(336) == 0);
+
 // The book the installer writes when there is none has exactly one record.
 static_assert(core::kDefaultBook.size() == record_position(1));
 static_assert(last_record_position(core::kDefaultBook.size()) == kFirstRecordPos);

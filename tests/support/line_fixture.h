@@ -12,8 +12,11 @@
 
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
 
 namespace zib::phone::testing {
+
+namespace mcr_value = test_support::mcr_value;
 
 inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
 inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
@@ -44,7 +47,8 @@ class LineTest : public ::testing::Test {
   // 500.08 Hz square wave for 84 half-periods of 1193 PIT clocks, ending with RTS on. With
   // `held` false DTR stays off, so RTS alone loops and opens the line.
   void request_burst(bool held) {
-    std::uint8_t hi = held ? 0x0B : 0x0A, lo = held ? 0x09 : 0x08;
+    std::uint8_t hi = held ? mcr_value::kToneHigh : mcr_value::kListenEvents;
+    std::uint8_t lo = held ? mcr_value::kHeld : mcr_value::kIdle;
     pc::Ticks t = m.now();
     mcr(hi);
     for (int i = 1; i <= 84; ++i) {

@@ -2,38 +2,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 
 namespace zib::pc::testing {
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "zib-test-XXXXXX").string();
-    path = ::mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  void write(const std::string& rel, std::string_view bytes) const {
-    std::filesystem::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& rel) const {
-    std::ifstream f(path / rel, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
-};
+using test_support::TempDir;
 
 // INT 21h as a program calls it, with its strings and buffers in the program's own memory.
 struct DosCaller {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/mcr_values.h"
+#include "support/mf_pairs.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
@@ -94,16 +96,13 @@ inline Audio two_tones(double f1, double f2, double phase1 = 0, double phase2 = 
   };
 }
 
-// The tone pair of an MF symbol; "?" (or anything unassigned) is silence.
+// The tone pair of an MF symbol, from the tests' independent table; "?" (or anything unassigned)
+// is silence.
 inline bool mf_pair(char symbol, double& f1, double& f2) {
-  static const std::string kSymbols = "1234567890CD";
-  static const double kPairs[][2] = {{700, 900},   {700, 1100},  {900, 1100},  {700, 1300},
-                                     {900, 1300},  {1100, 1300}, {700, 1500},  {900, 1500},
-                                     {1100, 1500}, {1300, 1500}, {1100, 1700}, {1300, 1700}};
-  auto i = kSymbols.find(symbol);
-  if (i == std::string::npos) return false;
-  f1 = kPairs[i][0];
-  f2 = kPairs[i][1];
+  auto p = test_support::independent_mf_pair(symbol);
+  if (!p) return false;
+  f1 = p->low_hz;
+  f2 = p->high_hz;
   return true;
 }
 
@@ -173,8 +172,8 @@ struct Resident {
       m.cpu.chain(st.prev_timer, r);
     }));
     m.pic.write(0x21, 0x00);
-    m.com(1).write(kBase + 1, 0x08);
-    m.com(1).write(kBase + 4, 0x08);
+    m.com(1).write(kBase + 1, pc::kIerModemStatus);
+    m.com(1).write(kBase + 4, test_support::mcr_value::kIdle);
     m.com(1).read(kBase + 6);
   }
 
@@ -200,7 +199,7 @@ struct LineBench : Resident {
     frame_symbols = std::move(symbols);
     frames_begun = 0;
     tap.on_write = [this](std::uint8_t v) {
-      if (v != 0x02) return;
+      if (v != test_support::mcr_value::kListen) return;
       double t0 = pc::to_seconds(m.cpu.now());
       double f1, f2;
       char s = frames_begun < frame_symbols.size() ? frame_symbols[frames_begun] : '?';

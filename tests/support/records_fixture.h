@@ -3,13 +3,12 @@
 // whose handle table the files take slots in. Also builds phone books and reads the files back.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 #include "zib/core/default_book.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/program_paths.h"
@@ -63,16 +63,13 @@ class RecordsPc {
   using Routine = std::function<void(pc::Cpu&, core::ResidentState&)>;
 
   explicit RecordsPc(std::filesystem::path drive_c = {}, pc::MachineConfig mc = {}, pc::DosDate date = {})
-      : owns_(drive_c.empty()),
-        root_(owns_ ? make_temp() : std::move(drive_c)),
+      : temp_(drive_c.empty() ? std::make_unique<test_support::TempDir>("zib-records") : nullptr),
+        root_(temp_ ? temp_->path : std::move(drive_c)),
         m_(mc),
         dos_(m_, pc::DosConfig{root_, date}) {
     std::filesystem::create_directories(root_ / "zib");
   }
-  ~RecordsPc() {
-    m_.stop();
-    if (owns_) std::filesystem::remove_all(root_);
-  }
+  ~RecordsPc() { m_.stop(); }
   RecordsPc(const RecordsPc&) = delete;
   RecordsPc& operator=(const RecordsPc&) = delete;
 
@@ -122,13 +119,7 @@ class RecordsPc {
   }
 
  private:
-  static std::filesystem::path make_temp() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zib-records-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary directory");
-    return tmpl;
-  }
-
-  bool owns_;
+  std::unique_ptr<test_support::TempDir> temp_;  // the drive, unless one was given
   std::filesystem::path root_;
   pc::Machine m_;
   pc::Dos dos_;

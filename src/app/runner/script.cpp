@@ -1,0 +1,127 @@
+#include "app/runner/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/cp437.h"
+
+namespace zib::app::runner {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<std::string> tokenize(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      std::string text, run;
+      auto flush = [&] {
+        auto bytes = utf8_to_cp437(run);
+        if (!bytes) throw ScriptError{"a character in \"" + run + "\" has no place in code page 437"};
+        text += *bytes;
+        run.clear();
+      };
+      for (++i;; ++i) {
+        if (i >= line.size()) throw ScriptError{"a text is not closed with \""};
+        if (line[i] == '"') break;
+        // A backslash escapes only ", \ and \xHH, so DOS paths and prompts can be written as they are.
+        unsigned v = 0;
+        std::string_view rest = line.substr(i);
+        if (rest.size() >= 2 && line[i] == '\\' && (rest[1] == '"' || rest[1] == '\\')) {
+          run.push_back(rest[1]);
+          ++i;
+        } else if (rest.size() >= 4 && line[i] == '\\' && rest[1] == 'x' &&
+                   std::from_chars(rest.data() + 2, rest.data() + 4, v, 16).ptr == rest.data() + 4) {
+          flush();
+          text.push_back(static_cast<char>(v));
+          i += 3;
+        } else {
+          run.push_back(line[i]);
+        }
+      }
+      flush();
+      ++i;
+      words.push_back(std::move(text));
+    } else {
+      std::size_t end = line.find_first_of(" \t\r#\"", i);
+      if (end == std::string_view::npos) end = line.size();
+      words.emplace_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return words;
+}
+
+double parse_seconds(const std::string& s) {
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  // The virtual clock counts to 2^64 master ticks, some 40,000 years: a time past that (or "inf",
+  // "nan", which from_chars accepts) has no tick count.
+  constexpr double kLongest = static_cast<double>(~pc::Ticks{0} / pc::kMasterHz);
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0 && v < kLongest))
+    throw ScriptError{"\"" + s + "\" is not a time in seconds"};
+  return v;
+}
+
+pc::Ticks parse_time(const std::string& s) {
+  return pc::seconds(parse_seconds(s));
+}
+
+long parse_number(const std::string& s, int base) {
+  std::string_view v = s;
+  if (base == 16) {
+    if (v.size() > 2 && (v.substr(0, 2) == "0x" || v.substr(0, 2) == "0X")) v.remove_prefix(2);
+    if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.remove_suffix(1);
+  }
+  long n = 0;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), n, base);
+  if (v.empty() || r.ec != std::errc{} || r.ptr != v.data() + v.size() || n < 0)
+    throw ScriptError{"\"" + s + "\" is not a " + (base == 16 ? "hex " : "") + "number"};
+  return n;
+}
+
+double parse_signed(const std::string& s) {
+  double v = 0;
+  const char* begin = s.data() + (!s.empty() && s[0] == '+');
+  auto r = std::from_chars(begin, s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v))
+    throw ScriptError{"\"" + s + "\" is not a number"};
+  return v;
+}
+
+bool parse_on_off(const std::string& s) {
+  std::string v = lower(s);
+  if (v == "on") return true;
+  if (v == "off") return false;
+  throw ScriptError{"\"" + s + "\" is neither on nor off"};
+}
+
+std::string as_text(std::string_view bytes) {
+  std::string out = "\"";
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == '"') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += cp437_to_utf8(std::string_view(&c, 1));
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace zib::app::runner

@@ -1,0 +1,116 @@
+// The phone-book pane: one record of notebook.dbf on rows 1 to 6 of the window, stepped through,
+// edited field by field, extended by a blank record and searched for a text. Also the three
+// routines the call-log pane shares: show_field, blank_field_buffer and match_text.
+//
+// Everything here runs in the window's key loop, inside the timer or idle interrupt that opened
+// the window, with interrupts enabled. The call-record task can run between any two DOS calls and
+// uses the same notebook_handle; it puts the handle's file position back where it found it and hands
+// a caller's record over in caller_record_pos instead of moving record_pos, so an operation here
+// seeks once at its start and reads on from there. The pane shows, edits and appends only whole
+// records: a record position it uses always lies on a record boundary at or before last_record_pos.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "pc/cpu.h"
+#include "zib/core/resident_state.h"
+#include "zib/records/formats.h"
+#include "zib/window/layout.h"
+
+namespace zib::window::book_pane {
+
+inline constexpr int kFirstRow = 1;  // PHONE; the six shown fields follow row by row
+inline constexpr int kLabelColumn = 2;
+inline constexpr int kFieldColumn = 9;
+inline constexpr int kMissingRow = 4;  // "File not found" when the book cannot be opened
+inline constexpr int kMissingColumn = 27;
+
+// The six shown fields, indexed by the bar's row minus 1, with their labels in the resident block.
+struct ShownField {
+  const records::book::Field& field;
+  std::array<char, 8> core::ResidentState::*label;
+};
+inline constexpr std::array<ShownField, 6> kShownFields{{
+    {records::book::kFields[0], &core::ResidentState::text_phone},
+    {records::book::kFields[1], &core::ResidentState::text_date},
+    {records::book::kFields[2], &core::ResidentState::text_name},
+    {records::book::kFields[3], &core::ResidentState::text_descr},
+    {records::book::kFields[4], &core::ResidentState::text_addr},
+    {records::book::kFields[5], &core::ResidentState::text_voice},
+}};
+static_assert(kShownFields[0].field.length == 15 && kShownFields[1].field.length == 9 &&
+              kShownFields[2].field.offset == 24 && kShownFields[5].field.offset == 174);
+
+// The search reads a record in these pieces, from its deletion flag on: flag, PHONE and LAST
+// together, then NAME, DESCR, MEMO1 and MEMO2; SEL, NN and RING are read but not searched. A text
+// is found only within one piece.
+struct SearchPiece {
+  std::uint8_t length;
+  bool searched;
+};
+inline constexpr std::array<SearchPiece, 6> kSearchPieces{
+    {{25, true}, {50, true}, {50, true}, {50, true}, {50, true}, {10, false}}};
+static_assert([] {
+  std::uint32_t sum = 0;
+  for (const SearchPiece& p : kSearchPieces) sum += p.length;
+  return sum == records::book::kRecordLength;
+}());
+
+// Reads n bytes (at most 50) from the handle's current position into work_buffer and shows them
+// from the character offset `at` in the Text colour, up to the first "$" among them. Fewer than n
+// bytes: nothing is shown and the result is false.
+bool show_field(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle, std::size_t n, std::uint16_t at);
+
+// Fills the buffer with spaces: a field or name text is edited from empty.
+void blank_field_buffer(std::span<std::uint8_t, core::ResidentState::kBufferSize> buffer);
+
+// Whether the first search_len characters of search_text occur, byte for byte, among the first n
+// bytes of work_buffer. An empty search text matches nothing.
+bool match_text(core::ResidentState& s, std::size_t n);
+
+// Whether a record position is one the pane may show and write: on a record boundary, at or
+// before last_record_pos.
+bool record_is_whole(const core::ResidentState& s, std::uint32_t pos);
+
+// Pane setup, while the window is drawn, after the option labels and "Number:": opens the book
+// into notebook_handle, takes last_record_pos from its size (whole records only) and brings a
+// record_pos kept from an earlier opening back to record 0 when it no longer names a whole record
+// of this book. The labels are drawn; without a book, "File not found" at row 4, column 27 in the
+// Menu colour.
+void set_up(pc::Cpu& cpu, core::ResidentState& s);
+
+// A caller's record found by the call-record task while the window is open waits in
+// caller_record_pos (the task never moves record_pos under a window operation); it becomes the
+// record shown here. Run at every record redraw and once more as the window closes.
+void take_caller_record(core::ResidentState& s);
+
+// The record drawing of redraw_book: the six fields of record_pos, which becomes the record the
+// pane was drawn from (drawn_record_pos). A field that cannot be read in full is not drawn.
+void draw_record(pc::Cpu& cpu, core::ResidentState& s);
+
+// The book's part of redraw_book: the caller's record taken over, then the record drawn.
+void redraw(pc::Cpu& cpu, core::ResidentState& s);
+
+// Record movement, within the whole records of the book.
+void next_record(core::ResidentState& s);
+void previous_record(core::ResidentState& s);
+void first_record(core::ResidentState& s);
+void last_record(core::ResidentState& s);
+
+// Writes the field of the given row (0 to 5) from work_buffer into the record drawn on the screen,
+// filled with spaces to its width. False, with nothing written, when that record is not whole.
+bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row);
+
+// Ins: a record of spaces at the end of the book; record_pos and last_record_pos move to it.
+void append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
+
+// The scan of search_book: every whole record from record 0 on, piece by piece; at the first piece
+// holding the search text record_pos moves to that record and the result is true.
+bool find_in_book(pc::Cpu& cpu, core::ResidentState& s);
+
+// book_keys, the pane's key table.
+std::span<const KeyEntry> book_keys();
+
+}  // namespace zib::window::book_pane
