@@ -70,6 +70,7 @@ attempt:
   unsure_left = kUnsureFrames;
   stable_frames = 0;
   stored = 0;
+  st.symbol_count = 0;
   if (frame_count >= kFrameLimit) return false;
   if (frame_count >= kRequestAfterFrames) {
     if (!send_request_tone(cpu, st)) return false;
@@ -110,6 +111,7 @@ run:
 store:
   unsure_left = kUnsureFrames;
   st.symbol_buffer[stored++] = static_cast<std::uint8_t>(last_symbol);
+  st.symbol_count = stored;
   if (stored == kSymbolBufferSize) goto attempt;
   if (last_symbol == 'C' && stable_frames >= kStableToComplete) {
     std::span<const std::uint8_t> symbols(st.symbol_buffer.data(), stored);
