@@ -16,12 +16,12 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/scheduler.h"
 #include "phone/audio.h"
 #include "phone/exchange.h"
 #include "phone/line_adapter.h"
 #include "phone/telephone_set.h"
 #include "phone/timeline.h"
-#include "phone/timer.h"
 
 namespace zib::phone {
 
@@ -92,7 +92,7 @@ class Line {
   bool looped_ = false;
   std::optional<std::size_t> noise_segment_;
   History history_;
-  Timer forget_timer_;
+  pc::Timer forget_timer_;
 };
 
 }  // namespace zib::phone
