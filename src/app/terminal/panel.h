@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/terminal/keyboard.h"
@@ -57,9 +59,21 @@ struct PanelCommand {
   int category = 1;
 };
 
+// The keys that follow the prefix Ctrl+], one row each: what the row does, how the panel's rows show
+// it and what --help says of it. A key is added here and nowhere else.
+struct PrefixKey {
+  std::string_view keys;   // the characters after the prefix, in lower case
+  std::string_view label;  // on the prefix row, the key first: "C call"
+  std::string_view hint;   // on the help row before the prefix ("" where it is not shown there)
+  std::string_view help;   // for --help
+  PanelCommand::Kind kind;
+  KeyEvent key;  // what the PC gets for a kKey row of one key
+};
+std::span<const PrefixKey> prefix_keys();
+
 class PanelInput {
  public:
-  static constexpr PcKey kPrefixKey{0x1B};  // ] with Ctrl
+  static constexpr PcKey kPrefixKey = key_of(']');  // with Ctrl
   static constexpr int kMaxNumberDigits = 7;
 
   enum class Mode { kKeys, kPrefix, kNumber, kCategory };
