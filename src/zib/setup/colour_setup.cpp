@@ -39,6 +39,7 @@ static_assert([] {
 void next_item(ColourSetup& st, core::Settings&) {
   st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
 }
+static_assert(static_cast<std::uint8_t>(~kForeground) == kBackground);
 void swap_nibble(ColourSetup& st, core::Settings&) {
   st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
 }
