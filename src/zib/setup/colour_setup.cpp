@@ -1,6 +1,8 @@
 #include "zib/setup/colour_setup.h"
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "zib/core/blink_off.h"

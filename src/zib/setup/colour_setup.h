@@ -11,9 +11,7 @@
 // shell around it that opens the file, draws, waits for keys and saves.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
