@@ -204,9 +204,10 @@ class Cpu {
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
   bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  // With INT low the bound stands: a later rise of INT clears it.
   void set_interrupt_flag(bool on) {
     interrupt_flag_ = on;
-    if (on) quiet_until_ = 0;
+    if (on && pic_ && pic_->int_output()) quiet_until_ = 0;
   }
   // Where the next spend() must stop and look: the next event or the pause point, or now while an
   // interrupt is due. The scheduler lowers it for an earlier event, the PIC clears it when INT
