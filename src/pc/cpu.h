@@ -225,9 +225,8 @@ class Cpu {
   // given new code meanwhile.
   struct CodeSlot {
     std::uint32_t key = 0;
-    std::uint32_t handler = kNoHandler;
+    const Handler* handler = nullptr;
   };
-  static constexpr std::uint32_t kNoHandler = ~std::uint32_t{0};
   std::size_t code_slot(std::uint32_t k) const;
 
   Memory& mem_;
