@@ -285,7 +285,7 @@ HostDrive::CachedFile& HostDrive::cache_for(const HostFile& f, bool check) const
     c.reads_since_check = 0;
     Stamp now = stamp_of(f);
     if (!(now == c.stamp)) {
-      c.blocks.clear();
+      c.drop_all();
       c.stamp = now;
     }
   }
@@ -300,14 +300,15 @@ DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::ui
   while (count < out.size()) {
     std::uint64_t at = std::uint64_t{pos} + count;
     std::uint64_t number = at / kBlock;
-    auto it = c.blocks.find(number);
-    if (it == c.blocks.end()) {
-      if (c.blocks.size() >= kBlocksPerFile) c.blocks.clear();
-      std::vector<std::uint8_t> block(kBlock);
+    if (c.blocks.empty()) c.blocks.resize(kBlocksPerFile);
+    Block& slot = c.blocks[number % kBlocksPerFile];
+    if (slot.number != number) {
+      slot.number = Block::kEmpty;
+      slot.bytes.resize(kBlock);
       std::size_t got = 0;
       while (got < kBlock) {
         ssize_t n =
-            ::pread(f.fd(), block.data() + got, kBlock - got, static_cast<off_t>(number * kBlock + got));
+            ::pread(f.fd(), slot.bytes.data() + got, kBlock - got, static_cast<off_t>(number * kBlock + got));
         if (n < 0) {
           if (errno == EINTR) continue;
           return DosError::kReadFault;
@@ -315,10 +316,10 @@ DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::ui
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
       }
-      block.resize(got);
-      it = c.blocks.emplace(number, std::move(block)).first;
+      slot.bytes.resize(got);
+      slot.number = number;
     }
-    const std::vector<std::uint8_t>& block = it->second;
+    const std::vector<std::uint8_t>& block = slot.bytes;
     std::size_t offset = static_cast<std::size_t>(at - number * kBlock);
     if (offset >= block.size()) break;  // the end of the file
     std::size_t n = std::min(block.size() - offset, out.size() - count);
@@ -353,10 +354,9 @@ std::size_t HostDrive::write(const HostFile& f, std::uint32_t pos, std::span<con
   if (new_size > old_size) faults_.free_bytes -= std::min(faults_.free_bytes, new_size - old_size);
   CachedFile& c = cache_[f.id()];
   if (new_size != old_size) {
-    c.blocks.clear();
+    c.drop_all();
   } else {
-    for (std::uint64_t b = pos / kBlock; b <= (std::uint64_t{pos} + want - 1) / kBlock; ++b)
-      c.blocks.erase(b);
+    for (std::uint64_t b = pos / kBlock; b <= (std::uint64_t{pos} + want - 1) / kBlock; ++b) c.drop(b);
   }
   c.stamp = stamp_of(f);
   return done;
@@ -367,7 +367,7 @@ void HostDrive::set_size(const HostFile& f, std::uint32_t pos) {
   std::uint64_t target = std::min<std::uint64_t>(pos, old_size + faults_.free_bytes);
   if (::ftruncate(f.fd(), static_cast<off_t>(target)) != 0) return;
   CachedFile& c = cache_[f.id()];
-  c.blocks.clear();
+  c.drop_all();
   c.stamp = stamp_of(f);
   if (target > old_size)
     faults_.free_bytes -= target - old_size;

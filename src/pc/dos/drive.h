@@ -139,7 +139,7 @@ class HostDrive {
   std::filesystem::path find_entry(const std::filesystem::path& dir, const std::string& name) const;
 
   static constexpr std::size_t kBlock = 4096;
-  static constexpr std::size_t kBlocksPerFile = 256;  // 1 MiB; beyond it the file's blocks start over
+  static constexpr std::size_t kBlocksPerFile = 256;  // 1 MiB, direct-mapped by block number
   static constexpr unsigned kRecheckReads = 64;
 
   // What the host says of a file; a cache is good while it says the same.
@@ -147,10 +147,22 @@ class HostDrive {
     std::int64_t size = -1, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
     bool operator==(const Stamp&) const = default;
   };
+  struct Block {
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    std::uint64_t number = kEmpty;
+    std::vector<std::uint8_t> bytes;  // short at the end of the file
+  };
   struct CachedFile {
     Stamp stamp;
     unsigned reads_since_check = 0;
-    std::map<std::uint64_t, std::vector<std::uint8_t>> blocks;  // by block number; short at the end
+    std::vector<Block> blocks;  // block n in slot n % kBlocksPerFile
+    void drop(std::uint64_t number) {
+      if (!blocks.empty() && blocks[number % kBlocksPerFile].number == number)
+        blocks[number % kBlocksPerFile].number = Block::kEmpty;
+    }
+    void drop_all() {
+      for (Block& b : blocks) b.number = Block::kEmpty;
+    }
   };
   static Stamp stamp_of(const HostFile& f);
   // The file's cache, emptied first if the host file has changed (or when `check` says so).
