@@ -61,7 +61,8 @@ Typed type_into_dial_field(const std::vector<KeyStroke>& strokes) {
   const auto& st = pc.state();
   Typed out{testing::screen_text(m, 21, 9, 20), std::string(st.dial_string.begin(), st.dial_string.end()),
             ""};
-  if (st.dial_state != 0) out.dial = std::string(st.dial_number.begin(), st.dial_number.end());
+  if (st.dial_state != core::DialState::idle)
+    out.dial = std::string(st.dial_number.begin(), st.dial_number.end());
   return out;
 }
 

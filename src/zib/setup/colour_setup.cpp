@@ -129,50 +129,39 @@ class Painter {
 // --- DOS and the BIOS
 inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
 
-namespace bios {
-inline constexpr std::uint8_t kVideo = 0x10;
-inline constexpr std::uint8_t kSetMode = 0x00;
-inline constexpr std::uint8_t kColourText80 = 0x03;
-inline constexpr std::uint8_t kSetCursorShape = 0x01;
-inline constexpr std::uint16_t kNoCursor = 0x2000;  // start line bit 5
-inline constexpr std::uint8_t kKeyboard = 0x16;
-inline constexpr std::uint8_t kWaitKey = 0x00;
-inline constexpr std::uint8_t kDos = 0x21;
-}  // namespace bios
-
 std::uint16_t wait_key(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(bios::kWaitKey);
-  cpu.interrupt(bios::kKeyboard, r);
+  r.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   return r.ax;
 }
 
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(bios::kSetCursorShape);
-  r.cx = bios::kNoCursor;
-  cpu.interrupt(bios::kVideo, r);
+  r.set_ah(core::video_fn::kSetCursorShape);
+  r.cx = core::kNoCursor;
+  cpu.interrupt(core::vector::kVideo, r);
 }
 
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
 // BIOS gives its own text mode instead.
 void text_mode_again(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(bios::kSetMode);
-  r.set_al(bios::kColourText80);
-  cpu.interrupt(bios::kVideo, r);
+  r.set_ah(core::video_fn::kSetMode);
+  r.set_al(core::video_mode::kColourText80);
+  cpu.interrupt(core::vector::kVideo, r);
 }
 
 // By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
 // failure ends the setup. Bytes the file does not hold keep their values.
 bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
   pc::Registers r;
-  r.set_ah(records::dos::fn::kRead);
+  r.set_ah(core::dos_fn::kRead);
   r.bx = handle;
   r.cx = core::Settings::kSize;
   r.ds = s.dos_buffer.segment;
   r.dx = s.dos_buffer.offset;
-  cpu.interrupt(bios::kDos, r);
+  cpu.interrupt(core::vector::kDos, r);
   if (r.carry()) return false;
   for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
     s.settings.byte(i) =
@@ -294,7 +283,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   cpu.memory().write_block(
       work.segment, work.offset,
       std::span(reinterpret_cast<const std::uint8_t*>(kSettingsFile.data()), kSettingsFile.size()));
-  auto handle = records::dos::open(cpu, work, records::dos::kReadWrite);
+  auto handle = records::dos::open(cpu, work, core::dos_open::kReadWrite);
   if (!handle) handle = records::dos::create(cpu, work);
   if (!handle) return text_mode_again(cpu);
   if (!read_settings(cpu, s, *handle)) {

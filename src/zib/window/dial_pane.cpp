@@ -10,9 +10,6 @@ namespace zib::window::dial_pane {
 
 namespace {
 
-constexpr std::uint8_t kReadKey = 0x00;
-constexpr std::uint8_t kKeyWaiting = 0x01;
-
 constexpr std::array<KeyEntry, 2> kDialKeys{{
     {key::kF4, type_and_dial},
     {key::kTab, cycle_focus},
@@ -40,13 +37,13 @@ Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
 
 bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
   pc::Registers r;
-  r.set_ah(kKeyWaiting);
-  cpu.interrupt(0x16, r);
+  r.set_ah(core::keyboard_fn::kKeyReady);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   if (r.zero()) return false;
   if (std::ranges::find(s.dial_key_scancodes, r.ah()) != s.dial_key_scancodes.end()) return false;
   pc::Registers take;
-  take.set_ah(kReadKey);
-  cpu.interrupt(0x16, take);
+  take.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, take);
   return true;
 }
 

@@ -19,7 +19,7 @@
 namespace zib::window::dial_pane {
 
 inline constexpr std::uint16_t kField = screen::char_at(21, 9);
-static_assert(kField == 0x0D32 && kField + 1 == kBarGeometry[pane::kDial].first);
+static_assert(kField == 0x0D32 && kField + 1 == core::pane_bar(FocusPane::dial).first);
 
 // F4: blanks the field and dial_string, lets the user type a number and starts dialling it on
 // Enter. Esc or an empty entry dials nothing; a number that begins with a wait ("W") is refused and
