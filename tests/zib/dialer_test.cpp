@@ -3,6 +3,7 @@
 // every dial started through start_dial by a foreground program, as the window starts one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -171,6 +172,43 @@ struct DialBench {
   long start_tick = 0;
   int serial_interrupts = 0;
 };
+
+// One tone measurement on a scripted CTS: 20 samples of channel 2 at 4003.97 Hz, later samples
+// weighing more, 48 or more out of 101 is tone. 'H' is a sample that reads CTS high.
+TEST(DetectLineTone, WeightedSamples) {
+  struct Case {
+    const char* name;
+    std::string samples;
+    bool tone;
+  };
+  const std::vector<Case> cases{
+      {"all high", std::string(20, 'H'), true},
+      {"none", std::string(20, '.'), false},
+      {"the first half: 44", "HHHHHHHHHH..........", false},
+      {"the second half: 57", "..........HHHHHHHHHH", true},
+      {"exactly 48", ".HHH.........HHHHHH.", true},
+      {"47", "HHHH..........HHHHH.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line::testing::LineBench b;
+    b.m.com(1).write(kMcr, 0x02);  // RTS: CTS carries the line
+    bool tone = false;
+    pc::Ticks start = 0;
+    // Sample n falls half a period after the channel starts, then every period.
+    b.line.audio = [&](double t) {
+      double n = (t - pc::to_seconds(start) - pc::to_seconds(pc::pit_clocks(149))) /
+                 pc::to_seconds(pc::pit_clocks(298));
+      auto i = static_cast<long>(std::lround(n));
+      return i >= 0 && i < 20 && c.samples[static_cast<std::size_t>(i)] == 'H' ? 1.0 : -1.0;
+    };
+    b.run_cli([&] {
+      start = b.m.now();
+      tone = detect_line_tone(b.m.cpu, b.st);
+    });
+    EXPECT_EQ(tone, c.tone);
+  }
+}
 
 // The first dial after installation, of 21 with Retr. Dial 1 and a steady dial tone.
 TEST(Dialling, FirstDialOf21TickByTick) {
