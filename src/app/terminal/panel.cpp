@@ -67,8 +67,8 @@ constexpr PrefixKey kPrefixKeys[] = {
     {"c",
      "C call",
      "call in",
-     "place an incoming call: type the caller's number (7 digits: Enter waits for all seven), Enter, "
-     "the category digit (Enter alone: 1), Enter; Esc cancels",
+     "place an incoming call: type the caller's number (7 digits), Enter, the category digit "
+     "(Enter alone: 1), Enter; Esc cancels",
      Kind::kPlaceCall,
      {}},
     {"l",
