@@ -132,13 +132,6 @@ class Painter {
 // --- DOS and the BIOS
 inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
 
-std::uint16_t wait_key(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return r.ax;
-}
-
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
   r.set_ah(core::video_fn::kSetCursorShape);
@@ -297,7 +290,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   ColourSetup setup;
   draw_setup(cpu, s, setup);
   for (;;) {
-    SetupStep step = setup_key(setup, s.settings, wait_key(cpu));
+    SetupStep step = setup_key(setup, s.settings, window::read_key(cpu));
     if (step == SetupStep::leave) break;
     if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
   }
