@@ -95,7 +95,7 @@ void Exchange::commit_loop(bool looped) {
       case State::idle:
         state_ = State::dial_tone;
         new_call_ = true;
-        tone_.start(ToneKind::dial, 0, 0);
+        if (settings_.dial_tone) tone_.start(ToneKind::dial, 0, 0);
         break;
       case State::ringing:
         answer();
@@ -327,6 +327,12 @@ void Exchange::digit_done() {
   }
 }
 
+std::string Exchange::call_digits() const {
+  bool outgoing = state_ == State::dial_tone || state_ == State::dialling || state_ == State::progress ||
+                  state_ == State::outgoing;
+  return outgoing && !new_call_ && !dialled_.empty() ? dialled_.back() : std::string();
+}
+
 void Exchange::number_complete() {
   const std::string& digits = dialled_.back();
   log(EventKind::number_complete, static_cast<int>(digits.size()));
@@ -343,6 +349,11 @@ void Exchange::number_complete() {
         answer_timer_.at(now() + answer_delay(behaviour_), [this] { far_answer(); });
       break;
     case Outcome::silence:
+      break;
+    case Outcome::dial_tone:
+      // The next digits belong to the same number; it is looked up again after each of them.
+      state_ = State::dial_tone;
+      tone_.start(ToneKind::dial, 0, 0);
       break;
   }
 }

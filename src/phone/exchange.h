@@ -61,7 +61,9 @@ struct IncomingCall {
   pc::Ticks talk = 0;  // the caller hangs up this long after being put through; 0: only when told
 };
 
-enum class Outcome { busy, ringback, silence };
+// dial_tone: a prefix such as a private branch exchange's "9 for an outside line"; dial tone comes
+// again and the digits after it go on counting into the same number.
+enum class Outcome { busy, ringback, silence, dial_tone };
 
 // What dialling a number gives.
 struct DialBehaviour {
@@ -79,6 +81,7 @@ struct ExchangeSettings {
   double tone_level_dbm0 = -10;
   pc::Ticks digit_timeout = pc::seconds(4);
   DialBehaviour unknown_number;  // for numbers not set
+  bool dial_tone = true;         // false: a looped line gets no dial tone (an exchange out of order)
 };
 
 class Exchange {
@@ -112,6 +115,10 @@ class Exchange {
   void set_number(const std::string& digits, const DialBehaviour& what);
   // The digits of every outgoing call so far, one string per call, the latest last.
   const std::vector<std::string>& dialled() const { return dialled_; }
+  // The digits counted so far on the outgoing call in progress ("" before its first digit or when
+  // there is none), and what its number gets once complete.
+  std::string call_digits() const;
+  Outcome progress_outcome() const { return behaviour_.outcome; }
 
   // The line's loop (adapter or telephone set) as it stands now.
   void raw_loop_changed(bool looped);

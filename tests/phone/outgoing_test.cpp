@@ -93,6 +93,37 @@ TEST_F(Outgoing, DialToneIsSeenAsToneOnEveryTickAndSilenceIsNot) {
   EXPECT_EQ(silent_hits, 0);
 }
 
+// A prefix such as a branch exchange's 9 gives dial tone again; the digits after it count into the
+// same number, which is then looked up whole.
+TEST_F(Outgoing, PrefixGivesASecondDialTone) {
+  DialBehaviour outside;
+  outside.outcome = Outcome::dial_tone;
+  line.set_number("9", outside);
+  DialBehaviour busy;
+  busy.outcome = Outcome::busy;
+  line.set_number("95", busy);
+  seize();
+  at(seconds(1));
+  dial("9");
+  EXPECT_EQ(line.exchange().state(), Exchange::State::dial_tone);
+  EXPECT_EQ(line.exchange().call_digits(), "9");
+  EXPECT_TRUE(tone_measured(m.now()));
+  dial("5");
+  EXPECT_EQ(line.dialled(), std::vector<std::string>{"95"});
+  EXPECT_EQ(line.exchange().state(), Exchange::State::progress);
+  EXPECT_EQ(line.exchange().progress_outcome(), Outcome::busy);
+  EXPECT_EQ(tone_events(ToneKind::dial).size(), 4u) << "on at the seize, off, on after 9, off";
+}
+
+TEST_F(Outgoing, AnExchangeOutOfOrderGivesNoDialTone) {
+  line.exchange().settings().dial_tone = false;
+  seize();
+  at(seconds(1));
+  EXPECT_EQ(line.exchange().state(), Exchange::State::dial_tone);
+  EXPECT_FALSE(tone_measured(m.now()));
+  EXPECT_TRUE(tone_events(ToneKind::dial).empty());
+}
+
 struct CadenceCase {
   const char* name;
   Outcome outcome;

@@ -29,6 +29,21 @@ phone::IncomingCall call_from(const PanelCommand& c) {
   return call;
 }
 
+// What a dialled number gets, as the panel says it.
+const char* progress_name(phone::Outcome o) {
+  switch (o) {
+    case phone::Outcome::busy:
+      return "busy tone";
+    case phone::Outcome::ringback:
+      return "ring-back";
+    case phone::Outcome::silence:
+      return "no tone";
+    case phone::Outcome::dial_tone:
+      return "dial tone";
+  }
+  return "";
+}
+
 }  // namespace
 
 Session::Session(const Options& options, Tty& tty)
@@ -191,11 +206,9 @@ LineView Session::line_view() {
       break;
     }
     case State::dial_tone:
-      dialled_before_ = line_->dialled().size();
-      [[fallthrough]];
     case State::dialling:
       v.state = LineState::kDialling;
-      if (line_->dialled().size() > dialled_before_) v.dialled = line_->dialled().back();
+      v.dialled = line_->exchange().call_digits();
       if (ex == State::dial_tone) v.detail = "dial tone";
       break;
     case State::incoming:
@@ -213,7 +226,8 @@ LineView Session::line_view() {
       v.detail = "answered";
       break;
     case State::progress:
-      v.detail = "number dialled: " + line_->last_dialled();
+      v.detail = "number dialled: " + line_->last_dialled() + ", " +
+                 progress_name(line_->exchange().progress_outcome());
       break;
     case State::outgoing:
       v.detail = "called party answered";

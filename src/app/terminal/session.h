@@ -56,9 +56,6 @@ class Session {
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   std::string caller_;  // the number of the call placed last
   std::string notice_;
-  // Outgoing calls the exchange had recorded when the line last got dial tone: the digits of the
-  // call being dialled are those recorded after it.
-  std::size_t dialled_before_ = 0;
   bool quit_ = false;
 
   pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here

@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/dialer/dialtone_weights.h"
 #include "zib/line/mf_reference.h"
+#include "zib/window/dial_key_scancodes.h"
 
 namespace zib::core {
 
@@ -100,18 +102,21 @@ struct ResidentState {
   }
 
   std::array<char, 8> failure_text = text<8>("Unknown ");
-  std::array<char, 20> dial_string{};  // number to dial, ended by the first space
-  std::uint16_t dial_cursor = 0;       // position of the character being dialled
+  std::array<char, 20> dial_string{};  // the dial field's number, ended by the first space
+  // The dialer's own copy of the number, taken by the starter together with the state change, so
+  // that a new entry in the dial field never mixes into a dial in progress.
+  std::array<char, 20> dial_number{};
+  std::uint16_t dial_cursor = 0;  // position of the character being dialled in dial_number
 
-  // --- Tables. Each is filled with its values by the routines that own it.
+  // --- Tables, with the values the modules that own them give.
   std::array<char, 30> mf_digit_map = text<30>("?????1????23???456??7890???CD?");
   std::array<std::array<std::int8_t, 12>, 40> mf_reference_table = line::kMfReferenceTable;
   std::array<std::int8_t, 12> mf_accumulators{};
   std::array<std::uint8_t, 20> symbol_buffer{};
-  std::array<std::array<std::uint8_t, 2>, 20> dialtone_weights{};
+  std::array<dialer::WeightPair, 20> dialtone_weights = dialer::kDialtoneWeights;
   std::array<std::uint16_t, 3> warble_table{1744, 1600, 0};
   std::uint16_t warble_next = 0;  // index of the next warble_table entry
-  std::array<std::uint8_t, 24> dial_key_scancodes{};
+  std::array<std::uint8_t, 24> dial_key_scancodes = window::kDialKeyScancodes;
 
   // --- Dialer counters
   std::uint8_t pulses_left = 0;

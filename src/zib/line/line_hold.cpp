@@ -14,6 +14,9 @@ void speaker_off(pc::Cpu& cpu) {
 
 void release_line(pc::Cpu& cpu, core::ResidentState& st) {
   cpu.out(st.mcr_port, mcr_value::kIdle);
+  // A status change that came while nobody read the status register (a dial's pulses and pauses)
+  // leaves the UART's interrupt line high; read, it can rise again and the PIC sees the next ring.
+  cpu.in(st.msr_port);
   st.line_held = 0;
   st.dcd_hold_ticks = kDcdHoldTicks;
   st.line_hold_ticks = kLineHoldTicks;

@@ -1,0 +1,501 @@
+// The pulse dialer against the simulated exchange, tick by tick: ZIB's state block in a machine
+// with the telephone line on COM1, the tick and serial hooks wired as the installer wires them, and
+// every dial started through start_dial by a foreground program, as the window starts one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/machine.h"
+#include "phone/line.h"
+#include "zib/core/dispatch.h"
+#include "zib/core/resident_image.h"
+#include "zib/dialer/pulse_dialer.h"
+#include "zib/line/line_event.h"
+#include "zib/line/line_hold.h"
+#include "zib/line_test_support.h"
+
+namespace zib::dialer {
+namespace {
+
+using pc::timer_ticks;
+
+constexpr std::uint16_t kPsp = 0x1000;
+constexpr pc::FarPtr kInDos{0x0070, 0x0010};
+constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
+constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
+
+// The deferred tasks need DOS, which this machine has not: a received number stays pending.
+void no_task(pc::Cpu&, core::ResidentState&) {}
+constexpr core::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_tick};
+
+// The dialer's state around one tick.
+struct TickView {
+  std::uint8_t state_before = 0, delay_before = 0, state_after = 0;
+  std::uint16_t timeout_after = 0;
+  // A tick that measured the line: not the one whose time-out ran out.
+  bool listening() const {
+    return delay_before == 0 && (state_before == 1 || state_before == 3) && timeout_after != 0;
+  }
+};
+
+struct DialBench {
+  DialBench() : line(m, 1, 5), st(core::load_resident_state(m.memory, kPsp)), tap(m.cpu, m.com(1)) {
+    m.ports.claim(kMcr, kMcr, &tap);
+    st.mcr_port = kMcr;
+    st.msr_port = kMsr;
+    st.timer_out_port = 0x61;
+    st.indos_ptr = kInDos;
+    views.emplace_back();  // ticks count from 1
+    st.prev_timer = m.cpu.vector(0x08);
+    m.cpu.set_vector(0x08, m.cpu.define_code({0x2000, 0x10}, [this](pc::Registers& r) {
+      TickView v{st.dial_state, st.dial_delay_ticks, 0, 0};
+      core::timer_hook(m.cpu, st, r, kRoutines);
+      v.state_after = st.dial_state;
+      v.timeout_after = st.dial_timeout_ticks;
+      views.push_back(v);
+    }));
+    st.prev_serial = m.cpu.vector(0x0C);
+    m.cpu.set_vector(0x0C, m.cpu.define_code({0x2000, 0x20}, [this](pc::Registers& r) {
+      ++serial_interrupts;
+      line::line_event_handler(m.cpu, st, r);
+    }));
+    m.pic.write(0x21, 0x00);
+    m.com(1).write(pc::Uart::kCom1 + 1, 0x08);
+    m.com(1).write(kMcr, 0x08);
+    m.com(1).read(kMsr);
+    // The foreground program sleeps and runs what the test hands it, with interrupts enabled.
+    m.start([this] {
+      for (;;) {
+        m.cpu.sti();
+        m.cpu.halt();
+        if (action) std::exchange(action, nullptr)();
+      }
+    });
+  }
+
+  // Runs fn on the machine half-way through tick n.
+  void at_tick(long n, std::function<void()> fn) {
+    m.scheduler.at(timer_ticks(n) + timer_ticks(1) / 2, [this, fn = std::move(fn)] { action = fn; });
+  }
+  void run_to_tick(long n) { m.run_until(timer_ticks(n) + timer_ticks(1) * 3 / 4); }
+
+  // Types nothing: fills dial_string as the dial pane leaves it and starts the dial at tick n.
+  void dial_at(long n, const std::string& number) {
+    start_tick = n;
+    at_tick(n, [this, number] {
+      st.dial_string.fill(' ');
+      std::copy(number.begin(), number.end(), st.dial_string.begin());
+      start_dial(m.cpu, st);
+    });
+  }
+  void release_at(long n) {
+    at_tick(n, [this] { line::release_line(m.cpu, st); });
+  }
+
+  static long tick_of(const line::testing::McrTap::Write& w) {
+    return static_cast<long>(w.at / timer_ticks(1));
+  }
+  // MCR writes from the start of the latest dial on, as (ticks after the start, value).
+  std::vector<std::pair<long, int>> mcr_writes() const {
+    std::vector<std::pair<long, int>> out;
+    for (const auto& w : tap.writes)
+      if (tick_of(w) > start_tick) out.emplace_back(tick_of(w) - start_tick, w.value);
+    return out;
+  }
+  // Breaks per digit: a break is 08h followed by 09h on the next tick, and the breaks of one digit
+  // follow each other's makes at once.
+  std::vector<int> trains() const {
+    std::vector<int> out;
+    long last_make = -10;
+    const auto& w = tap.writes;
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+      if (w[i].value != 0x08 || w[i + 1].value != 0x09 || tick_of(w[i + 1]) != tick_of(w[i]) + 1) continue;
+      if (!out.empty() && tick_of(w[i]) == last_make + 1)
+        ++out.back();
+      else
+        out.push_back(1);
+      last_make = tick_of(w[i + 1]);
+    }
+    return out;
+  }
+  // Ticks after the start at which the dialer listened.
+  std::vector<long> listening_ticks() const {
+    std::vector<long> out;
+    for (std::size_t t = 1; t < views.size(); ++t)
+      if (static_cast<long>(t) > start_tick && views[t].listening())
+        out.push_back(static_cast<long>(t) - start_tick);
+    return out;
+  }
+  long tick_where_state_became(std::uint8_t s) const {
+    for (std::size_t t = static_cast<std::size_t>(start_tick) + 1; t < views.size(); ++t)
+      if (views[t].state_after == s && views[t].state_before != s) return static_cast<long>(t) - start_tick;
+    return -1;
+  }
+  // 400 Hz on the line over ticks [from, to) after the start, as the measurements see them.
+  void tone_over(long from, long to) {
+    pc::Ticks a = timer_ticks(start_tick + from) - timer_ticks(1) / 2;
+    pc::Ticks b = timer_ticks(start_tick + to) - timer_ticks(1) / 2;
+    m.scheduler.at(a, [this, a, b] {
+      line.line_audio().add({a, b, std::vector<phone::Tone>{{400, phone::sine_peak(-10), 0}}});
+    });
+  }
+  // An incoming call now, seized by Autolift: the number ZIB received and queued for the call
+  // record, "" when it never saw the call.
+  std::string ring_and_receive() {
+    phone::IncomingCall call;
+    call.number = "7654321";
+    call.send_delay = pc::milliseconds(42);  // where this machine's frames read every symbol
+    if (!line.place_call(call)) return "line not free";
+    m.run_for(pc::seconds(8));
+    if (st.number_queue_count == 0) return "";
+    const auto& n = st.number_queue[st.number_queue_first];
+    return std::string(n.begin(), n.begin() + 7);
+  }
+  std::size_t events(phone::EventKind k) const {
+    std::size_t n = 0;
+    for (const auto& e : line.timeline()) n += e.kind == k;
+    return n;
+  }
+
+  pc::Machine m;
+  phone::Line line;
+  core::ResidentState& st;
+  line::testing::McrTap tap;
+  std::vector<TickView> views;
+  std::function<void()> action;
+  long start_tick = 0;
+  int serial_interrupts = 0;
+};
+
+// The first dial after installation, of 21 with Retr. Dial 1 and a steady dial tone.
+TEST(Dialling, FirstDialOf21TickByTick) {
+  DialBench b;
+  b.dial_at(10, "21");
+  b.run_to_tick(10 + 140);
+  using W = std::vector<std::pair<long, int>>;
+  // The line let go at once; seized 21 ticks later; the dial tone confirmed on the 20th listening
+  // tick (51 ticks after the seize); break, make, break, make; 20 ticks without action; break,
+  // make, and the watch's 0Ah at once after the last make.
+  EXPECT_EQ(b.mcr_writes(), (W{{1, 0x08},
+                               {22, 0x02},
+                               {93, 0x08},
+                               {94, 0x09},
+                               {95, 0x08},
+                               {96, 0x09},
+                               {117, 0x08},
+                               {118, 0x09},
+                               {118, 0x0A}}));
+  auto listened = b.listening_ticks();
+  ASSERT_GE(listened.size(), 21u);
+  EXPECT_EQ(listened.front(), 73);
+  EXPECT_EQ(listened[19], 92);
+  EXPECT_EQ(b.tick_where_state_became(4), 92);
+  EXPECT_EQ(listened[20], 139) << "the watch's first listening tick";
+  b.run_to_tick(10 + 200);
+  EXPECT_EQ(b.line.last_dialled(), "21");
+}
+
+// Ring-back (about 18 ticks of tone, 73 silent) is never busy: the watch listens 1999 ticks, then
+// the only attempt is over and the line let go.
+TEST(Dialling, RingBackRunsTheWholeWatch) {
+  DialBench b;
+  b.dial_at(10, "21");
+  b.run_to_tick(10 + 2150);
+  auto listened = b.listening_ticks();
+  ASSERT_EQ(listened.size(), 20u + 1999u);
+  EXPECT_EQ(listened.back(), 139 + 1998);
+  EXPECT_EQ(b.tick_where_state_became(2), 2138);
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{2139, 0x08}));
+  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.line.dialled(), std::vector<std::string>{"21"});
+}
+
+TEST(Dialling, ZeroIsTenPulses) {
+  DialBench b;
+  b.dial_at(10, "05");
+  b.run_to_tick(10 + 400);
+  EXPECT_EQ(b.trains(), (std::vector<int>{10, 5}));
+  EXPECT_EQ(b.line.last_dialled(), "05");
+}
+
+// 9W5 behind a branch exchange whose 9 gives a second dial tone. At the "W" the line goes from 09h
+// to 02h, looped by RTS so that CTS carries the line: the exchange sees no break, and the wait
+// hears the tone after its 20-tick pause.
+TEST(Dialling, WaitsForTheSecondDialToneAfterNine) {
+  DialBench b;
+  phone::DialBehaviour outside;
+  outside.outcome = phone::Outcome::dial_tone;
+  b.line.set_number("9", outside);
+  b.dial_at(10, "9W5");
+  b.run_to_tick(10 + 400);
+  EXPECT_EQ(b.trains(), (std::vector<int>{9, 5}));
+  EXPECT_EQ(b.line.last_dialled(), "95");
+  EXPECT_EQ(b.events(phone::EventKind::loop_opened), 14u) << "the pulses' breaks and no other";
+  auto w = b.mcr_writes();
+  // The ninth make (after the first of 9 at 93) and the 02h in the same tick.
+  auto ninth = std::find(w.begin(), w.end(), std::pair<long, int>{93 + 17, 0x09});
+  ASSERT_NE(ninth, w.end());
+  EXPECT_EQ(*(ninth + 1), (std::pair<long, int>{110, 0x02}));
+  EXPECT_EQ(*(ninth + 2), (std::pair<long, int>{110 + 21 + 20, 0x08})) << "21 ticks of pause, 20 tone ticks";
+}
+
+// Without the second tone the wait gives up after 99 listening ticks and the attempt is over.
+TEST(Dialling, WaitWithoutDialToneGivesUpAfter99Ticks) {
+  DialBench b;
+  b.dial_at(10, "9W5");
+  b.run_to_tick(10 + 300);
+  EXPECT_EQ(b.trains(), std::vector<int>{9});
+  auto listened = b.listening_ticks();
+  ASSERT_EQ(listened.size(), 20u + 99u);
+  EXPECT_EQ(listened[20], 110 + 21);
+  EXPECT_EQ(b.tick_where_state_became(2), 110 + 21 + 99);
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{110 + 21 + 100, 0x08}));
+  EXPECT_EQ(b.st.dial_state, 0);
+}
+
+// Busy of 8 tone and 8 silent ticks: two whole bursts heard alike end the attempt; the line is let
+// go and, with an attempt left, seized again 21 ticks later.
+TEST(Dialling, BusyEndsTheAttemptAndRedials) {
+  DialBench b;
+  phone::DialBehaviour busy;
+  busy.outcome = phone::Outcome::busy;
+  busy.busy_on = busy.busy_off = timer_ticks(8);
+  b.line.set_number("21", busy);
+  b.st.settings.redial_setting = 2;
+  b.dial_at(10, "21");
+  b.run_to_tick(10 + 400);
+  // The tone began during the pause after the last digit, so the watch's first listening tick
+  // (139) may fall inside a burst and hear only its remainder, a burst of its own length. The tone
+  // changes every 8 ticks at the same point of a tick.
+  long first_on = -1;
+  for (const auto& e : b.line.timeline())
+    if (e.kind == phone::EventKind::tone_on && e.value == static_cast<int>(phone::ToneKind::busy)) {
+      first_on = static_cast<long>(e.time / timer_ticks(1)) - b.start_tick;
+      break;
+    }
+  ASSERT_GT(first_on, 118);
+  ASSERT_LT(first_on, 139);
+  // Bursts are heard from the tick after each tone_on, every 16 ticks; the first whole one is the
+  // first to begin at or after the watch's first listening tick.
+  long heard_first = first_on + 1;
+  while (heard_first < 139) heard_first += 16;
+  ASSERT_NE(heard_first, 139) << "the remainder would be a whole burst";
+  long busy_tick = heard_first + 16 + 8;  // the silent tick after the second whole burst
+  EXPECT_EQ(b.tick_where_state_became(2), busy_tick);
+  auto w = b.mcr_writes();
+  auto let_go = std::find(w.begin(), w.end(), std::pair<long, int>{busy_tick + 1, 0x08});
+  ASSERT_NE(let_go, w.end());
+  EXPECT_EQ(*(let_go + 1), (std::pair<long, int>{busy_tick + 22, 0x02}));
+  EXPECT_EQ(b.line.dialled(), (std::vector<std::string>{"21", "21"}));
+}
+
+// The busy rule over patterns of tone ticks heard in the watch of a number that gets silence ('T'
+// tone, '.' none), from its first listening tick: the tick that ends the attempt, or -1.
+TEST(Dialling, BusyRuleOverTonePatterns) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    long busy_at;
+  };
+  const std::vector<Case> cases{
+      {"8 and 8", "TTTTTTTT........TTTTTTTT........", 24},
+      {"one-tick bursts between equal ones", "TTTTTTTT..T..T..TTTTTTTT........", 24},
+      {"9 and 9", "TTTTTTTTT....TTTTTTTTT....", 22},
+      {"2 and 2", "TT..TT....", 6},
+      {"8, 7 and 7", "TTTTTTTT....TTTTTTT....TTTTTTT....", 30},
+      {"10 and 10 only clear the record", "TTTTTTTTTT....TTTTTTTTTT....TTTTTTTTTT....", -1},
+      {"ring-back", std::string(18, 'T') + std::string(30, '.') + std::string(18, 'T') + std::string(30, '.'),
+       -1},
+      {"20 in a row start afresh", std::string(20, 'T') + "..TTTTTTTT..TTTTTTTT..", 40},
+  };
+  constexpr long kWatch = 139;  // the first listening tick of the watch after "21"
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialBench b;
+    phone::DialBehaviour silent;
+    silent.outcome = phone::Outcome::silence;
+    b.line.set_number("21", silent);
+    b.dial_at(10, "21");
+    for (std::size_t i = 0; i < c.pattern.size();) {
+      std::size_t j = c.pattern.find('.', i);
+      if (j == std::string::npos) j = c.pattern.size();
+      if (j > i) b.tone_over(kWatch + static_cast<long>(i), kWatch + static_cast<long>(j));
+      i = c.pattern.find('T', j);
+      if (i == std::string::npos) break;
+    }
+    b.run_to_tick(10 + kWatch + static_cast<long>(c.pattern.size()));
+    long ended = b.tick_where_state_became(2);
+    EXPECT_EQ(ended, c.busy_at < 0 ? -1 : kWatch + c.busy_at);
+  }
+}
+
+// Retr. Dial on a line without dial tone: each attempt waits 79 listening ticks and lets the line
+// go. The attempts are as many as the setting says, at most ten whatever config.zib holds; the
+// stored setting is left as it is.
+TEST(Dialling, AttemptsFollowRetrDial) {
+  const std::vector<std::pair<int, int>> cases{{0, 0}, {1, 1}, {3, 3}, {10, 10}, {11, 10}, {255, 10}};
+  for (auto [setting, attempts] : cases) {
+    SCOPED_TRACE(setting);
+    DialBench b;
+    b.line.exchange().settings().dial_tone = false;
+    b.st.settings.redial_setting = static_cast<std::uint8_t>(setting);
+    b.dial_at(10, "21");
+    b.run_to_tick(10 + 2 + 153 * 11);
+    auto w = b.mcr_writes();
+    long seizes = std::count_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x02; });
+    EXPECT_EQ(seizes, attempts);
+    EXPECT_EQ(b.st.dial_state, 0);
+    EXPECT_EQ(b.st.settings.redial_setting, setting);
+    EXPECT_TRUE(b.line.dialled().empty());
+    if (attempts == 0) {
+      EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}}));
+      EXPECT_EQ(b.views[11].state_after, 0) << "over at the first step";
+    }
+    if (attempts == 1) {
+      EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}, {22, 0x02}, {153, 0x08}}));
+      EXPECT_EQ(b.listening_ticks().size(), 79u);
+    }
+  }
+}
+
+// F10 in the middle of a pulse stops the dial at once; the next dial still begins every digit with
+// a break.
+TEST(Dialling, F10InAPulseStopsAtOnce) {
+  DialBench b;
+  b.dial_at(10, "21");
+  b.release_at(10 + 93);  // just after the first break
+  b.run_to_tick(10 + 150);
+  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.m.com(1).mcr(), 0x08);
+  EXPECT_FALSE(b.m.system_port.speaker_sounding());
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{93, 0x08})) << "the release's own 08h";
+  EXPECT_EQ(b.st.pulse_phase, -1);
+  b.dial_at(200, "3");
+  b.run_to_tick(200 + 200);
+  auto w = b.mcr_writes();
+  ASSERT_GE(w.size(), 3u);
+  EXPECT_EQ(w[2], (std::pair<long, int>{93, 0x08}));
+  EXPECT_EQ(w[3], (std::pair<long, int>{94, 0x09}));
+  EXPECT_EQ(b.trains(), (std::vector<int>{3})) << "the first dial's break was never made";
+  EXPECT_EQ(b.line.last_dialled(), "3");
+}
+
+// The handset taken up in a pause of the dial (the called party is to be talked to) changes DCD
+// while the dialer reads no status; F10 then ends the dial. A call that rings later must still
+// interrupt, be seized and received.
+TEST(Dialling, RingAfterF10IsSeen) {
+  DialBench b;
+  b.dial_at(10, "21");
+  b.m.scheduler.at(timer_ticks(10 + 100), [&] { b.line.lift_handset(); });
+  b.release_at(10 + 110);
+  b.m.scheduler.at(timer_ticks(10 + 150), [&] { b.line.replace_handset(); });
+  b.run_to_tick(10 + 200);
+  ASSERT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.ring_and_receive(), "7654321");
+}
+
+// A dial whose last listening tick heard tone (a steady tone to the end of the watch): the
+// speaker is silenced as the line is let go. The handset, taken up after the last listening tick,
+// changes DCD when no status is read; the end of the dial reads it, so a later ring interrupts.
+TEST(Dialling, DialEndLeavesSpeakerOffAndRingsHeard) {
+  DialBench b;
+  phone::DialBehaviour steady;
+  steady.ringback_off = 0;  // one tone without end
+  b.line.set_number("21", steady);
+  b.dial_at(10, "21");
+  b.m.scheduler.at(timer_ticks(10 + 2138) + timer_ticks(1) / 2, [&] { b.line.lift_handset(); });
+  b.m.scheduler.at(timer_ticks(10 + 2160), [&] { b.line.replace_handset(); });
+  b.run_to_tick(10 + 2137);
+  ASSERT_TRUE(b.m.system_port.speaker_sounding()) << "the last listening tick heard tone";
+  b.run_to_tick(10 + 2139);
+  ASSERT_EQ(b.st.dial_state, 0);
+  EXPECT_FALSE(b.m.system_port.speaker_sounding());
+  EXPECT_EQ(b.m.system_port.port_b() & 0x03, 0);
+  b.run_to_tick(10 + 2200);
+  EXPECT_EQ(b.ring_and_receive(), "7654321");
+}
+
+// Only digits are pulsed and "W" waits; every other character is passed over, and a number without
+// a digit is over at its first step with the line let go and nothing sent.
+TEST(Dialling, OnlyDigitsArePulsed) {
+  struct Case {
+    std::string number, dialled;
+    std::vector<int> trains;
+  };
+  const std::vector<Case> cases{
+      {"2@1", "21", {2, 1}},
+      {"^5", "5", {5}},
+      {"1-2#", "12", {1, 2}},
+      {"Unknown", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    DialBench b;
+    b.dial_at(10, c.number);
+    b.run_to_tick(10 + 250);
+    EXPECT_EQ(b.trains(), c.trains);
+    EXPECT_EQ(b.line.last_dialled(), c.dialled);
+    if (c.dialled.empty()) {
+      EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
+      EXPECT_EQ(b.st.dial_state, 0);
+    }
+  }
+}
+
+// A dial started while the line is held after an incoming call ends the hold: no hold step, no
+// alert burst and no warble once the dial is over.
+TEST(Dialling, StartEndsAHold) {
+  DialBench b;
+  b.st.line_held = 1;
+  b.st.alert_phase = 0x18;  // the hold's warble ticks
+  b.st.settings.redial_setting = 0;
+  b.m.com(1).write(kMcr, 0x09);
+  b.run_to_tick(9);
+  ASSERT_TRUE(b.m.system_port.speaker_sounding());
+  ASSERT_LT(b.st.line_hold_ticks, 1200);
+  b.dial_at(10, "21");
+  b.run_to_tick(10);
+  EXPECT_EQ(b.st.line_held, 0);
+  EXPECT_EQ(b.st.dcd_hold_ticks, 10);
+  EXPECT_EQ(b.st.line_hold_ticks, 1200);
+  EXPECT_EQ(b.st.dial_state, 2);
+  EXPECT_FALSE(b.m.system_port.speaker_sounding());
+  b.run_to_tick(10 + 200);
+  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
+  EXPECT_EQ(b.m.com(1).mcr(), 0x08);
+}
+
+// The dial field is blanked and refilled by the next F4 while a dial runs: the dial goes on with
+// the number it was started with.
+TEST(Dialling, DialsItsOwnCopyOfTheNumber) {
+  DialBench b;
+  b.dial_at(10, "21");
+  b.at_tick(10 + 94, [&] {
+    b.st.dial_string.fill(' ');
+    b.st.dial_string[0] = '5';
+  });
+  b.run_to_tick(10 + 250);
+  EXPECT_EQ(b.line.last_dialled(), "21");
+}
+
+// A number of 20 characters has no space after it: it ends after its 20th character.
+TEST(Dialling, TwentyCharacterNumberEndsAtTheBuffersEnd) {
+  DialBench b;
+  const std::string number(20, '1');
+  b.dial_at(10, number);
+  b.run_to_tick(10 + 93 + 20 * 22 + 100);
+  EXPECT_EQ(b.trains(), std::vector<int>(20, 1));
+  EXPECT_EQ(b.line.last_dialled(), number);
+  auto w = b.mcr_writes();
+  auto watch = std::find_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x0A; });
+  ASSERT_NE(watch, w.end());
+  EXPECT_EQ(*(watch - 1), (std::pair<long, int>{watch->first, 0x09})) << "right after the 20th make";
+  EXPECT_EQ(b.st.dial_state, 3);
+}
+
+}  // namespace
+}  // namespace zib::dialer
