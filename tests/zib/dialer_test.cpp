@@ -15,7 +15,7 @@
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
-#include "zib/line_test_support.h"
+#include "support/zib_line_bench.h"
 
 namespace zib::dialer {
 namespace {
