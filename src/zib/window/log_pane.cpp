@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "zib/dialer/pulse_dialer.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
@@ -14,6 +15,8 @@ namespace {
 namespace dos = records::dos;
 constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
+constexpr std::uint16_t kDialField = screen::char_at(21, 9);
+static_assert(kDialField + 1 == kBarGeometry[pane::kDial].first);
 
 // Cells with no entry are given back the window's background, as they were before any entry.
 void blank(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::size_t cells) {
@@ -89,7 +92,21 @@ Redraw ins_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   return write_logged_number(cpu, s) ? Redraw::book : Redraw::bar;
 }
 
-constexpr std::array<KeyEntry, 11> kLogKeys{{
+// F3: the entry's number into the dial field and dialled. Not refused for "Unknown ": the dialer
+// passes over what is not a digit, so nothing is dialled.
+Redraw dial_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
+  auto number = s.work_buffer().first<records::log_file::kNumberLength>();
+  dos::seek(cpu, s.log_handle, dos::Whence::kStart, log_row_offset(s, s.cursor_pos));
+  if (dos::read(cpu, s, s.log_handle, number) < number.size()) return Redraw::bar;
+  std::fill(s.dial_string.begin(), s.dial_string.end(), ' ');
+  put_text(cpu, s, number, kDialField, s.settings.colour_text, static_cast<std::uint16_t>(number.size()));
+  std::copy(number.begin(), number.end(), s.dial_string.begin());
+  dialer::start_dial(cpu, s);
+  return Redraw::bar;
+}
+
+constexpr std::array<KeyEntry, 12> kLogKeys{{
     {key::kUp, up_key},
     {key::kDown, down_key},
     {key::kRight, no_action},
@@ -100,6 +117,7 @@ constexpr std::array<KeyEntry, 11> kLogKeys{{
     {key::kPgUp, page_up_key},
     {key::kTab, cycle_focus},
     {key::kEnter, enter_key},
+    {key::kF3, dial_key},
     {key::kIns, ins_key},
 }};
 
