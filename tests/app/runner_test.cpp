@@ -30,7 +30,9 @@ TEST(Runner, KeyNames) {
        {Case{"Enter", pc::scan::kEnter, 0}, Case{"ctrl+alt+K", 0x25, pc::mod::kCtrl | pc::mod::kAlt},
         Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0},
         Case{"PgDn", pc::scan::kPgDn, 0}, Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt},
-        Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift}}) {
+        Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift},
+        Case{"NumLock", pc::scan::kNumLock, 0}, Case{"Pad8", pc::scan::kUp, 0}, Case{"pad5", pc::scan::kCentre, 0},
+        Case{"Shift+Pad+", pc::scan::kPadPlus, pc::mod::kShift}}) {
     auto k = parse_key(c.name);
     ASSERT_TRUE(k) << c.name;
     EXPECT_EQ(k->scan, c.scan) << c.name;
@@ -50,13 +52,16 @@ TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
       run("at 0.5 expect screen 0 0 \"C:\\>\"\n"
           "after 0.25 expect screen 0 0 \"D:\\>\"\n"
           "expect file C:\\ZIB\\ZIB.EXE size 1\n"
-          "expect port 21 00\n");
+          "expect port 21 00\n"
+          "expect attribute 0 0 07 3\n"
+          "expect attribute 0 1 1F 2\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output,
             "test.zs:2: at 0.750 s: screen 0,0: expected \"D:\\>\", found \"C:\\>\"\n"
             "test.zs:3: at 0.750 s: file C:\\ZIB\\ZIB.EXE size: expected 1, found 64\n"
             "test.zs:4: at 0.750 s: port 21: expected 00, found FC\n"
-            "test.zs: 3 expectation(s) failed\n");
+            "test.zs:6: at 0.750 s: attribute 0,1: expected 1F 1F, found 07 07\n"
+            "test.zs: 4 expectation(s) failed\n");
 }
 
 // Each script stops with status 2 and a message that starts with the line at fault.
@@ -79,6 +84,8 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
        {"type \"unclosed\n", "test.zs:1: a text is not closed"},
        {"key Ctrl+Q Hyper+Q\n", "test.zs:1: unknown key \"Hyper+Q\""},
        {"expect screen 0 9223372036854775807 \"x\"\n", "test.zs:1: the text does not fit"},
+       {"expect attribute 0 79 07 2\n", "test.zs:1: the cells do not fit"},
+       {"expect attribute 0 0 107\n", "test.zs:1: an attribute is a byte"},
        {"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
        {"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
        {"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}});

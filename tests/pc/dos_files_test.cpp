@@ -127,6 +127,15 @@ TEST_F(DosTest, FaultModes) {
     EXPECT_EQ(r.ax, static_cast<std::uint16_t>(DosError::kReadFault));
     dd.drive().faults().read_error = false;
 
+    // A write fault leaves the file as it was, also for a write of nothing, which would cut it.
+    dd.drive().faults().write_error = true;
+    r = d.write(h.ax, "xyz");
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, static_cast<std::uint16_t>(DosError::kWriteFault));
+    d.seek(h.ax, 1, 0);
+    EXPECT_TRUE(d.write(h.ax, "").carry());
+    dd.drive().faults().write_error = false;
+
     // Disk full: the write comes back short, without an error; overwriting needs no space.
     dd.drive().faults().free_bytes = 2;
     d.seek(h.ax, 2, 0);

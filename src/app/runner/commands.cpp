@@ -16,7 +16,7 @@ struct NamedKey {
   std::string_view name;
   std::uint8_t scan;
 };
-constexpr std::array<NamedKey, 29> kNamedKeys = {{
+constexpr std::array<NamedKey, 43> kNamedKeys = {{
     {"enter", pc::scan::kEnter},
     {"esc", pc::scan::kEsc},
     {"tab", pc::scan::kTab},
@@ -46,6 +46,22 @@ constexpr std::array<NamedKey, 29> kNamedKeys = {{
     {"del", pc::scan::kDel},
     {"pageup", pc::scan::kPgUp},
     {"pagedown", pc::scan::kPgDn},
+    // The numeric keypad, whose digit keys are the cursor keys above: with NumLock on, "Up" and
+    // "Pad8" alike type the digit.
+    {"numlock", pc::scan::kNumLock},
+    {"pad0", pc::scan::kIns},
+    {"pad1", pc::scan::kEnd},
+    {"pad2", pc::scan::kDown},
+    {"pad3", pc::scan::kPgDn},
+    {"pad4", pc::scan::kLeft},
+    {"pad5", pc::scan::kCentre},
+    {"pad6", pc::scan::kRight},
+    {"pad7", pc::scan::kHome},
+    {"pad8", pc::scan::kUp},
+    {"pad9", pc::scan::kPgUp},
+    {"pad.", pc::scan::kDel},
+    {"pad-", pc::scan::kPadMinus},
+    {"pad+", pc::scan::kPadPlus},
 }};
 
 }  // namespace
@@ -194,8 +210,10 @@ void fault(Scenario& r, const Step& s) {
     f.read_only_directories = parse_on_off(s.words[2]);
   else if (what == "read-error")
     f.read_error = parse_on_off(s.words[2]);
+  else if (what == "write-error")
+    f.write_error = parse_on_off(s.words[2]);
   else
-    throw ScriptError{"fault free BYTES | read-only on|off | read-error on|off"};
+    throw ScriptError{"fault free BYTES | read-only on|off | read-error on|off | write-error on|off"};
 }
 
 void run_until(Scenario& r, const Step& s) {

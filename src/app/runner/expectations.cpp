@@ -23,6 +23,30 @@ void expect_screen(Scenario& r, const Step& s) {
   r.check(s, found == want, "screen " + s.words[2] + "," + s.words[3], as_text(want), as_text(found));
 }
 
+// The attribute byte of COUNT cells from ROW, COLUMN (one cell without COUNT): bars and colours.
+void expect_attribute(Scenario& r, const Step& s) {
+  if (s.words.size() != 5 && s.words.size() != 6) throw ScriptError{"expect attribute ROW COLUMN HEX [COUNT]"};
+  long row = parse_number(s.words[2]), col = parse_number(s.words[3]), want = parse_number(s.words[4], 16);
+  long count = s.words.size() == 6 ? parse_number(s.words[5]) : 1;
+  const auto& video = r.machine().video;
+  long columns = video.columns();
+  if (want > 0xFF) throw ScriptError{"an attribute is a byte"};
+  if (row >= video.rows() || col >= columns || count < 1 || count > columns - col)
+    throw ScriptError{"the cells do not fit on the screen at " + s.words[2] + "," + s.words[3]};
+  std::string want_hex, found_hex;
+  bool same = true;
+  for (long i = 0; i < count; ++i) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", static_cast<unsigned>(want));
+    want_hex += buf;
+    std::uint8_t found = video.cell(static_cast<int>(row), static_cast<int>(col + i)).attr;
+    std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", found);
+    found_hex += buf;
+    same = same && found == want;
+  }
+  r.check(s, same, "attribute " + s.words[2] + "," + s.words[3], want_hex, found_hex);
+}
+
 void expect_file(Scenario& r, const Step& s) {
   if (s.words.size() < 4)
     throw ScriptError{"expect file PATH size N | bytes OFFSET \"HEX\" | contents \"TEXT\" | missing"};
@@ -105,6 +129,7 @@ struct Expectation {
 };
 constexpr Expectation kExpectations[] = {
     {"screen", expect_screen},
+    {"attribute", expect_attribute},
     {"file", expect_file},
     {"port", expect_port},
     {"dialled", expect_dialled},

@@ -9,9 +9,9 @@
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
-// or deleted) and a disk that fails every read. The free space is a budget that every growth of a file
-// spends and every shrink gives back; it also keeps a stray seek and write from growing a host file
-// without bound.
+// or deleted) and a disk that fails every read or every write. The free space is a budget that
+// every growth of a file spends and every shrink gives back; it also keeps a stray seek and write
+// from growing a host file without bound.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ enum class DosError : std::uint16_t {
   kInvalidMemoryBlock = 0x09,
   kInvalidFormat = 0x0B,
   kInvalidAccessCode = 0x0C,
+  kWriteFault = 0x1D,
   kReadFault = 0x1E,
 };
 
@@ -65,6 +66,7 @@ class HostDrive {
     std::uint64_t free_bytes = kDefaultFreeBytes;
     bool read_only_directories = false;  // create and delete fail with "access denied"
     bool read_error = false;             // every read of a disk file fails with "read fault"
+    bool write_error = false;            // every write of a disk file fails with "write fault"
   };
 
   enum class Kind { kMissing, kFile, kDirectory };

@@ -133,6 +133,7 @@ DosError Dos::write_handle(Registers& r) {
       break;
     case OpenFile::Device::kDisk:
       cpu_.spend(kDiskCost);
+      if (drive_.faults().write_error) return DosError::kWriteFault;
       f.written = true;
       if (buf.empty()) {
         drive_.set_size(f.file, f.position);  // a write of nothing cuts or extends the file here
