@@ -94,6 +94,32 @@ wait_for "Screen saved to $work/zib-screen-2.png."
 tm send-keys C-] q
 expect_restored 0
 
+# Live sound, through a file-backed sound device (ALSA's file plugin in the home directory's
+# .asoundrc): what zib plays is the speaker's sound, sample for sample the WAV written for the same
+# run, with silence wherever the device ran ahead of the machine.
+cat > "$work/.asoundrc" <<EOF
+pcm.!default { type file; slave.pcm "null"; file "$work/played.raw"; format "raw" }
+EOF
+printf 'ring\a\r\n' > "$work/c/bell.txt"
+tm send-keys "clear; '$zib' --drive '$work/c' --sound '$work/speaker.wav'; echo \"exit=\$?\"; stty -g > after" Enter
+wait_for "Press <Ctrl+Alt+K>" 20
+tm send-keys "type c:\\bell.txt" Enter
+wait_for "ring"
+sleep 1  # the beep lasts 31/64 s of virtual time, paced to the wall clock
+tm send-keys C-] q
+expect_restored 0
+/usr/bin/python3 - "$work/played.raw" "$work/speaker.wav" <<'EOF' || fail "the sound played is not the speaker's"
+import array, sys, wave
+played = array.array("h", open(sys.argv[1], "rb").read())
+with wave.open(sys.argv[2]) as w:
+    written = array.array("h", w.readframes(w.getnframes()))
+p = [v for v in played if v]
+s = [v for v in written if v]
+assert len(p) > 10000, f"only {len(p)} sounding samples played"
+assert p == s[: len(p)], "played samples differ from the WAV's"
+EOF
+rm -f "$work/.asoundrc"
+
 # SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
 for sig in TERM HUP; do
   run_zib

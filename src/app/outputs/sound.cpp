@@ -13,12 +13,6 @@ namespace {
 
 constexpr double kSpeakerPeak = 0.5 * 32767;  // leaves room, as the cone's own level is arbitrary
 
-std::size_t sample_count(pc::Ticks from, pc::Ticks to, int rate) {
-  if (rate <= 0) throw std::invalid_argument("a sample rate is positive");
-  if (to <= from) return 0;
-  return static_cast<std::size_t>(static_cast<double>(to - from) * rate / pc::kMasterHz);
-}
-
 // The sample instant n, in master ticks from `from`, exactly.
 pc::Ticks sample_time(pc::Ticks from, std::size_t n, int rate) {
   return from + static_cast<pc::Ticks>(static_cast<std::uint64_t>(n) * pc::kMasterHz / rate);
@@ -37,16 +31,28 @@ double wave_integral(double t, std::uint32_t n) {
 
 }  // namespace
 
+std::size_t sample_count(pc::Ticks from, pc::Ticks to, int rate) {
+  if (rate <= 0) throw std::invalid_argument("a sample rate is positive");
+  if (to <= from) return 0;
+  return static_cast<std::size_t>(static_cast<double>(to - from) * rate / pc::kMasterHz);
+}
+
 std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
                                           pc::Ticks to, int rate) {
-  std::vector<std::int16_t> out(sample_count(from, to, rate));
+  return speaker_samples_at(log, from, 0, sample_count(from, to, rate), rate);
+}
+
+std::vector<std::int16_t> speaker_samples_at(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
+                                             std::size_t first, std::size_t count, int rate) {
+  std::vector<std::int16_t> out(count);
   // The log entry in force at the start of each interval, and the wave's integral across it.
   auto in_force = [&](pc::Ticks t) {
     auto it = std::upper_bound(log.begin(), log.end(), t,
                                [](pc::Ticks v, const pc::SpeakerChange& c) { return v < c.at; });
     return it;  // entries before it are at or before t
   };
-  for (std::size_t n = 0; n < out.size(); ++n) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t n = first + i;
     const pc::Ticks a = sample_time(from, n, rate), b = sample_time(from, n + 1, rate);
     double sum = 0;  // integral over [a, b) in ticks x level
     auto it = in_force(a);
@@ -65,17 +71,22 @@ std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& 
       t = next;
       if (it != log.end() && it->at <= t) ++it;
     }
-    out[n] = static_cast<std::int16_t>(std::lround(kSpeakerPeak * sum / static_cast<double>(b - a)));
+    out[i] = static_cast<std::int16_t>(std::lround(kSpeakerPeak * sum / static_cast<double>(b - a)));
   }
   return out;
 }
 
 std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, pc::Ticks to, int rate) {
+  return line_samples_at(line, from, 0, sample_count(from, to, rate), rate);
+}
+
+std::vector<std::int16_t> line_samples_at(const phone::Line& line, pc::Ticks from, std::size_t first,
+                                          std::size_t count, int rate) {
   static const double full_scale = phone::sine_peak(3.14);
-  std::vector<std::int16_t> out(sample_count(from, to, rate));
-  for (std::size_t n = 0; n < out.size(); ++n) {
-    double v = std::clamp(line.audio(sample_time(from, n, rate)) / full_scale, -1.0, 1.0);
-    out[n] = static_cast<std::int16_t>(std::lround(v * 32767));
+  std::vector<std::int16_t> out(count);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double v = std::clamp(line.audio(sample_time(from, first + i, rate)) / full_scale, -1.0, 1.0);
+    out[i] = static_cast<std::int16_t>(std::lround(v * 32767));
   }
   return out;
 }

@@ -25,6 +25,16 @@ inline constexpr int kLineSampleRate = 8000;      // the telephone line's own ra
 // Samples at `rate` per second from `from` to `to`.
 std::vector<std::int16_t> speaker_samples(const std::vector<pc::SpeakerChange>& log, pc::Ticks from,
                                           pc::Ticks to, int rate = kSpeakerSampleRate);
+// How many whole samples at `rate` fit between `from` and `to`.
+std::size_t sample_count(pc::Ticks from, pc::Ticks to, int rate);
+// Samples `first` to `first + count - 1` of a run whose sample 0 starts at `start`: the very values
+// speaker_samples() and line_samples() give there for the whole run, so a sound played piece by
+// piece is the file written at the end.
+std::vector<std::int16_t> speaker_samples_at(const std::vector<pc::SpeakerChange>& log, pc::Ticks start,
+                                             std::size_t first, std::size_t count,
+                                             int rate = kSpeakerSampleRate);
+std::vector<std::int16_t> line_samples_at(const phone::Line& line, pc::Ticks start, std::size_t first,
+                                          std::size_t count, int rate = kLineSampleRate);
 std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, pc::Ticks to,
                                        int rate = kLineSampleRate);
 

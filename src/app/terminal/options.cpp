@@ -63,6 +63,8 @@ std::string usage_text() {
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
          "  --machine AT|XT  machine class (default AT)\n"
          "  --mono           monochrome display adapter\n"
+         "  --quiet          no sound (the speaker plays through the host's sound device)\n"
+         "  --hear-line      play the line as the adapter hears it too\n"
          "  --phosphor P     the monochrome monitor's colour in pictures: grey, green or amber\n"
          "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
          "  --time H:M[:S]   boot time (default: now)\n"
@@ -107,6 +109,10 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       o.help = true;
     } else if (arg == "--mono") {
       o.monochrome = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--hear-line") {
+      o.hear_line = true;
     } else if (arg == "--phosphor") {
       if (!need_value()) return r;
       auto p = phosphor_named(value);
@@ -152,7 +158,8 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       r.error = "unknown option '" + std::string(args[i]) + "'";
       return r;
     }
-    if (has_value && (arg == "--help" || arg == "-h" || arg == "--mono")) {
+    if (has_value &&
+        (arg == "--help" || arg == "-h" || arg == "--mono" || arg == "--quiet" || arg == "--hear-line")) {
       r.error = std::string(arg) + " takes no value";
       return r;
     }

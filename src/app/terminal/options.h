@@ -29,6 +29,8 @@ struct Options {
   double speed = 1.0;                                // virtual seconds per wall-clock second
   std::filesystem::path picture = "zib-screen.png";  // where Ctrl+] P puts the screen
   std::filesystem::path trace, sound, line_sound;    // written at the end when given
+  bool quiet = false;                                // no live sound
+  bool hear_line = false;  // the line as the adapter hears it, mixed with the speaker
   bool help = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/drive.h"
 #include "app/machine_screen.h"
+#include "app/outputs/sound.h"
 
 namespace zib::app {
 
@@ -65,6 +66,10 @@ Session::Session(const Options& options, Tty& tty)
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
   apply_dial_outcome();
+  if (!options.quiet) {
+    sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
+    sound_start_ = machine_->now();
+  }
 }
 
 Session::~Session() = default;
@@ -184,6 +189,27 @@ void Session::advance(Clock::time_point now) {
     machine_->run_until(std::min(target, machine_->now() + kMaxSlice));
   }
   pacer_->ran_to(machine_->now(), Clock::now());
+  play_sound();
+}
+
+// The samples of the virtual time just run, on the same grid as the speaker's WAV, so what is heard
+// is what the file holds. After a jump (the pacer starting afresh) only the latest is worth playing.
+void Session::play_sound() {
+  if (!sound_) return;
+  const std::size_t end = sample_count(sound_start_, machine_->now(), kSpeakerSampleRate);
+  const auto most = static_cast<std::size_t>(kSpeakerSampleRate * LiveSound::kMaxQueuedSeconds);
+  if (end > played_ + most) played_ = end - most;
+  if (end <= played_) return;
+  std::vector<std::int16_t> samples =
+      speaker_samples_at(machine_->system_port.speaker_log(), sound_start_, played_, end - played_);
+  if (options_.hear_line) {
+    const std::vector<std::int16_t> line =
+        line_samples_at(*line_, sound_start_, played_, end - played_, kSpeakerSampleRate);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<std::int16_t>((samples[i] + line[i]) / 2);
+  }
+  sound_->play(samples);
+  played_ = end;
 }
 
 LineView Session::line_view() {

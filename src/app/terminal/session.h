@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/terminal/keyboard.h"
-#include "app/terminal/options.h"
 #include "app/outputs/run_outputs.h"
+#include "app/pc_setup.h"
+#include "app/terminal/keyboard.h"
+#include "app/terminal/live_sound.h"
+#include "app/terminal/options.h"
 #include "app/terminal/pacer.h"
 #include "app/terminal/panel.h"
-#include "app/pc_setup.h"
 #include "app/terminal/screen.h"
 #include "app/terminal/tty.h"
 #include "pc/machine.h"
@@ -42,6 +43,7 @@ class Session {
   void act(const PanelCommand& c);
   void type_codes(const std::vector<std::uint8_t>& codes);
   void advance(std::chrono::steady_clock::time_point now);
+  void play_sound();
   void draw(bool full);
   LineView line_view();
   void apply_dial_outcome();
@@ -64,6 +66,10 @@ class Session {
   std::chrono::steady_clock::time_point pending_since_;
 
   std::optional<Pacer> pacer_;
+
+  std::unique_ptr<LiveSound> sound_;  // none when quiet or when the host has no sound device
+  pc::Ticks sound_start_ = 0;         // sample 0 of what is played, the same grid as the WAVs
+  std::size_t played_ = 0;            // samples handed to the device so far
 
   std::optional<TextScreen> shown_screen_;
   std::optional<std::vector<std::string>> shown_panel_;
