@@ -7,6 +7,7 @@
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
+#include "zib/window/line_editor.h"
 
 namespace zib::window::log_pane {
 
@@ -15,6 +16,7 @@ namespace {
 namespace dos = records::dos;
 constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
+constexpr std::uint8_t kShiftKeys = 0x03;  // 0040:0017 bits 0 and 1: right and left Shift
 constexpr std::uint16_t kDialField = screen::char_at(21, 9);
 static_assert(kDialField + 1 == kBarGeometry[pane::kDial].first);
 
@@ -106,7 +108,36 @@ Redraw dial_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   return Redraw::bar;
 }
 
-constexpr std::array<KeyEntry, 12> kLogKeys{{
+// F4: the name text of the entry under the bar typed afresh; Enter writes all 40 bytes, the
+// characters not typed as spaces. The log is positioned only after the typing, just before the
+// write.
+Redraw edit_name_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
+  book_pane::blank_field_buffer(s.work_buffer());
+  LineEditor editor(s.work_buffer().first<records::log_file::kNameLength>());
+  std::uint16_t field = screen::char_at(screen::row_of(s.cursor_pos), kNameColumn);
+  if (run_line_editor(cpu, s, editor, field, s.settings.colour_text)) write_log_name(cpu, s, s.cursor_pos);
+  return Redraw::log;
+}
+
+// F7 and Shift+F7. With Shift (the key's own code, or a Shift key still down) and a text from
+// before, the search goes on after the entry where it last stopped; otherwise a new text is asked
+// for and the search starts at the first entry.
+Redraw search_log(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry) {
+  bool shift = entry.code == key::kShiftF7 ||
+               (cpu.memory().read8(pc::bda::kSegment, pc::bda::kKeyboardFlags) & kShiftKeys) != 0;
+  std::uint32_t start = 0;
+  if (s.search_len != 0 && shift) {
+    start = continued_search_start(s);
+  } else if (!book_pane::ask_search_text(cpu, s)) {
+    return Redraw::bar;
+  }
+  if (find_in_log(cpu, s, start)) return Redraw::log;
+  book_pane::show_not_found(cpu, s);
+  return Redraw::bar;
+}
+
+constexpr std::array<KeyEntry, 15> kLogKeys{{
     {key::kUp, up_key},
     {key::kDown, down_key},
     {key::kRight, no_action},
@@ -116,9 +147,12 @@ constexpr std::array<KeyEntry, 12> kLogKeys{{
     {key::kPgDn, page_down_key},
     {key::kPgUp, page_up_key},
     {key::kTab, cycle_focus},
+    {key::kF4, edit_name_key},
     {key::kEnter, enter_key},
     {key::kF3, dial_key},
     {key::kIns, ins_key},
+    {key::kF7, search_log},
+    {key::kShiftF7, search_log},
 }};
 
 }  // namespace
