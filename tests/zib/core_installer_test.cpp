@@ -68,6 +68,7 @@ class ZibStart {
       // ZIB is started from a shell process, whose handle table the deferred tasks use later.
       dos.run_shell([&](pc::Machine&, pc::Dos&, std::uint16_t) {
         result = dos.exec(image_, tail);
+        ended = true;
         if (after) after();
       });
     });
@@ -87,6 +88,7 @@ class ZibStart {
   fs::path host_dir;
   std::uint16_t psp = 0;
   pc::Dos::ExecResult result;
+  bool ended = false;  // the program has returned to its parent
   std::string printed;
   std::vector<std::uint8_t> vectors_set;
   std::map<std::uint8_t, pc::FarPtr> vectors_before;
@@ -179,8 +181,11 @@ TEST(Installer, UsageAndSetupInstallNothing) {
   const Case cases[] = {{" 5", kExitUsage, kUsage}, {" COM", kExitUsage, kUsage}, {" 2s", kExitSetup, ""}};
   for (const auto& c : cases) {
     ZibStart z;
+    if (c.code == kExitSetup)
+      z.m.keyboard.type_at(pc::milliseconds(500), {pc::scan::kEsc});  // leaves the setup
     z.run(c.tail);
     EXPECT_EQ(z.result.ending, pc::Dos::Ending::kNormal) << c.tail;
+    EXPECT_TRUE(z.ended) << c.tail;
     EXPECT_EQ(z.result.return_code, c.code) << c.tail;
     EXPECT_EQ(z.printed, c.printed) << c.tail;
     EXPECT_TRUE(z.vectors_unchanged()) << c.tail;

@@ -14,6 +14,7 @@
 #include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
 #include "zib/records/dos_file.h"
+#include "zib/setup/colour_setup.h"
 #include "zib/window/activation.h"
 
 namespace zib::core {
@@ -104,6 +105,7 @@ class Installer {
   // The installer's own scratch memory, after the resident image: texts and the default book are
   // put there for the DOS calls that take them, and given back to DOS at the end.
   pc::FarPtr scratch(std::span<const std::uint8_t> bytes);
+  pc::FarPtr scratch_start() const { return {resident_segment(psp_), image::kResidentEnd}; }
   pc::FarPtr scratch(std::string_view text) {
     return scratch(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
@@ -142,7 +144,7 @@ static_assert(kBanner.size() <= image::kScratchSize && kUsage.size() <= image::k
               kDirectoryTooLong.size() <= image::kScratchSize);
 
 pc::FarPtr Installer::scratch(std::span<const std::uint8_t> bytes) {
-  pc::FarPtr at{resident_segment(psp_), image::kResidentEnd};
+  pc::FarPtr at = scratch_start();
   mem_.write_block(at.segment, at.offset, bytes);
   return at;
 }
@@ -223,7 +225,10 @@ void Installer::run() {
     s_.video_segment = 0xB000;
 
   auto choice = search_command_tail(mem_, psp_);
-  if (choice.command == Command::setup) return terminate(kExitSetup);
+  if (choice.command == Command::setup) {
+    setup::colour_setup(cpu_, s_, scratch_start());
+    return terminate(kExitSetup);
+  }
   if (choice.command == Command::usage) {
     print(kUsage);
     return terminate(kExitUsage);

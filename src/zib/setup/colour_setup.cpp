@@ -1,0 +1,321 @@
+#include "zib/setup/colour_setup.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "zib/core/blink_off.h"
+#include "zib/records/dos_file.h"
+
+namespace zib::setup {
+
+namespace {
+
+using core::dollar_text;
+
+// --- What is edited: the item number is the Settings byte, and the name the panel shows.
+struct Item {
+  std::size_t settings_byte;
+  std::array<char, 9> name;  // "$"-terminated
+};
+inline constexpr std::array<Item, kItems> kItemTable{{
+    {offsetof(core::Settings, colour_text), core::text<9>(" <Text>$")},
+    {offsetof(core::Settings, colour_menu), core::text<9>(" <Menu>$")},
+    {offsetof(core::Settings, colour_cursor), core::text<9>("<Cursor>$")},
+    {offsetof(core::Settings, colour_border), core::text<9>("<Border>$")},
+    {offsetof(core::Settings, colour_help), core::text<9>(" <Help>$")},
+}};
+static_assert([] {
+  for (std::size_t i = 0; i < kItemTable.size(); ++i)
+    if (kItemTable[i].settings_byte != i) return false;
+  return true;
+}());
+
+// --- Keys
+void next_item(ColourSetup& st, core::Settings&) {
+  st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
+}
+void swap_nibble(ColourSetup& st, core::Settings&) {
+  st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
+}
+// The selected nibble steps by one and wraps within 0 to 15; the other nibble stays.
+void step_colour(ColourSetup& st, core::Settings& colours, std::uint8_t step) {
+  std::uint8_t& c = colours.byte(kItemTable[st.setup_item].settings_byte);
+  if (st.setup_background == kForeground)
+    c = static_cast<std::uint8_t>((c & 0xF0) | ((c + step) & 0x0F));
+  else
+    c = static_cast<std::uint8_t>(((c + (step << 4)) & 0xF0) | (c & 0x0F));
+}
+void colour_down(ColourSetup& st, core::Settings& colours) {
+  step_colour(st, colours, 0x0F);  // -1 in four bits
+}
+void colour_up(ColourSetup& st, core::Settings& colours) {
+  step_colour(st, colours, 0x01);
+}
+
+struct KeyEntry {
+  std::uint16_t code;
+  void (*apply)(ColourSetup&, core::Settings&);
+};
+inline constexpr std::array<KeyEntry, 5> kSetupKeys{{
+    {key::kTab, next_item},
+    {key::kUp, swap_nibble},
+    {key::kDown, swap_nibble},
+    {key::kLeft, colour_down},
+    {key::kRight, colour_up},
+}};
+
+// --- The screen: an 80x25 page of character and attribute pairs.
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr std::uint16_t kPageBytes = kColumns * kRows * 2;
+
+constexpr std::uint16_t cell_offset(int row, int col) {
+  return static_cast<std::uint16_t>(2 * (kColumns * row + col));
+}
+
+namespace glyph {
+inline constexpr std::uint8_t kSpace = 0x20;
+inline constexpr std::uint8_t kLine = 0xC4, kBar = 0xB3;  // single lines
+inline constexpr std::uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
+inline constexpr std::uint8_t kDoubleLine = 0xCD, kDoubleBar = 0xBA;
+inline constexpr std::uint8_t kDoubleTopLeft = 0xC9, kDoubleTopRight = 0xBB;
+inline constexpr std::uint8_t kDoubleBottomLeft = 0xC8, kDoubleBottomRight = 0xBC;
+inline constexpr std::uint8_t kArrowDown = 0x19, kArrowUp = 0x18;
+inline constexpr std::uint8_t kForegroundSwatch = 0x08, kBackgroundSwatch = 0x07;
+}  // namespace glyph
+
+inline constexpr std::uint8_t kPanelColour = 0x07;  // light grey on black, whatever the colours
+inline constexpr std::uint8_t kOnLightGrey = 0x70;  // the foreground swatch: colour i on light grey
+inline constexpr std::uint8_t kBrightWhite = 0x0F;  // the background swatch: bright white on colour i
+
+// The setup's own texts ("$"-terminated, like the window's).
+inline constexpr auto kSample = dollar_text<48>("Normal Text Normal Text Normal Text Normal Text");
+inline constexpr auto kCursorSample = dollar_text<48>("Cursor Text Cursor Text Cursor Text Cursor Text");
+inline constexpr auto kTitle = dollar_text<12>("Color setup");
+inline constexpr auto kItemLabel = dollar_text<10>("Item    :");
+inline constexpr auto kTabHelp = dollar_text<19>("<TAB> -Change item");
+inline constexpr auto kArrowHelp = dollar_text<20>("<\x18\x19\x1A\x1B>-Change color");
+inline constexpr auto kEscHelp = dollar_text<21>("<ESC> -Save and exit");
+inline constexpr auto kGround = dollar_text<10>("F.Ground:");
+inline constexpr auto kBackgroundMark = dollar_text<3>("B.");
+inline constexpr auto kSelectedRow = dollar_text<2>("<");
+
+// The panel's frame and the places of what it shows.
+inline constexpr int kPanelTop = 4, kPanelBottom = 14, kPanelLeft = 40, kPanelRight = 69;
+inline constexpr int kSwatchColumn = 51;  // colour 0 of both swatches; the markers stand above and below
+inline constexpr int kForegroundRow = 8, kBackgroundRow = 9;
+inline constexpr int kForegroundMarkerRow = kForegroundRow - 1, kBackgroundMarkerRow = kBackgroundRow + 1;
+inline constexpr int kSelectedColumn = kSwatchColumn + 16;
+static_assert(kSelectedColumn < kPanelRight, "the \"<\" stands inside the panel");
+
+class Page {
+ public:
+  Page(pc::Memory& mem, std::uint16_t segment) : mem_(mem), segment_(segment) {}
+
+  void cell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    std::uint16_t at = cell_offset(row, col);
+    mem_.write8(segment_, at, ch);
+    mem_.write8(segment_, static_cast<std::uint16_t>(at + 1), attr);
+  }
+  void row_run(int row, int first, int last, std::uint8_t ch, std::uint8_t attr) {
+    for (int col = first; col <= last; ++col) cell(row, col, ch, attr);
+  }
+  void column_run(int col, int first, int last, std::uint8_t ch, std::uint8_t attr) {
+    for (int row = first; row <= last; ++row) cell(row, col, ch, attr);
+  }
+  // A "$"-terminated text from the cell at row, col on; a text that reaches the end of a row goes
+  // on in the next. It stops at its "$", at the end of its storage or at the end of the page.
+  void put_text(std::span<const char> text, int row, int col, std::uint8_t attr) {
+    std::uint16_t at = cell_offset(row, col);
+    for (char c : text) {
+      if (c == '$' || at >= kPageBytes) return;
+      mem_.write8(segment_, at, static_cast<std::uint8_t>(c));
+      mem_.write8(segment_, static_cast<std::uint16_t>(at + 1), attr);
+      at = static_cast<std::uint16_t>(at + 2);
+    }
+  }
+
+ private:
+  pc::Memory& mem_;
+  std::uint16_t segment_;
+};
+
+// --- DOS and the BIOS
+inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
+
+std::uint16_t wait_key(pc::Cpu& cpu) {
+  pc::Registers r;
+  r.set_ah(0x00);
+  cpu.interrupt(0x16, r);
+  return r.ax;
+}
+
+void hide_cursor(pc::Cpu& cpu) {
+  pc::Registers r;
+  r.set_ah(0x01);
+  r.cx = 0x2000;  // start line bit 5: no cursor
+  cpu.interrupt(0x10, r);
+}
+
+// Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
+// BIOS gives its own text mode instead.
+void text_mode_again(pc::Cpu& cpu) {
+  pc::Registers r;
+  r.ax = 0x0003;
+  cpu.interrupt(0x10, r);
+}
+
+// By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
+// failure ends the setup. Bytes the file does not hold keep their values.
+bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
+  pc::Registers r;
+  r.set_ah(records::dos::fn::kRead);
+  r.bx = handle;
+  r.cx = core::Settings::kSize;
+  r.ds = s.dos_buffer.segment;
+  r.dx = s.dos_buffer.offset;
+  cpu.interrupt(0x21, r);
+  if (r.carry()) return false;
+  for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
+    s.settings.byte(i) =
+        cpu.memory().read8(s.dos_buffer.segment, static_cast<std::uint16_t>(s.dos_buffer.offset + i));
+  return true;
+}
+
+void save_settings(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t handle) {
+  std::array<std::uint8_t, core::Settings::kSize> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = s.settings.byte(i);
+  records::dos::seek(cpu, handle, records::dos::Whence::kStart, 0);
+  records::dos::write(cpu, s, handle, bytes);
+}
+
+}  // namespace
+
+SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t key_code) {
+  if ((key_code & 0xFF) == key::kEscChar) return SetupStep::leave;
+  for (const KeyEntry& k : kSetupKeys) {
+    if (k.code != key_code) continue;
+    k.apply(setup, colours);
+    return SetupStep::redraw;
+  }
+  return SetupStep::ignored;
+}
+
+void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentState& s,
+                const ColourSetup& setup) {
+  Page page(mem, segment);
+  const core::Settings& c = s.settings;
+
+  // The window preview, in the colours being edited.
+  // 1. Rows 0 to 23 cleared; row 24 is all frame.
+  for (int row = 0; row < kRows - 1; ++row)
+    page.row_run(row, 0, kColumns - 1, glyph::kSpace, c.colour_border);
+  // 2. The horizontal lines, up to column 78.
+  for (int row : {0, 24, 7, 22, 20}) page.row_run(row, 0, kColumns - 2, glyph::kLine, c.colour_border);
+  // 3. The sides, and the line between the phone book and the options. Where lines cross, the one
+  //    drawn last stays: there are no junction characters.
+  for (int row = 1; row <= 23; ++row) {
+    page.cell(row, 0, glyph::kBar, c.colour_border);
+    page.cell(row, kColumns - 1, glyph::kBar, c.colour_border);
+  }
+  page.column_run(60, 1, 6, glyph::kBar, c.colour_border);
+  // 4. Corners.
+  page.cell(0, 0, glyph::kTopLeft, c.colour_border);
+  page.cell(0, 79, glyph::kTopRight, c.colour_border);
+  page.cell(24, 0, glyph::kBottomLeft, c.colour_border);
+  page.cell(24, 79, glyph::kBottomRight, c.colour_border);
+  // 5. Labels.
+  page.put_text(s.text_version, 0, 62, c.colour_menu);
+  page.put_text(s.text_phone, 1, 2, c.colour_menu);
+  page.put_text(s.text_date, 2, 2, c.colour_menu);
+  page.put_text(s.text_name, 3, 2, c.colour_menu);
+  page.put_text(s.text_descr, 4, 2, c.colour_menu);
+  page.put_text(s.text_addr, 5, 2, c.colour_menu);
+  page.put_text(s.text_voice, 6, 2, c.colour_menu);
+  page.put_text(s.text_sound, 1, 62, c.colour_menu);
+  page.put_text(s.text_filter, 2, 62, c.colour_menu);
+  page.put_text(s.text_show_window, 3, 62, c.colour_menu);
+  page.put_text(s.text_autolift, 4, 62, c.colour_menu);
+  page.put_text(s.text_redial, 5, 62, c.colour_menu);
+  page.put_text(s.text_ring_count, 6, 62, c.colour_menu);
+  page.put_text(s.text_number, 21, 2, c.colour_menu);
+  // 6. Values and sample text: the log's rows and the phone book's fields.
+  for (int row = 1; row <= 6; ++row) page.put_text(s.text_off, row, 74, c.colour_text);
+  for (int row = 8; row <= 17; ++row) page.put_text(kSample, row, 2, c.colour_text);
+  for (int row = 1; row <= 6; ++row) page.put_text(kSample, row, 9, c.colour_text);
+  // 7. The bar.
+  page.put_text(kCursorSample, 10, 2, c.colour_cursor);
+  // 8. The help line.
+  page.put_text(s.text_add_next, 23, 2, c.colour_help);
+
+  // The panel, always in light grey on black.
+  // 9. Its double frame.
+  page.row_run(kPanelTop, kPanelLeft, kPanelRight - 1, glyph::kDoubleLine, kPanelColour);
+  page.row_run(kPanelBottom, kPanelLeft, kPanelRight - 1, glyph::kDoubleLine, kPanelColour);
+  page.column_run(kPanelLeft, kPanelTop, kPanelBottom - 1, glyph::kDoubleBar, kPanelColour);
+  page.column_run(kPanelRight, kPanelTop, kPanelBottom - 1, glyph::kDoubleBar, kPanelColour);
+  page.cell(kPanelTop, kPanelLeft, glyph::kDoubleTopLeft, kPanelColour);
+  page.cell(kPanelTop, kPanelRight, glyph::kDoubleTopRight, kPanelColour);
+  page.cell(kPanelBottom, kPanelLeft, glyph::kDoubleBottomLeft, kPanelColour);
+  page.cell(kPanelBottom, kPanelRight, glyph::kDoubleBottomRight, kPanelColour);
+  // 10. Its title, in the top line.
+  page.put_text(kTitle, kPanelTop, 50, kPanelColour);
+  // 11. Its inside cleared.
+  for (int row = kPanelTop + 1; row < kPanelBottom; ++row)
+    page.row_run(row, kPanelLeft + 1, kPanelRight - 1, glyph::kSpace, kPanelColour);
+  // 12. The arrows at the current colour's foreground and background in the swatches.
+  const std::uint8_t colour = c.byte(kItemTable[setup.setup_item].settings_byte);
+  page.cell(kForegroundMarkerRow, kSwatchColumn + (colour & 0x0F), glyph::kArrowDown, kPanelColour);
+  page.cell(kBackgroundMarkerRow, kSwatchColumn + (colour >> 4), glyph::kArrowUp, kPanelColour);
+  // 13., 14. The item.
+  page.put_text(kItemTable[setup.setup_item].name, 6, 51, kPanelColour);
+  page.put_text(kItemLabel, 6, 42, kPanelColour);
+  // 15. The keys.
+  page.put_text(kTabHelp, 11, 42, kPanelColour);
+  page.put_text(kArrowHelp, 12, 42, kPanelColour);
+  page.put_text(kEscHelp, 13, 42, kPanelColour);
+  // 16. The swatch that Left and Right change.
+  page.put_text(kSelectedRow, setup.setup_background == kForeground ? kForegroundRow : kBackgroundRow,
+                kSelectedColumn, kPanelColour);
+  // 17. The two swatch labels: F.Ground: and B.Ground:.
+  page.put_text(kGround, kForegroundRow, 42, kPanelColour);
+  page.put_text(kGround, kBackgroundRow, 42, kPanelColour);
+  page.put_text(kBackgroundMark, kBackgroundRow, 42, kPanelColour);
+  // 18., 19. The swatches: colour i on light grey, bright white on colour i.
+  for (int i = 0; i < 16; ++i) {
+    page.cell(kForegroundRow, kSwatchColumn + i, glyph::kForegroundSwatch,
+              static_cast<std::uint8_t>(kOnLightGrey + i));
+    page.cell(kBackgroundRow, kSwatchColumn + i, glyph::kBackgroundSwatch,
+              static_cast<std::uint8_t>(16 * i + kBrightWhite));
+  }
+}
+
+void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
+  core::blink_off(cpu);
+  hide_cursor(cpu);
+
+  cpu.memory().write_block(
+      work.segment, work.offset,
+      std::span(reinterpret_cast<const std::uint8_t*>(kSettingsFile.data()), kSettingsFile.size()));
+  auto handle = records::dos::open(cpu, work, records::dos::kReadWrite);
+  if (!handle) handle = records::dos::create(cpu, work);
+  if (!handle) return text_mode_again(cpu);
+  if (!read_settings(cpu, s, *handle)) {
+    text_mode_again(cpu);
+    return records::dos::close(cpu, *handle);
+  }
+
+  ColourSetup setup;
+  draw_setup(cpu.memory(), s.video_segment, s, setup);
+  for (;;) {
+    SetupStep step = setup_key(setup, s.settings, wait_key(cpu));
+    if (step == SetupStep::leave) break;
+    if (step == SetupStep::redraw) draw_setup(cpu.memory(), s.video_segment, s, setup);
+  }
+
+  text_mode_again(cpu);
+  save_settings(cpu, s, *handle);
+  records::dos::close(cpu, *handle);
+}
+
+}  // namespace zib::setup
