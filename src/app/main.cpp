@@ -7,7 +7,9 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/drive.h"
@@ -16,6 +18,9 @@
 #include "app/terminal/options.h"
 #include "app/terminal/session.h"
 #include "app/terminal/tty.h"
+#include "app/tools/book.h"
+#include "app/tools/decode.h"
+#include "app/tools/log.h"
 
 namespace zib::app {
 
@@ -50,6 +55,15 @@ int main(int argc, char** argv) {
     if (args.size() != 2) return fail("usage: zib run SCRIPT");
     return run_script_file(argv[2], std::cout);
   }
+  // The host tools: each takes the rest of the command line.
+  using Tool = int (*)(std::span<const std::string_view>, std::ostream&, std::ostream&);
+  constexpr std::pair<std::string_view, Tool> kTools[] = {
+      {"decode", tools::decode_main},
+      {"log", tools::log_main},
+      {"book", tools::book_main},
+  };
+  for (const auto& [name, tool] : kTools)
+    if (!args.empty() && args[0] == name) return tool(std::span(args).subspan(1), std::cout, std::cerr);
   ParsedOptions parsed = parse_options(args);
   if (!parsed.error.empty()) return fail(parsed.error + " (zib --help lists the options)");
   Options options = parsed.options;

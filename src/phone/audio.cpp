@@ -1,9 +1,9 @@
 #include "phone/audio.h"
 
+#include <samplerate.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -33,76 +33,48 @@ double unit(std::uint64_t seed, std::uint64_t index) {
   return static_cast<double>(mix(seed, index) >> 11) * 0x1.0p-53;
 }
 
-Recording::Recording(std::vector<float> samples, double rate_hz)
-    : samples_(std::move(samples)), rate_(rate_hz) {
-  if (!(rate_ > 0)) throw std::invalid_argument("recording: sample rate must be positive");
-}
-
 namespace {
 
-std::uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-}
-std::uint16_t le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+// The converter's best setting passes 97 % of the band (its medium one 90 %): white noise that
+// fills the channel to its edge keeps all but 0.2 dB of its power.
+std::vector<float> convert(const std::vector<float>& in, double ratio) {
+  if (in.empty()) return {};
+  std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 1);
+  SRC_DATA d{};
+  d.data_in = in.data();
+  d.input_frames = static_cast<long>(in.size());
+  d.data_out = out.data();
+  d.output_frames = static_cast<long>(out.size());
+  d.src_ratio = ratio;
+  if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1); e != 0)
+    throw std::invalid_argument(std::string("recording: ") + src_strerror(e));
+  out.resize(static_cast<std::size_t>(d.output_frames_gen));
+  return out;
 }
 
 }  // namespace
 
-Recording Recording::from_wav(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot open " + path);
-  std::vector<unsigned char> d{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  auto bad = [&](const char* why) { return std::runtime_error(path + ": " + why); };
-  if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" ||
-      std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
-    throw bad("not a RIFF WAVE file");
-
-  std::uint16_t channels = 0, bits = 0;
-  std::uint32_t rate = 0;
-  const unsigned char* data = nullptr;
-  std::size_t data_size = 0;
-  for (std::size_t pos = 12; pos + 8 <= d.size();) {
-    std::string id(d.begin() + pos, d.begin() + pos + 4);
-    std::size_t size = le32(&d[pos + 4]);
-    std::size_t body = pos + 8;
-    if (size > d.size() - body) size = d.size() - body;  // a truncated last chunk keeps what is there
-    if (id == "fmt ") {
-      if (size < 16) throw bad("short fmt chunk");
-      if (le16(&d[body]) != 1) throw bad("only PCM is supported");
-      channels = le16(&d[body + 2]);
-      rate = le32(&d[body + 4]);
-      bits = le16(&d[body + 14]);
-    } else if (id == "data") {
-      data = &d[body];
-      data_size = size;
-    }
-    pos = body + size + (size & 1);
-  }
-  if (channels == 0 || rate == 0) throw bad("no fmt chunk");
-  if (bits != 8 && bits != 16) throw bad("only 8- and 16-bit samples are supported");
-  if (!data) throw bad("no data chunk");
-
-  std::size_t frame = channels * (bits / 8);
-  std::vector<float> out(data_size / frame);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    double sum = 0;
-    for (std::size_t c = 0; c < channels; ++c) {
-      const unsigned char* p = data + i * frame + c * (bits / 8);
-      sum += bits == 8 ? (p[0] - 128) / 128.0 : static_cast<std::int16_t>(le16(p)) / 32768.0;
-    }
-    out[i] = static_cast<float>(sum / channels);
-  }
-  return Recording(std::move(out), rate);
+std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz) {
+  if (!(rate_hz > 0)) throw std::invalid_argument("recording: sample rate must be positive");
+  const double ratio = Recording::kChannelRate / rate_hz;
+  if (!src_is_valid_ratio(ratio))
+    throw std::invalid_argument("recording: a rate of " + std::to_string(rate_hz) +
+                                " Hz is too far from the line's 8000 Hz");
+  return rate_hz == Recording::kChannelRate ? samples : convert(samples, ratio);
 }
 
+Recording::Recording(std::vector<float> samples, double rate_hz)
+    : grid_(convert(to_channel_rate(samples, rate_hz), kGridPerSample)),
+      size_(samples.size()),
+      rate_(rate_hz) {}
+
 double Recording::at(double s) const {
-  if (s < 0 || samples_.empty()) return 0;
-  double x = s * rate_;
+  if (s < 0 || s >= duration_seconds() || grid_.empty()) return 0;
+  double x = s * kChannelRate * kGridPerSample;
   auto i = static_cast<std::size_t>(x);
-  if (i + 1 >= samples_.size()) return i + 1 == samples_.size() ? samples_[i] : 0.0;
+  if (i + 1 >= grid_.size()) return grid_.back();
   double frac = x - static_cast<double>(i);
-  return samples_[i] + (samples_[i + 1] - samples_[i]) * frac;
+  return grid_[i] + (grid_[i + 1] - grid_[i]) * frac;
 }
 
 namespace {

@@ -53,25 +53,41 @@ struct Noise {
   double rms = 0;
 };
 
-// Sampled sound at any rate, read by linear interpolation at the sampling instant. Samples are
-// full-scale at +-1.0, which stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
+// Sampled sound at any rate, as the caller's side of a call. Samples are full-scale at +-1.0, which
+// stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
+//
+// The line is a telephone channel of 8000 samples a second, and the adapter reads it at instants
+// of its own. So a recording is brought to the channel's rate first (a recording at another rate is
+// band-limited to the channel's 4 kHz on the way) and then to a grid eight times as fine, both by
+// libsamplerate's band-limited sinc converter, once, when it is made. An instant is read between
+// two points of that grid by linear interpolation. White noise that fills the channel to its edge
+// keeps its power within 0.2 dB (the converter passes 97 % of the band, the grid loses 0.04 dB),
+// where interpolating between the channel's own samples lost 1.8 dB: a noise sample read midway
+// is the mean of two independent ones.
 class Recording {
  public:
+  // Throws std::invalid_argument for a rate that is not positive or that the converter cannot bring
+  // to the channel's (more than 256 times above or below it).
   Recording(std::vector<float> samples, double rate_hz);
-  // 8- or 16-bit PCM WAV, mono or multi-channel (mixed to mono). Throws std::runtime_error on a
-  // file that cannot be read or is not such a WAV.
-  static Recording from_wav(const std::string& path);
+
+  static constexpr double kChannelRate = 8000;
+  static constexpr int kGridPerSample = 8;
 
   double rate() const { return rate_; }
-  std::size_t size() const { return samples_.size(); }
-  double duration_seconds() const { return samples_.size() / rate_; }
+  std::size_t size() const { return size_; }
+  double duration_seconds() const { return static_cast<double>(size_) / rate_; }
   // Full-scale value at s seconds from the start; 0 outside the recording.
   double at(double s) const;
 
  private:
-  std::vector<float> samples_;
+  std::vector<float> grid_;  // kChannelRate * kGridPerSample per second
+  std::size_t size_;
   double rate_;
 };
+
+// The samples of a recording at `rate_hz` brought to the channel's 8000 a second, as the line
+// carries them (the same errors as Recording's constructor).
+std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz);
 
 struct Playback {
   std::shared_ptr<const Recording> recording;

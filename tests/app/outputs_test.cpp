@@ -2,6 +2,7 @@
 // parsed back, and WAV files whose tones are counted by their zero crossings.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sndfile.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -291,6 +292,7 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   call.number = "5550172";
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 1;
+  call.send_delay_spread = 0;
   line.place_call(call);
   const pc::Ticks answer = pc::seconds(6.5);  // in the pause after the second ring
   m.run_until(answer);
@@ -425,6 +427,55 @@ TEST_F(OutputFiles, LineWavHasTheDialTone) {
   EXPECT_NEAR(crossing_hz(w.samples, 0, 8000, 8000), 400, 4);
 }
 
+// Recordings in the formats people bring: the first channel of each, at its own rate.
+TEST_F(OutputFiles, SoundFilesOfAnyFormatGiveTheirFirstChannel) {
+  struct Case {
+    const char* name;
+    int format, rate, channels;
+  };
+  const Case cases[] = {
+      {"mono16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1},
+      {"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 1},
+      {"line.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000, 2},
+      {"line.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 22050, 1},
+  };
+  for (const Case& c : cases) {
+    SF_INFO info{};
+    info.samplerate = c.rate;
+    info.channels = c.channels;
+    info.format = c.format;
+    SNDFILE* f = sf_open(file(c.name).c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << c.name;
+    // channel 0 counts up in halves, channel 1 holds -0.75 throughout
+    std::vector<float> frames;
+    for (int i = 0; i < 4; ++i) {
+      frames.push_back(0.25f * static_cast<float>(i) - 0.5f);
+      if (c.channels == 2) frames.push_back(-0.75f);
+    }
+    sf_writef_float(f, frames.data(), 4);
+    sf_close(f);
+    SoundFile s = read_sound(file(c.name));
+    EXPECT_EQ(s.rate, c.rate) << c.name;
+    EXPECT_EQ(s.channels, c.channels) << c.name;
+    ASSERT_EQ(s.samples.size(), 4u) << c.name;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(s.samples[static_cast<std::size_t>(i)], 0.25 * i - 0.5, 1e-4) << c.name;
+  }
+}
+
+TEST_F(OutputFiles, ASoundFileThatCannotBeReadIsNamedWithTheReason) {
+  std::ofstream(file("notes.txt")) << "not a sound at all, just words\n";
+  for (const char* name : {"notes.txt", "missing.wav"}) {
+    try {
+      read_sound(file(name));
+      ADD_FAILURE() << name << " was read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot open " + file(name).string() + ": ", 0), 0u) << e.what();
+    }
+  }
+}
+
 // --- The scenario runner's outputs
 
 // ZIB installed, a call it seizes by itself: every output of the run where the script puts it.
@@ -510,8 +561,8 @@ TEST_F(OutputFiles, UnwritableOutputsAreRefusedAndPicturesNumbered) {
   EXPECT_NE(unwritable_reason(dir_.path / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
   EXPECT_NE(unwritable_reason(dir_.path), "") << "a directory is no file";
   std::ostringstream out;
-  EXPECT_EQ(run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out),
-            2);
+  EXPECT_EQ(
+      run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out), 2);
   EXPECT_NE(out.str().find("missing/run.vcd"), std::string::npos) << out.str();
 
   EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen.png"));

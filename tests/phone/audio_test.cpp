@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 #include "support/line_fixture.h"
 #include "support/mcr_values.h"
@@ -75,10 +76,17 @@ TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   EXPECT_NEAR(peak_hz, 1100 * 1.015, 2.0);
 }
 
-TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceReadAtTheSamplingInstant) {
-  std::vector<float> samples(8000);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i % 50) / 50.0 - 0.5);
-  auto rec = std::make_shared<Recording>(samples, 8000.0);
+std::vector<float> sine(double hz, double peak, double rate, double seconds) {
+  std::vector<float> s(static_cast<std::size_t>(rate * seconds));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<float>(peak * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+  return s;
+}
+
+// Instants between the samples are where interpolation shows: a 1 kHz sine read linearly
+// between 8 kHz samples is up to 4 % off there.
+TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceBandLimitedBetweenItsSamples) {
+  auto rec = std::make_shared<Recording>(sine(1000, 0.5, 8000, 1), 8000.0);
   IncomingCall call;
   call.voice = rec;
   call.request_wait = milliseconds(100);
@@ -88,52 +96,50 @@ TEST_F(Audio, ARecordingPlaysAsTheCallersVoiceReadAtTheSamplingInstant) {
   at(seconds(0.5));
   pc::Ticks put_through = events(EventKind::tone_on).at(0).time;
   const double full_scale = sine_peak(3.14);
-  for (double s : {0.0, 0.123456, 0.5, 0.99}) {
-    double x = s * 8000;
-    auto i = static_cast<std::size_t>(x);
-    double expected = samples[i] + (samples[i + 1] - samples[i]) * (x - static_cast<double>(i));
-    // the sampling instant is rounded to the master clock: allow for that much movement
-    EXPECT_NEAR(line.audio(put_through + seconds(s)), full_scale * expected, 2e-3) << s;
+  for (double s = 0.1; s < 0.9; s += 0.0123457) {
+    pc::Ticks t = put_through + seconds(s);
+    double exact = 0.5 * std::sin(2 * std::numbers::pi * 1000 * pc::to_seconds(t - put_through));
+    ASSERT_NEAR(line.audio(t) / full_scale, exact, 2e-3) << s;
   }
   EXPECT_EQ(line.audio(put_through + seconds(1.5)), 0.0);  // over: silence
 }
 
-TEST(Recording, ReadsPcmWavAndRefusesOtherFiles) {
-  test_support::TempDir dir("zib-phone");
-  auto path = (dir.path / "recording.wav").string();
-  const std::int16_t data[] = {0, 16384, -32768, 32767};
-  {
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + sizeof data);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(11025);
-    u32(22050);
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(sizeof data);
-    f.write(reinterpret_cast<const char*>(data), sizeof data);
+TEST(Recording, WhiteNoiseKeepsItsPowerBetweenSamples) {
+  std::vector<float> noise(16000);
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<float>(0.1 * (unit(7, i) + unit(7, i + 100000) + unit(7, i + 200000) - 1.5));
+  double sample_power = 0;
+  for (float v : noise) sample_power += double{v} * v;
+  sample_power /= static_cast<double>(noise.size());
+  Recording r(noise, 8000);
+  double read_power = 0;
+  const int n = 20000;
+  for (int k = 0; k < n; ++k) {
+    double v = r.at(0.05 + 1.9 * unit(9, static_cast<std::uint64_t>(k)));
+    read_power += v * v;
   }
-  Recording r = Recording::from_wav(path);
-  EXPECT_EQ(r.rate(), 11025.0);
-  ASSERT_EQ(r.size(), 4u);
-  EXPECT_DOUBLE_EQ(r.at(1 / 11025.0), 0.5);
-  EXPECT_DOUBLE_EQ(r.at(2 / 11025.0), -1.0);
-  EXPECT_DOUBLE_EQ(r.at(1.5 / 11025.0), -0.25);
+  read_power /= n;
+  EXPECT_NEAR(10 * std::log10(read_power / sample_power), 0.0, 0.25) << "linear interpolation: -1.8 dB";
+}
 
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "not a wave file at all";
-  }
-  EXPECT_THROW(Recording::from_wav(path), std::runtime_error);
-  std::filesystem::remove(path);
-  EXPECT_THROW(Recording::from_wav(path), std::runtime_error);
+// A recording at another rate is what the line's 8000 Hz channel carries of it: a tone inside its
+// 4 kHz stays, one beyond it is gone.
+TEST(Recording, AnotherRateIsBroughtToTheChannel) {
+  Recording in_band(sine(1000, 0.5, 44100, 0.5), 44100);
+  EXPECT_EQ(in_band.rate(), 44100);
+  EXPECT_EQ(in_band.size(), 22050u);
+  for (double s = 0.1; s < 0.4; s += 0.00731)
+    ASSERT_NEAR(in_band.at(s), 0.5 * std::sin(2 * std::numbers::pi * 1000 * s), 2e-3) << s;
+  Recording beyond(sine(6000, 0.5, 44100, 0.5), 44100);
+  for (double s = 0.1; s < 0.4; s += 0.00731) ASSERT_NEAR(beyond.at(s), 0.0, 2e-3) << s;
+  EXPECT_EQ(in_band.at(0.5), 0.0);
+  EXPECT_EQ(in_band.at(-0.001), 0.0);
+}
+
+TEST(Recording, RefusesARateTheChannelCannotTake) {
+  for (double rate : {0.0, -8000.0, 10.0, 3e6})
+    EXPECT_THROW(Recording({0.5f, 0.25f}, rate), std::invalid_argument) << rate;
+  EXPECT_EQ(Recording({}, 8000).at(0), 0.0);
 }
 
 TEST_F(Audio, RtsSwitchedWhileDtrHoldsTheLinePutsItsSquareWaveOnTheLine) {

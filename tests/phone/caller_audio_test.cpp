@@ -184,10 +184,14 @@ TEST(GeneratorPcm, FullScaleIsThePeakOfAPlus314Dbm0SineAndSaturates) {
   EXPECT_EQ(pcm16({static_cast<float>(fs), static_cast<float>(-fs / 2), static_cast<float>(3 * fs),
                    static_cast<float>(-3 * fs)}),
             (std::vector<std::int16_t>{32767, -16384, 32767, -32768}));
-  Recording r = recording({static_cast<float>(fs / 2), static_cast<float>(-3 * fs)});
+  std::vector<float> slow(800);  // 100 Hz at three times full scale, its crest at 2.5 ms
+  for (std::size_t i = 0; i < slow.size(); ++i)
+    slow[i] =
+        static_cast<float>(3 * fs * std::sin(2 * std::numbers::pi * 100 * static_cast<double>(i) / 8000));
+  Recording r = recording(slow);
   EXPECT_DOUBLE_EQ(r.rate(), kCallerAudioRate);
-  EXPECT_FLOAT_EQ(static_cast<float>(r.at(0)), 0.5f);
-  EXPECT_FLOAT_EQ(static_cast<float>(r.at(1 / kCallerAudioRate)), -3.0f) << "a recording is not clipped";
+  EXPECT_NEAR(r.at(0.0025), 3.0, 1e-3) << "a recording is not clipped";
+  EXPECT_NEAR(r.at(0.0075), -3.0, 1e-3);
 }
 
 TEST(GeneratorErrors, RefusesAnEmptyFrameOrASymbolWithoutTones) {

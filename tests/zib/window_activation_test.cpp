@@ -267,7 +267,7 @@ TEST(Window, ScreenFileFromAnEarlierOpeningIsNotReadBack) {
   pc.key(pc::scan::kEsc);
   EXPECT_EQ(pc.state().window_state, 0);
   EXPECT_EQ(pc.text(0, 66, 5), "v0.04") << "the window's last image stays until the program redraws";
-  EXPECT_EQ(pc.text(1, 1, 8), " Phone :");
+  EXPECT_EQ(pc.text(19, 1, 4), "    ");
 }
 
 TEST(Window, ServesAMonochromeDisplay) {

@@ -1,8 +1,11 @@
 #include "app/outputs/sound.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "phone/audio.h"
@@ -27,6 +30,16 @@ double wave_integral(double t, std::uint32_t n) {
   double per_period = high - (period - high);
   double part = rest <= high ? rest : high - (rest - high);
   return whole * per_period + part;
+}
+
+// libsndfile's message as the tail of a sentence: "System error : No such file or directory."
+// becomes "no such file or directory".
+std::string sound_error(SNDFILE* f) {
+  std::string m = sf_strerror(f);
+  if (auto colon = m.find(" : "); colon != std::string::npos) m.erase(0, colon + 3);
+  while (!m.empty() && (m.back() == '.' || m.back() == '\n')) m.pop_back();
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
 }
 
 }  // namespace
@@ -92,31 +105,35 @@ std::vector<std::int16_t> line_samples_at(const phone::Line& line, pc::Ticks fro
 }
 
 void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate) {
-  std::ofstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot write " + path.string());
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f.put(static_cast<char>(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    f.put(static_cast<char>(v));
-    f.put(static_cast<char>(v >> 8));
-  };
-  const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  f.write("RIFF", 4);
-  u32(36 + data_bytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(static_cast<std::uint32_t>(rate));
-  u32(static_cast<std::uint32_t>(rate) * 2);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(data_bytes);
-  for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
-  f.flush();
-  if (!f) throw std::runtime_error("cannot write " + path.string());
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+  const auto n = static_cast<sf_count_t>(samples.size());
+  const bool whole = sf_write_short(f, samples.data(), n) == n;
+  const int closed = sf_close(f);
+  if (!whole || closed != 0) throw std::runtime_error("cannot write " + path.string());
+}
+
+SoundFile read_sound(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) throw std::runtime_error("cannot open " + path.string() + ": " + sound_error(nullptr));
+  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(f, sf_close);
+  if (info.channels < 1 || info.samplerate < 1)
+    throw std::runtime_error(path.string() + ": no channel or no sample rate");
+  SoundFile out;
+  out.rate = info.samplerate;
+  out.channels = info.channels;
+  std::vector<float> frames(static_cast<std::size_t>(4096) * static_cast<std::size_t>(info.channels));
+  for (sf_count_t got; (got = sf_readf_float(f, frames.data(), 4096)) > 0;)
+    for (sf_count_t i = 0; i < got; ++i)
+      out.samples.push_back(frames[static_cast<std::size_t>(i * info.channels)]);
+  if (sf_error(f) != SF_ERR_NO_ERROR)
+    throw std::runtime_error("cannot read " + path.string() + ": " + sound_error(f));
+  return out;
 }
 
 }  // namespace zib::app

@@ -6,7 +6,8 @@
 // records and low for the rest; silence is the cone at rest. Each sample is the wave's mean over
 // the sample's interval, so a tone above half the sample rate comes out as its level rather than
 // as a false tone. The line is its audio read at every sample instant, full scale being the peak of
-// a +3.14 dBm0 sine as in PCM telephony, clipped beyond it. Files are 16-bit mono PCM.
+// a +3.14 dBm0 sine as in PCM telephony, clipped beyond it. Files are 16-bit mono PCM WAV, written
+// by libsndfile, which also reads the recordings played into the line.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +41,16 @@ std::vector<std::int16_t> line_samples(const phone::Line& line, pc::Ticks from, 
 
 // Throws std::runtime_error when the file cannot be written.
 void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, int rate);
+
+// A sound file in any format libsndfile reads (WAV, FLAC, AIFF, ...), at its own rate: its first
+// channel, full scale +-1 (a float file's samples as stored). A stereo recording of a line carries
+// the two directions apart, so the first channel is taken rather than a mix of both.
+struct SoundFile {
+  std::vector<float> samples;
+  double rate = 0;
+  int channels = 0;
+};
+// Throws std::runtime_error naming the file and what is wrong with it.
+SoundFile read_sound(const std::filesystem::path& path);
 
 }  // namespace zib::app

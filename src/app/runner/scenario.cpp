@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/outputs/sound.h"
+
 namespace zib::app::runner {
 
 void Scenario::power_on() {
@@ -32,8 +34,9 @@ std::filesystem::path Scenario::path_of(const std::string& p) const {
 
 std::shared_ptr<const phone::Recording> Scenario::recording(const std::string& path) const {
   try {
-    return std::make_shared<phone::Recording>(phone::Recording::from_wav(path_of(path).string()));
-  } catch (const std::runtime_error& e) {
+    SoundFile f = read_sound(path_of(path));
+    return std::make_shared<phone::Recording>(std::move(f.samples), f.rate);
+  } catch (const std::exception& e) {
     throw ScriptError{e.what()};
   }
 }

@@ -76,7 +76,12 @@ std::string usage_text() {
          "  --help           this text\n"
          "\n"
          "Usage: zib run SCRIPT\n"
-         "Runs a scenario script headless in virtual time (the README describes the language).\n";
+         "Runs a scenario script headless in virtual time (the README describes the language).\n"
+         "\n"
+         "Host tools (each says more with --help):\n"
+         "  zib decode FILE...   ZIB's reading of recorded caller-number audio, beside a linear receiver's\n"
+         "  zib log [FILE]       the call log, one line per call (--csv, --json)\n"
+         "  zib book list|export|import   the phone book as a table, to and from CSV\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string_view>& args) {

@@ -1,0 +1,228 @@
+#include "app/tools/decode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/outputs/run_outputs.h"
+#include "app/outputs/sound.h"
+#include "app/pc_setup.h"
+#include "reception/linear_receiver.h"
+#include "zib/core/resident_image.h"
+#include "zib/records/formats.h"
+
+namespace zib::app::tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zib decode [--machine AT|XT] [--start S] [--trace FILE] [--line-sound FILE] RECORDING...\n";
+constexpr int kComPort = 1;
+constexpr std::uint8_t kComIrqVector = 0x0C;      // IRQ 4
+constexpr pc::Ticks kInstalled = pc::seconds(3);  // AUTOEXEC has run ZIB 1 by then
+constexpr pc::Ticks kPollPeriod = pc::microseconds(100);
+constexpr pc::Ticks kCallLimit = pc::seconds(30);  // Autolift seizes within the first rings
+constexpr pc::Ticks kLogWait = pc::seconds(2);     // the call-record task runs at the next free tick
+
+struct Options {
+  pc::MachineClass machine = pc::MachineClass::AT;
+  double start = 0;
+  std::filesystem::path trace, line_sound;
+  std::vector<std::string> files;
+};
+
+struct ZibReading {
+  std::string logged;  // the number field of the log entry
+  std::string stored;  // the latest attempt's symbols
+  pc::Ticks took = 0;  // from the seizure to the end of the reception
+};
+
+// What ZIB did with the recording on a fresh PC. Throws std::runtime_error when the PC does not
+// get as far as a logged call.
+ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Options& o) {
+  PcOptions po;
+  po.machine.machine_class = o.machine;
+  po.line_port = kComPort;
+  po.autoexec = {"ZIB " + std::to_string(kComPort)};
+  Pc pc(po);
+  // ZIB's settings file: the defaults with Autolift on and the window kept shut after the call.
+  core::Settings settings;
+  settings.option_flags = static_cast<std::uint8_t>((settings.option_flags | core::option::kAutolift) &
+                                                    ~core::option::kShowWindow);
+  const std::filesystem::path zib_dir = pc.drive_path() / "zib";
+  std::filesystem::create_directories(zib_dir);
+  {
+    std::ofstream f(zib_dir / "config.zib", std::ios::binary);
+    for (std::size_t i = 0; i < core::Settings::kSize; ++i) f.put(static_cast<char>(settings.byte(i)));
+  }
+
+  RunOutputs outputs({o.trace, {}, o.line_sound});
+  pc::Machine& m = pc.machine();
+  outputs.power_on(m, kComPort, !o.trace.empty());
+  m.run_until(kInstalled);
+  const pc::FarPtr hook = m.cpu.vector(kComIrqVector);
+  const auto psp = static_cast<std::uint16_t>(hook.segment - core::kPspParagraphs);
+  if (hook.offset != core::entry_address(psp, core::Entry::line_event).offset)
+    throw std::runtime_error("ZIB did not install on the simulated PC");
+  const core::ResidentState& st = core::resident_state_at(m.memory, psp);
+
+  phone::IncomingCall call;
+  call.rings = 0;
+  call.start = phone::StartMode::at_answer;
+  call.frames_per_request = 0;  // no number of the exchange's own: the recording is the caller's side
+  call.send_delay = 0;
+  call.request_wait = 0;
+  call.voice = std::move(recording);
+  pc.line().place_call(call);
+
+  std::optional<pc::Ticks> seized, received;
+  std::function<void()> poll = [&] {
+    if (!seized && st.line_held) seized = m.now();
+    if (seized && st.number_pending) received = m.now();
+    if (!received) m.scheduler.at(m.now() + kPollPeriod, poll);
+  };
+  poll();
+  const pc::Ticks called = m.now();
+  while (!received && m.now() < called + kCallLimit) m.run_for(pc::milliseconds(100));
+  if (!received) throw std::runtime_error("ZIB did not seize the call");
+
+  ZibReading r;
+  r.took = *received - *seized;
+  r.stored.assign(st.symbol_buffer.begin(),
+                  st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, 20));
+
+  const std::filesystem::path log = zib_dir / "zib.log";
+  const pc::Ticks until = m.now() + kLogWait;
+  std::error_code ec;
+  while (m.now() < until && std::filesystem::file_size(log, ec) < records::log_file::kEntrySize)
+    m.run_for(pc::milliseconds(55));
+  std::ifstream f(log, std::ios::binary);
+  std::string entry{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (entry.size() < records::log_file::kEntrySize) throw std::runtime_error("ZIB logged no call");
+  r.logged = entry.substr(records::log_file::kNumberOffset, records::log_file::kNumberLength);
+  while (!r.logged.empty() && r.logged.back() == ' ') r.logged.pop_back();
+
+  for (const std::string& e : outputs.finish(m, pc.line())) throw std::runtime_error(e);
+  return r;
+}
+
+bool whole_number(const std::string& n) {
+  return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::int16_t> pcm16(const std::vector<float>& full_scale) {
+  std::vector<std::int16_t> out(full_scale.size());
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<std::int16_t>(std::lround(std::clamp(full_scale[i] * 32767.0, -32768.0, 32767.0)));
+  return out;
+}
+
+std::string seconds_text(pc::Ticks t) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(3);
+  s << pc::to_seconds(t) << " s";
+  return s.str();
+}
+
+// Decodes one recording; returns its exit status.
+int decode_file(const std::string& path, const Options& o, std::ostream& out, std::ostream& err) {
+  SoundFile sound;
+  std::shared_ptr<const phone::Recording> recording;
+  std::vector<float> channel;
+  try {
+    sound = read_sound(path);
+    const auto skip =
+        std::min(sound.samples.size(), static_cast<std::size_t>(std::llround(o.start * sound.rate)));
+    sound.samples.erase(sound.samples.begin(), sound.samples.begin() + static_cast<std::ptrdiff_t>(skip));
+    channel = phone::to_channel_rate(sound.samples, sound.rate);
+    recording = std::make_shared<phone::Recording>(std::move(sound.samples), sound.rate);
+  } catch (const std::exception& e) {
+    err << "zib decode: " << e.what() << "\n";
+    return 2;
+  }
+
+  ZibReading zib;
+  try {
+    zib = run_zib(recording, o);
+  } catch (const std::exception& e) {
+    err << "zib decode: " << path << ": " << e.what() << "\n";
+    return 2;
+  }
+  const reception::LinearReading linear = reception::linear_receive(pcm16(channel));
+
+  out << path << "\n"
+      << "  ZIB logged " << zib.logged << " after " << seconds_text(zib.took) << " of reception, storing "
+      << (zib.stored.empty() ? "nothing" : zib.stored) << "\n";
+  if (linear.number)
+    out << "  the line carried " << *linear.number << " (category " << linear.category << ")";
+  else
+    out << "  the linear receiver found no number";
+  out << ", reading " << (linear.symbols.empty() ? "no symbol" : linear.symbols) << "\n";
+  return whole_number(zib.logged) ? 0 : 1;
+}
+
+std::optional<double> number(std::string_view s) {
+  try {
+    std::size_t used = 0;
+    double v = std::stod(std::string(s), &used);
+    if (used == s.size() && std::isfinite(v) && v >= 0) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int decode_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 == args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (a == "--help") {
+      out << kUsage;
+      return 0;
+    } else if (a == "--machine") {
+      auto v = value();
+      if (v == "AT" || v == "at")
+        o.machine = pc::MachineClass::AT;
+      else if (v == "XT" || v == "xt")
+        o.machine = pc::MachineClass::XT;
+      else
+        return err << "zib decode: --machine takes AT or XT\n", 2;
+    } else if (a == "--start") {
+      auto v = value();
+      auto s = v ? number(*v) : std::nullopt;
+      if (!s) return err << "zib decode: --start takes seconds from the start of the recording\n", 2;
+      o.start = *s;
+    } else if (a == "--trace" || a == "--line-sound") {
+      auto v = value();
+      if (!v || v->empty()) return err << "zib decode: " << a << " takes a file\n", 2;
+      (a == "--trace" ? o.trace : o.line_sound) = std::string(*v);
+    } else if (a.starts_with("-") && a.size() > 1) {
+      return err << "zib decode: unknown option " << a << "\n" << kUsage, 2;
+    } else {
+      o.files.emplace_back(a);
+    }
+  }
+  if (o.files.empty()) return err << kUsage, 2;
+  if ((!o.trace.empty() || !o.line_sound.empty()) && o.files.size() > 1)
+    return err << "zib decode: --trace and --line-sound take one recording\n", 2;
+
+  int status = 0;
+  for (const std::string& f : o.files) status = std::max(status, decode_file(f, o, out, err));
+  return status;
+}
+
+}  // namespace zib::app::tools
