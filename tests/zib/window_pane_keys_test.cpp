@@ -241,9 +241,11 @@ TEST(BookPaneKeys, F4RewritesTheFieldUnderTheBar) {
 }
 
 TEST(BookPaneKeys, F7FindsTheFirstRecordHoldingTheText) {
-  const std::string book = book_of({{"1111111", "Record not FOUND"},
-                                    {"2222222", std::string(46, ' ') + "Acro"},
-                                    {"3333333", "Zacharias"}});
+  const std::string book = to_string(testing::make_full_book({
+      {{"1111111", "", "Record not FOUND", "", "", ""}},
+      {{"2222222", "", std::string(46, ' ') + "Acro", "ss the line", "", ""}},
+      {{"3333333", "", "Zacharias", "", "", ""}},
+  }));
   struct Case {
     std::string text;
     std::string name;  // the record shown afterwards
@@ -253,7 +255,7 @@ TEST(BookPaneKeys, F7FindsTheFirstRecordHoldingTheText) {
       {"FOUND", "Record not FOUND", true},
       {"Zach", "Zacharias", true},
       {"Acro", std::string(46, ' ') + "Acro", true},
-      {"Across", "Zacharias", false},  // NAME ends "Acro", DESCR holds nothing: not across pieces
+      {"Across", "Zacharias", false},  // only across the end of NAME and the start of DESCR
       {"", "Zacharias", false},
   };
   for (const Case& c : cases) {
@@ -314,7 +316,6 @@ TEST(LogPaneKeys, SearchAndShiftF7) {
   shift_f7();
   EXPECT_EQ(pc.text(19, 9, 14), "Could not find");
   EXPECT_EQ(row8(), "1000011") << "the view is unchanged";
-  pc.text(19, 9, 14);
   std::uint32_t stopped = pc.state().search_pos;
   shift_f7();  // after Could not find: fails again at once
   EXPECT_EQ(pc.state().search_pos, stopped + 68);
