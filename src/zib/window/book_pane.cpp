@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "zib/records/dos_file.h"
 #include "zib/window/line_editor.h"
@@ -87,7 +88,7 @@ bool match_text(core::ResidentState& s, std::size_t n) {
 bool ask_search_text(pc::Cpu& cpu, core::ResidentState& s) {
   put_text(cpu, s, s.text_search, screen::char_at(kSearchRow, kSearchPromptColumn), s.settings.colour_text,
            kPromptCells);
-  auto typed = s.work_buffer().first<sizeof(s.search_text)>();
+  auto typed = s.work_buffer().first<std::tuple_size_v<decltype(core::ResidentState::search_text)>>();
   auto len = run_line_editor(cpu, s, LineEditor(typed), screen::char_at(kSearchRow, kSearchColumn),
                              s.settings.colour_text);
   if (!len) return false;
