@@ -49,9 +49,10 @@ std::string number_frame() {
 
 char detect_frame(const phone::Recording& audio, double start) {
   static thread_local core::ResidentState st;
-  st.mf_accumulators.fill(0);
+  line::MfSums sums;
   for (int n = 0; n < line::kFrameSamples; ++n)
-    line::accumulate_sample(st, n, audio.at(start + kFirstSample + n * kSamplePeriod) > 0);
+    sums.add(st.mf_reference_table[n], audio.at(start + kFirstSample + n * kSamplePeriod) > 0);
+  sums.store(st.mf_accumulators);
   return line::pick_symbol(st);
 }
 

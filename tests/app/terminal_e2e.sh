@@ -130,6 +130,29 @@ wait_for "COM1: ZIB installed" 20
 tm send-keys C-] q
 expect_restored 0
 
+# Dialling from the window: a dialled number set to ring-back then answer (Ctrl+] D goes round its
+# three choices back to it); the panel shows the digits as the exchange counts them and the
+# answer, and F10 hangs up. The log of the first session makes the log pane the first after the
+# options, so TAB twice reaches the dial pane.
+run_zib 4
+tm send-keys C-] d C-] d C-] d
+wait_for "Dial result: ringback, then answer"
+tm send-keys C-] k
+wait_for "F10-Reset TAB-Select"
+tm send-keys Tab Tab
+wait_for "F4-Edit & Dial"
+tm send-keys C-] 4 21 Enter
+wait_for "dialling ... (0 digits counted), dial tone" 20
+wait_for "dialling 21... (2 digits counted)" 20
+wait_for "number 21 answered" 20
+tm send-keys C-] 0
+tm send-keys C-] m
+wait_for "MCR 08 OUT2" 5
+tm send-keys C-] m
+wait_for "Line: idle" 5
+tm send-keys C-] q
+expect_restored 0
+
 # SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
 for sig in TERM HUP; do
   run_zib

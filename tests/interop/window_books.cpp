@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   try {
     window::testing::WindowPc pc({.files = {{"notebook.dbf", read_file(book)}}});
     pc.hotkey();
-    for (int i = 0; i < 4 && pc.state().focus_pane != window::pane::kBook; ++i) pc.key(pc::scan::kTab);
-    if (pc.state().focus_pane != window::pane::kBook) throw std::runtime_error("the book pane is not there");
+    for (int i = 0; i < 4 && pc.state().focus_pane != core::FocusPane::book; ++i) pc.key(pc::scan::kTab);
+    if (pc.state().focus_pane != core::FocusPane::book)
+      throw std::runtime_error("the book pane is not there");
     for (int i = 2; i < argc; ++i) {
       std::string_view arg = argv[i];
       if (arg == "show") {
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
         throw std::runtime_error("unknown key " + std::string(arg));
       }
     }
-    if (pc.state().window_state != 0) pc.key(pc::scan::kEsc);
+    if (pc.state().window_state != core::WindowState::closed) pc.key(pc::scan::kEsc);
     std::ofstream(book, std::ios::binary) << pc.get("notebook.dbf");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "window_books: %s\n", e.what());

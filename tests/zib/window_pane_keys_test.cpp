@@ -36,7 +36,7 @@ std::string log_of(int n) {
 }
 
 // The window opened, and TAB pressed until the keyboard is on the pane.
-void open_on(WindowPc& pc, std::uint8_t pane) {
+void open_on(WindowPc& pc, FocusPane pane) {
   pc.hotkey();
   for (int i = 0; i < 4 && pc.state().focus_pane != pane; ++i) pc.key(pc::scan::kTab);
   ASSERT_EQ(pc.state().focus_pane, pane);
@@ -49,7 +49,7 @@ int bar_row(WindowPc& pc) {
 TEST(BookPaneKeys, StepsThroughTheRecordsWithinTheBook) {
   WindowPc pc({.files = {{"notebook.dbf",
                           book_of({{"1111111", "Anna"}, {"2222222", "Bert"}, {"3333333", "Carl"}})}}});
-  open_on(pc, pane::kBook);
+  open_on(pc, FocusPane::book);
   auto name = [&] { return pc.text(3, 9, 4); };
   EXPECT_EQ(name(), "Anna");
   pc.key(pc::scan::kPgUp);
@@ -68,7 +68,7 @@ TEST(BookPaneKeys, StepsThroughTheRecordsWithinTheBook) {
 
 TEST(BookPaneKeys, TheBarWrapsAtBothEnds) {
   WindowPc pc;
-  open_on(pc, pane::kBook);
+  open_on(pc, FocusPane::book);
   EXPECT_EQ(bar_row(pc), 3) << "entering the pane puts the bar on the Name row";
   EXPECT_EQ(testing::attribute(pc.m, 3, 9), pc.state().settings.colour_cursor);
   pc.keys({pc::scan::kUp, pc::scan::kUp});
@@ -81,7 +81,7 @@ TEST(BookPaneKeys, TheBarWrapsAtBothEnds) {
 
 TEST(BookPaneKeys, InsOnTheDefaultBookShowsTheNewEmptyRecordAtOnce) {
   WindowPc pc;  // the installer has written the default book
-  open_on(pc, pane::kBook);
+  open_on(pc, FocusPane::book);
   EXPECT_EQ(pc.text(3, 25, 16), "Record not FOUND");
   pc.key(pc::scan::kIns);
   EXPECT_EQ(pc.text(3, 9, 50), std::string(50, ' '));
@@ -101,7 +101,7 @@ TEST(BookPaneKeys, InsOnTheDefaultBookShowsTheNewEmptyRecordAtOnce) {
 
 TEST(LogPaneKeys, TwelveCallsAreViewedAsTheLastTen) {
   WindowPc pc({.files = {{"zib.log", log_of(12)}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   EXPECT_EQ(pc.text(8, 2, 27), log_of(12).substr(2 * 68, 27));
   EXPECT_EQ(pc.text(17, 29, 41), log_of(12).substr(11 * 68 + 27, 41));
   EXPECT_EQ(bar_row(pc), 8) << "TAB puts the bar on the first row";
@@ -127,7 +127,7 @@ TEST(LogPaneKeys, MovingTheBarAndTheView) {
       {pc::scan::kHome, 8, 0},  {0x4D, 8, 0},  // Right does nothing
   };
   WindowPc pc({.files = {{"zib.log", log}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   EXPECT_EQ(first_row(pc), entry(15));
   int i = 0;
   for (const Step& s : steps) {
@@ -140,7 +140,7 @@ TEST(LogPaneKeys, MovingTheBarAndTheView) {
 
 TEST(LogPaneKeys, AShortLogOpensAtItsFirstEntryWithTheBarOnTheNewest) {
   WindowPc pc({.files = {{"zib.log", log_of(3)}}});
-  pc.state().focus_pane = pane::kLog;  // the keyboard was on the log when the window last closed
+  pc.state().focus_pane = FocusPane::log;  // the keyboard was on the log when the window last closed
   pc.hotkey();
   EXPECT_EQ(pc.text(8, 22, 7), "1000000");
   EXPECT_EQ(bar_row(pc), 10);
@@ -155,7 +155,7 @@ TEST(LogPaneKeys, LogOfSixtySevenBytesIsMissing) {
   EXPECT_EQ(pc.text(12, 26, 14), "File not found");
   for (int i = 0; i < 4; ++i) {
     pc.key(pc::scan::kTab);
-    EXPECT_NE(pc.state().focus_pane, pane::kLog);
+    EXPECT_NE(pc.state().focus_pane, FocusPane::log);
   }
 }
 
@@ -163,10 +163,10 @@ TEST(LogPaneKeys, EnterShowsTheLoggedCallerInTheBookAndInsWritesANewNumber) {
   std::string log = log_of(2) + testing::log_entry(3, "Unknown", "") + testing::log_entry(4, "7654321", "");
   WindowPc pc({.files = {{"zib.log", log},
                          {"notebook.dbf", book_of({{"5550000", "Somebody"}, {"1000001", "Known"}})}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   pc.keys({pc::scan::kDown, pc::scan::kEnter});
   EXPECT_EQ(pc.text(3, 9, 5), "Known");
-  EXPECT_EQ(pc.state().focus_pane, pane::kLog) << "the keyboard stays in the log pane";
+  EXPECT_EQ(pc.state().focus_pane, FocusPane::log) << "the keyboard stays in the log pane";
   pc.keys({pc::scan::kUp, pc::scan::kEnter});
   EXPECT_EQ(pc.text(3, 9, 8), "Somebody") << "not in the book: record 0";
   pc.keys({pc::scan::kDown, pc::scan::kIns});
@@ -186,10 +186,10 @@ TEST(LogPaneKeys, EnterShowsTheLoggedCallerInTheBookAndInsWritesANewNumber) {
 TEST(LogPaneKeys, F3DialsTheLoggedNumberAndNothingForUnknown) {
   std::string log = testing::log_entry(1, "2334567", "Somebody") + testing::log_entry(2, "Unknown", "");
   WindowPc pc({.line = true, .files = {{"zib.log", log}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   pc.key(kF3);
   EXPECT_EQ(pc.text(21, 9, 20), "2334567" + std::string(13, ' '));
-  EXPECT_EQ(pc.state().focus_pane, pane::kLog);
+  EXPECT_EQ(pc.state().focus_pane, FocusPane::log);
   pc.run_for(20);
   EXPECT_EQ(pc.line->last_dialled(), "2334567");
 
@@ -198,7 +198,7 @@ TEST(LogPaneKeys, F3DialsTheLoggedNumberAndNothingForUnknown) {
   EXPECT_EQ(pc.text(21, 9, 8), "Unknown ");
   pc.run_for(20);
   EXPECT_EQ(pc.line->dialled().size(), calls) << "no digit reaches the exchange";
-  EXPECT_EQ(pc.state().dial_state, 0);
+  EXPECT_EQ(pc.state().dial_state, core::DialState::idle);
 }
 
 // F4 on each row: what is typed replaces the field, filled with spaces; nothing else of the book
@@ -223,7 +223,7 @@ TEST(BookPaneKeys, F4RewritesTheFieldUnderTheBar) {
   const std::string before = book_of({{"1111111", "Anna"}, {"2222222", "Bert"}});
   for (const Case& c : cases) {
     WindowPc pc({.files = {{"notebook.dbf", before}}});
-    open_on(pc, pane::kBook);
+    open_on(pc, FocusPane::book);
     pc.key(pc::scan::kPgDn);
     for (int i = 0; i < c.ups; ++i) pc.key(pc::scan::kUp);
     pc.key(kF4);
@@ -260,7 +260,7 @@ TEST(BookPaneKeys, F7FindsTheFirstRecordHoldingTheText) {
   };
   for (const Case& c : cases) {
     WindowPc pc({.files = {{"notebook.dbf", book}}});
-    open_on(pc, pane::kBook);
+    open_on(pc, FocusPane::book);
     pc.key(pc::scan::kEnd);
     pc.key(kF7);
     EXPECT_EQ(pc.text(19, 2, 7), "Search:");
@@ -280,7 +280,7 @@ TEST(BookPaneKeys, F7FindsTheFirstRecordHoldingTheText) {
 // Esc at the search prompt keeps the previous search whole: Shift+F7 in the log goes on with it.
 TEST(LogPaneKeys, EscAtTheSearchPromptKeepsThePreviousText) {
   WindowPc pc({.files = {{"zib.log", log_of(12)}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   pc.key(kF7);
   pc.type("Caller 3");
   pc.key(pc::scan::kEnter);
@@ -295,7 +295,7 @@ TEST(LogPaneKeys, EscAtTheSearchPromptKeepsThePreviousText) {
 TEST(LogPaneKeys, SearchAndShiftF7) {
   std::string log = log_of(12);
   WindowPc pc({.files = {{"zib.log", log}}});
-  open_on(pc, pane::kLog);
+  open_on(pc, FocusPane::log);
   auto row8 = [&] { return pc.text(8, 22, 7); };
   auto shift_f7 = [&] { pc.key(kF7, pc::mod::kShift); };
 
@@ -329,12 +329,12 @@ TEST(LogPaneKeys, SearchAndShiftF7) {
 
 TEST(LogPaneKeys, ShiftF7AfterABookSearchStartsAtTheFirstEntry) {
   WindowPc pc({.files = {{"zib.log", log_of(12)}, {"notebook.dbf", book_of({{"1", "Caller"}})}}});
-  open_on(pc, pane::kBook);
+  open_on(pc, FocusPane::book);
   pc.key(kF7);
   pc.type("Caller");
   pc.key(pc::scan::kEnter);
   ASSERT_EQ(pc.state().search_pos, 322u);
-  for (int i = 0; i < 3 && pc.state().focus_pane != pane::kLog; ++i) pc.key(pc::scan::kTab);
+  for (int i = 0; i < 3 && pc.state().focus_pane != FocusPane::log; ++i) pc.key(pc::scan::kTab);
   pc.key(kF7, pc::mod::kShift);
   EXPECT_EQ(pc.text(8, 22, 7), "1000000");
 }
@@ -354,7 +354,7 @@ TEST(LogPaneKeys, F4RewritesOnlyTheNameTextOfTheEntry) {
   };
   for (const Case& c : cases) {
     WindowPc pc({.files = {{"zib.log", log}}});
-    open_on(pc, pane::kLog);
+    open_on(pc, FocusPane::log);
     pc.keys({pc::scan::kDown, kF4});
     EXPECT_EQ(pc.text(9, 30, 40), "\x04" + std::string(39, ' ')) << "the field is shown empty";
     pc.type(c.typed);
@@ -374,7 +374,7 @@ TEST(LogPaneKeys, F4RewritesOnlyTheNameTextOfTheEntry) {
 TEST(LogPaneKeys, LogOfOddSize) {
   const std::string log = log_of(12) + testing::log_entry(13, "7777777", "Cut").substr(0, 40);
   WindowPc pc({.line = true, .files = {{"zib.log", log}}});
-  pc.state().focus_pane = pane::kLog;
+  pc.state().focus_pane = FocusPane::log;
   pc.hotkey();
   EXPECT_EQ(pc.text(8, 22, 7), "1000003");
   EXPECT_EQ(pc.text(17, 22, 7), "7777777");
@@ -403,7 +403,7 @@ TEST(BookPaneKeys, CallWhileAFieldIsTyped) {
   WindowPc pc({.line = true,
                .files = {{"notebook.dbf", book_of({{"1111111", "Anna"}, {"1234567", "Bert Caller"}})}},
                .autoexec = {"ZIB 1", "BUSY"}});
-  open_on(pc, pane::kBook);
+  open_on(pc, FocusPane::book);
   pc.key(kF4);
   pc.type("Ann");
   phone::IncomingCall call;

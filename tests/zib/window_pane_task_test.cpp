@@ -25,7 +25,7 @@ bool with_task_at(RecordsPc& pc, int at, const std::function<void(pc::Cpu&, core
   bool ran = false;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
     set_up(cpu, st);
-    st.window_state = 2;
+    st.window_state = core::WindowState::open;
     RecordsPc::receive(st, "3333333");
     pc::FarPtr dos = cpu.vector(0x21);
     int reads = 0;

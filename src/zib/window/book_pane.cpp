@@ -169,7 +169,7 @@ void last_record(core::ResidentState& s) {
 }
 
 Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  std::size_t row = (s.cursor_pos - kBarGeometry[pane::kBook].first) / screen::kRowBytes;
+  std::size_t row = (s.cursor_pos - core::pane_bar(FocusPane::book).first) / screen::kRowBytes;
   if (s.notebook_handle == 0 || row >= kShownFields.size()) return Redraw::bar;
   blank_field_buffer(s.work_buffer());
   LineEditor editor(s.work_buffer().first(kShownFields[row].field.length));

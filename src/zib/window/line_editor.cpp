@@ -13,8 +13,8 @@ void put_cell(pc::Cpu& cpu, const core::ResidentState& st, std::size_t offset, s
 
 std::uint16_t read_key(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x00);
-  cpu.interrupt(0x16, r);
+  r.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   return r.ax;
 }
 

@@ -18,7 +18,7 @@ constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
 constexpr std::uint8_t kShiftKeys = 0x03;  // 0040:0017 bits 0 and 1: right and left Shift
 constexpr std::uint16_t kDialField = screen::char_at(21, 9);
-static_assert(kDialField + 1 == kBarGeometry[pane::kDial].first);
+static_assert(kDialField + 1 == core::pane_bar(FocusPane::dial).first);
 
 // Cells with no entry are given back the window's background, as they were before any entry.
 void blank(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::size_t cells) {
@@ -178,7 +178,7 @@ void set_up(pc::Cpu& cpu, core::ResidentState& s) {
   s.log_last_bar = last_bar_for(std::min<std::uint32_t>(rows, kRows));
   s.log_view_last = rows > kRows ? (rows - kRows) * kEntry : 0;
   s.log_view_pos = s.log_view_last;
-  if (s.focus_pane == pane::kLog) {
+  if (s.focus_pane == FocusPane::log) {
     s.bar_last = s.log_last_bar;
     s.cursor_pos = s.log_last_bar;
   }
@@ -201,7 +201,7 @@ void redraw(pc::Cpu& cpu, core::ResidentState& s) {
     }
   }
   if (drawn > 0) s.log_last_bar = last_bar_for(drawn);
-  if (s.focus_pane == pane::kLog) {
+  if (s.focus_pane == FocusPane::log) {
     s.bar_last = s.log_last_bar;
     s.cursor_pos = std::min(s.cursor_pos, s.bar_last);
   }
