@@ -2,10 +2,11 @@
 // side-by-side tables, which depend only on the seed and the counts, then the host CPU each
 // receiver needs per second of audio.
 //
-//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--tables-only | --no-tables]
-//                   [benchmark flags]
+//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--exchange-calls=N]
+//                   [--memory-calls=N] [--tables-only | --no-tables] [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,12 @@ int main(int argc, char** argv) {
       plan.calls = std::atoi(v.c_str());
     } else if (take_flag(argv[i], "--noise-seconds", v)) {
       plan.noise_seconds = std::atof(v.c_str());
+    } else if (take_flag(argv[i], "--exchange-calls", v)) {
+      plan.exchange_calls = std::atoi(v.c_str());
+    } else if (take_flag(argv[i], "--memory-calls", v)) {
+      // The memory table's last row; the rows before it are 1 and a tenth of it.
+      int most = std::atoi(v.c_str());
+      plan.memory_calls = {1, std::max(1, most / 10), most};
     } else if (std::strcmp(argv[i], "--tables-only") == 0) {
       tables_only = true;
     } else if (std::strcmp(argv[i], "--no-tables") == 0) {
@@ -148,8 +155,9 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  if (plan.calls < 1 || plan.noise_seconds < 5) {
-    std::cerr << "reception_bench: --calls must be at least 1 and --noise-seconds at least 5\n";
+  if (plan.calls < 1 || plan.noise_seconds < 5 || plan.exchange_calls < 1 || plan.memory_calls.back() < 1) {
+    std::cerr << "reception_bench: --calls, --exchange-calls and --memory-calls must be at least 1 and "
+                 "--noise-seconds at least 5\n";
     return 2;
   }
   if (tables) reception::print_tables(std::cout, plan);

@@ -259,3 +259,39 @@ TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
 
 }  // namespace
 }  // namespace zib::line
+
+namespace zib::line {
+namespace {
+
+// Calls held for some seconds of ZIB's alert bursts, one after another. Keeping the whole past the
+// line grows with every call; keeping what it still needs, it holds the same after many calls as
+// after a few, and its timeline reaches back one minute.
+TEST(IncomingCall, HeldCallsCostNoMemoryWhenThePastIsNotKept) {
+  auto held_calls = [](bool keep, int calls) {
+    Installed pc(0x0B);
+    if (!keep) pc.line->keep_history({false, false});
+    std::vector<std::size_t> bytes;
+    for (int i = 0; i < calls; ++i) {
+      ASSERT_TRUE(pc.line->place_call(call_from_2334567()));
+      pc.m->run_until(pc.m->now() + pc::seconds(10));
+      pc.line->lift_handset();
+      pc.m->run_until(pc.m->now() + pc::seconds(1));
+      pc.line->replace_handset();
+      pc.line->hang_up_caller();
+      pc.m->run_until(pc.m->now() + pc::seconds(1));
+      bytes.push_back(pc.line->bytes_held());
+    }
+    EXPECT_EQ(pc.logged().size(), static_cast<std::size_t>(calls));
+    if (keep) {
+      EXPECT_GT(bytes.back(), 3 * bytes[1]);
+    } else {
+      EXPECT_LT(bytes.back(), bytes[1] + bytes[1] / 2);
+      EXPECT_GE(pc.line->timeline().front().time, pc.m->now() - phone::Line::kRecentEvents - pc::seconds(1));
+    }
+  };
+  held_calls(true, 8);
+  held_calls(false, 8);
+}
+
+}  // namespace
+}  // namespace zib::line

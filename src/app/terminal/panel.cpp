@@ -1,14 +1,22 @@
 #include "app/terminal/panel.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "app/cp437.h"
 
 namespace zib::app {
 
 namespace {
 
+// 80 characters wide; a name from the phone book may hold characters of more than one byte.
 std::string fit(std::string s) {
-  s.resize(80, ' ');
-  return s;
+  std::size_t chars = 0, i = 0;
+  for (; i < s.size() && chars < 80; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;  // the last one whole
+  if (chars == 80 && i < s.size()) s.resize(i);
+  return s + std::string(80 - std::min<std::size_t>(chars, 80), ' ');
 }
 
 // Left text, then right text flush with the row's end; the left one gives way when both do not fit.
@@ -49,13 +57,51 @@ const char* outcome_name(DialOutcome o) {
   return "";
 }
 
-// The function keys by the key after the prefix: 1-9 and 0 are F1-F10, - and = are F11 and F12.
-constexpr struct {
-  char c;
-  PcKey key;
-} kPrefixFunctionKeys[] = {{'1', keys::kF1}, {'2', keys::kF2},  {'3', keys::kF3},  {'4', keys::kF4},
-                           {'5', keys::kF5}, {'6', keys::kF6},  {'7', keys::kF7},  {'8', keys::kF8},
-                           {'9', keys::kF9}, {'0', keys::kF10}, {'-', keys::kF11}, {'=', keys::kF12}};
+using Kind = PanelCommand::Kind;
+
+// The function keys by their place in the prefix row's "1234567890-=": F1 to F12.
+constexpr PcKey kFunctionKeys[] = {keys::kF1, keys::kF2, keys::kF3, keys::kF4,  keys::kF5,  keys::kF6,
+                                   keys::kF7, keys::kF8, keys::kF9, keys::kF10, keys::kF11, keys::kF12};
+
+constexpr PrefixKey kPrefixKeys[] = {
+    {"c",
+     "C call",
+     "call in",
+     "place an incoming call: type the caller's number (7 digits), Enter, the category digit "
+     "(Enter alone: 1), Enter; Esc cancels",
+     Kind::kPlaceCall,
+     {}},
+    {"l",
+     "L handset",
+     "handset",
+     "lift or replace the handset of the telephone set on the line",
+     Kind::kToggleHandset,
+     {}},
+    {"h", "H hangup", "caller hangs up", "hang up as the caller", Kind::kCallerHangUp, {}},
+    {"d",
+     "D dial",
+     "dial result",
+     "choose what a dialled number gets: ringback then answer, busy, or ringback and no answer",
+     Kind::kNextDialOutcome,
+     {}},
+    {"1234567890-=",
+     "1-0-= F1-F12",
+     "",
+     "F1 to F12, for when the desktop takes the function keys",
+     Kind::kKey,
+     {}},
+    {"k", "K ^Alt+K", "", "Ctrl+Alt+K, ZIB's hotkey", Kind::kKey, {key_of('k'), mods::kCtrl | mods::kAlt}},
+    {"n", "N NumLock", "", "NumLock", Kind::kKey, {keys::kNumLock}},
+    {"p", "P pic", "", "save the screen as a PNG picture (--picture)", Kind::kScreenPicture, {}},
+    {"m",
+     "M MCR",
+     "",
+     "show the port's modem lines (MCR and MSR bits) in place of the words, or the words again",
+     Kind::kToggleModemLines,
+     {}},
+    {"q", "Q quit", "quit", "quit", Kind::kQuit, {}},
+};
+static_assert(std::size(kFunctionKeys) == std::string_view("1234567890-=").size());
 
 PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
   PanelCommand c;
@@ -66,8 +112,11 @@ PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
 
 }  // namespace
 
+std::span<const PrefixKey> prefix_keys() {
+  return kPrefixKeys;
+}
+
 std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
-  using Kind = PanelCommand::Kind;
   const bool is_prefix = e.key == kPrefixKey && e.modifiers == mods::kCtrl;
   switch (mode_) {
     case Mode::kKeys:
@@ -81,33 +130,17 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
       mode_ = Mode::kKeys;
       if (is_prefix) return {command(Kind::kKey, e)};  // twice: the PC gets Ctrl+]
       const char c = (e.text >= 'A' && e.text <= 'Z') ? static_cast<char>(e.text - 'A' + 'a') : e.text;
-      switch (c) {
-        case 'c':
+      for (const PrefixKey& p : kPrefixKeys) {
+        auto at = c ? p.keys.find(c) : std::string_view::npos;
+        if (at == std::string_view::npos) continue;
+        if (p.kind == Kind::kPlaceCall) {  // the caller's number and category are typed first
           mode_ = Mode::kNumber;
           number_.clear();
           category_.clear();
           return {};
-        case 'l':
-          return {command(Kind::kToggleHandset)};
-        case 'h':
-          return {command(Kind::kCallerHangUp)};
-        case 'd':
-          return {command(Kind::kNextDialOutcome)};
-        case 'p':
-          return {command(Kind::kScreenPicture)};
-        case 'm':
-          return {command(Kind::kToggleModemLines)};
-        case 'q':
-          return {command(Kind::kQuit)};
-        case 'k':
-          return {command(Kind::kKey, KeyEvent{{0x25}, mods::kCtrl | mods::kAlt})};
-        case 'n':
-          return {command(Kind::kKey, KeyEvent{keys::kNumLock})};
-        default:
-          break;
-      }
-      for (const auto& f : kPrefixFunctionKeys) {
-        if (f.c == c) return {command(Kind::kKey, KeyEvent{f.key})};
+        }
+        if (p.kind != Kind::kKey) return {command(p.kind)};
+        return {command(Kind::kKey, p.keys.size() > 1 ? KeyEvent{kFunctionKeys[at]} : p.key)};
       }
       return {};  // anything else just leaves the panel
     }
@@ -115,14 +148,18 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
     case Mode::kNumber:
     case Mode::kCategory: {
       std::string& field = mode_ == Mode::kNumber ? number_ : category_;
-      const std::size_t max = mode_ == Mode::kNumber ? kMaxNumberDigits : 1;
+      const std::size_t max = mode_ == Mode::kNumber ? kNumberDigits : 1;
+      number_short_ = false;
       if (e.key == keys::kEsc) {
         mode_ = Mode::kKeys;
       } else if (e.key == keys::kBackspace) {
         if (!field.empty()) field.pop_back();
       } else if (e.key == keys::kEnter || e.key == keys::kKeypadEnter) {
         if (mode_ == Mode::kNumber) {
-          if (!number_.empty()) mode_ = Mode::kCategory;
+          if (number_.size() == kNumberDigits)
+            mode_ = Mode::kCategory;
+          else
+            number_short_ = true;
         } else {
           mode_ = Mode::kKeys;
           PanelCommand call = command(Kind::kPlaceCall);
@@ -141,16 +178,40 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
 
 std::string PanelInput::prompt_row() const {
   switch (mode_) {
-    case Mode::kKeys:
-      return fit(" Ctrl+] then: C call in  L handset  H caller hangs up  D dial result  Q quit");
-    case Mode::kPrefix:
-      return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic M MCR Q quit");
+    case Mode::kKeys: {
+      std::string row = " Ctrl+] then: ";
+      std::string_view gap;
+      for (const PrefixKey& p : kPrefixKeys) {
+        if (p.hint.empty()) continue;
+        row.append(gap).append(p.label.substr(0, 1)).append(" ").append(p.hint);
+        gap = "  ";
+      }
+      return fit(row);
+    }
+    case Mode::kPrefix: {
+      std::string row;
+      for (const PrefixKey& p : kPrefixKeys) row.append(" ").append(p.label);
+      return fit(row);
+    }
     case Mode::kNumber:
-      return fit(" Incoming call from: " + number_ + "_   (up to 7 digits, Enter, Esc cancels)");
+      return fit(" Incoming call from: " + number_ + "_   " +
+                 (number_short_ ? "A number has 7 digits: " + std::to_string(kNumberDigits - number_.size()) +
+                                      " more, or Esc"
+                                : "(7 digits, Enter, Esc cancels)"));
     case Mode::kCategory:
       return fit(" Call from " + number_ + ", caller category: " + category_ + "_   (0-9, Enter: 1)");
   }
   return fit("");
+}
+
+std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry) {
+  auto trimmed = [](std::string_view v) {
+    std::size_t first = v.find_first_not_of(' '), last = v.find_last_not_of(' ');
+    return first == std::string_view::npos ? std::string() : cp437_to_utf8(v.substr(first, last - first + 1));
+  };
+  std::string_view bytes(reinterpret_cast<const char*>(entry.data()), entry.size());
+  std::string name = trimmed(bytes.substr(28));
+  return "ZIB logged " + trimmed(bytes.substr(20, 7)) + (name.empty() ? "" : " " + name);
 }
 
 std::string line_words(const LineView& line) {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/terminal/keyboard.h"
@@ -57,10 +59,23 @@ struct PanelCommand {
   int category = 1;
 };
 
+// The keys that follow the prefix Ctrl+], one row each: what the row does, how the panel's rows show
+// it and what --help says of it. A key is added here and nowhere else.
+struct PrefixKey {
+  std::string_view keys;   // the characters after the prefix, in lower case
+  std::string_view label;  // on the prefix row, the key first: "C call"
+  std::string_view hint;   // on the help row before the prefix ("" where it is not shown there)
+  std::string_view help;   // for --help
+  PanelCommand::Kind kind;
+  KeyEvent key;  // what the PC gets for a kKey row of one key
+};
+std::span<const PrefixKey> prefix_keys();
+
 class PanelInput {
  public:
-  static constexpr PcKey kPrefixKey{0x1B};  // ] with Ctrl
-  static constexpr int kMaxNumberDigits = 7;
+  static constexpr PcKey kPrefixKey = key_of(']');  // with Ctrl
+  // The network's numbers are seven digits: a call from the panel carries exactly that many.
+  static constexpr int kNumberDigits = 7;
 
   enum class Mode { kKeys, kPrefix, kNumber, kCategory };
 
@@ -75,9 +90,15 @@ class PanelInput {
   Mode mode_ = Mode::kKeys;
   std::string number_;
   std::string category_;
+  bool number_short_ = false;  // Enter came before the seventh digit
 };
 
 inline constexpr int kPanelRows = 3;
+
+// What ZIB logged for a call, from its 68-byte log entry (the number in bytes 20 to 26, the name
+// in 28 to 67), as the panel tells it: "ZIB logged 2334567 Alice Example", "ZIB logged Unknown".
+inline constexpr std::size_t kLogEntrySize = 68;
+std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry);
 
 // The words for the line's state, as the panel's first row shows them.
 std::string line_words(const LineView& line);
