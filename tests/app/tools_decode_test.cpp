@@ -245,6 +245,7 @@ TEST_F(Decode, ACommandLineItCannotTakeIsRefused) {
       {"--trace"},
       {"--trace", "t.vcd", "a.wav", "b.wav"},
       {"--loud", "a.wav"},
+      {"--trace", "/nonexistent/folder/t.vcd", "a.wav"},
   };
   for (const auto& args : wrong) {
     Decoded d = decode(args);

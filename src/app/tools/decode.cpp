@@ -217,6 +217,8 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
     }
   }
   if (o.files.empty()) return err << kUsage, 2;
+  if (std::string why = unwritable_reason({o.trace, {}, o.line_sound}); !why.empty())
+    return err << "zib decode: " << why << "\n", 2;
   if ((!o.trace.empty() || !o.line_sound.empty()) && o.files.size() > 1)
     return err << "zib decode: --trace and --line-sound take one recording\n", 2;
 
