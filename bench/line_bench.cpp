@@ -105,7 +105,7 @@ bool receive_call(const Conditions& c, unsigned seed, std::optional<double> line
   pl.place_call(call);
   while (!r.st.number_pending && r.m.now() < pc::seconds(5)) r.m.run_for(pc::milliseconds(20));
   if (virtual_seconds) *virtual_seconds = pc::to_seconds(r.m.now());
-  auto nb = r.st.number_buffer();
+  auto& nb = r.st.received_number;
   return r.st.number_pending && std::string(nb.begin(), nb.begin() + 8) == "2334567 ";
 }
 

@@ -6,7 +6,10 @@ key Enter
 after 1 picture banner.png
 after 1 call 2334567 category 1 start request
 after 12 trace-picture incoming-call.png 2.8 5.8
-after 1 type "ZIB S"
+# Show Wind. is on, so the logged call has opened ZIB's window over the prompt; Esc closes it.
+after 1 picture window.png
+key Esc
+after 0.5 type "ZIB S"
 key Enter
 after 0.5 picture colour-setup.png
 key Esc

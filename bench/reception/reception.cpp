@@ -152,7 +152,7 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
       r.ok = line::receive_number(m.cpu, st);
       r.took = m.cpu.now() - t0;
       if (r.ok) {
-        auto nb = st.number_buffer();
+        auto& nb = st.received_number;
         r.number.assign(nb.begin(), nb.begin() + 8);
       }
       out.push_back(r);

@@ -61,7 +61,7 @@ std::vector<std::int16_t> spandsp_generate(const std::string& symbols);
 
 struct PcReception {
   bool ok = false;
-  std::string number;  // the first eight bytes of number_buffer on success
+  std::string number;  // the first eight bytes of received_number on success
   pc::Ticks took = 0;  // virtual time inside receive_number
 };
 

@@ -5,7 +5,6 @@ namespace zib::pc {
 namespace {
 constexpr std::uint16_t kUartBases[4] = {Uart::kCom1, Uart::kCom2, Uart::kCom3, Uart::kCom4};
 // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3, as on PC serial cards.
-constexpr int kUartIrq[4] = {4, 3, 4, 3};
 }  // namespace
 
 Machine::Machine(const MachineConfig& cfg)
@@ -56,7 +55,9 @@ Machine::Machine(const MachineConfig& cfg)
   cpu.sti();
 }
 
-Machine::~Machine() { stop(); }
+Machine::~Machine() {
+  stop();
+}
 
 void Machine::stop() {
   if (!thread_.joinable()) return;

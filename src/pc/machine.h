@@ -42,6 +42,12 @@ struct MachineConfig {
 
 class Machine {
  public:
+  // The IRQ line of COM1 to COM4 (index 0 to 3), and the vector the master PIC gives it.
+  static constexpr int kUartIrq[4] = {4, 3, 4, 3};
+  static constexpr std::uint8_t uart_vector(int com_port) {
+    return static_cast<std::uint8_t>(0x08 + kUartIrq[com_port - 1]);
+  }
+
   explicit Machine(const MachineConfig& cfg = {});
   ~Machine();
   Machine(const Machine&) = delete;

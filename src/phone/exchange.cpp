@@ -1,11 +1,11 @@
 #include "phone/exchange.h"
 
-#include "phone/mf_code.h"
-
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+
+#include "phone/mf_code.h"
 
 namespace zib::phone {
 
@@ -137,6 +137,8 @@ bool Exchange::place_call(const IncomingCall& call) {
   frame(call.number, call.category);  // throws on a number or category that is not digits
   if (call.frames_per_request < 0) throw std::invalid_argument("frames per request must not be negative");
   if (call.symbol == 0) throw std::invalid_argument("symbol length must not be zero");
+  if (call.send_delay_spread > call.send_delay)
+    throw std::invalid_argument("the delay's spread must not exceed the delay");
   // Rings of no length with no pause between them would all fall on one instant, without end.
   if (call.ring_on == 0) throw std::invalid_argument("ringing needs a ring length");
   bool free = state_ == State::idle && !raw_loop_;
@@ -184,7 +186,7 @@ void Exchange::answer() {
         {now(), kForever, Noise{mix(seed_ ^ 0x4E4F495345ull, call_number_), rms_amplitude(noise_dbm0)}});
   }
   if (call_.start == StartMode::at_answer) {
-    start_round(now() + call_.send_delay);
+    start_round(now() + round_delay());
   } else {
     arm_wait(now());
   }
@@ -258,7 +260,14 @@ void Exchange::request_run_over() {
 void Exchange::request_burst_ended() {
   if (state_ != State::incoming || !number_on_offer_ || !loop_) return;
   log(EventKind::request_heard);
-  start_round(now() + call_.send_delay);
+  start_round(now() + round_delay());
+}
+
+pc::Ticks Exchange::round_delay() {
+  if (call_.send_delay_spread == 0) return call_.send_delay;
+  double u = unit(mix(seed_ ^ 0x44454C4159ull, call_number_), delays_drawn_++);
+  auto spread = static_cast<double>(call_.send_delay_spread);
+  return call_.send_delay - call_.send_delay_spread + static_cast<pc::Ticks>(u * 2 * spread);
 }
 
 void Exchange::put_through() {

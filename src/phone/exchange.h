@@ -49,8 +49,12 @@ struct IncomingCall {
   pc::Ticks ring_off = pc::seconds(4);
   StartMode start = StartMode::on_request;
   int frames_per_request = 2;
-  pc::Ticks send_delay = pc::milliseconds(40);  // from the answer or the end of a request burst
-  pc::Ticks request_wait = pc::seconds(3);      // listening for a request before putting through
+  // From the answer or the end of a request burst to the first symbol of a round: a real exchange
+  // takes a few ms more or less each time, so each round's delay is drawn, seeded, within
+  // send_delay +- send_delay_spread. A spread of 0 pins it.
+  pc::Ticks send_delay = pc::milliseconds(40);
+  pc::Ticks send_delay_spread = pc::milliseconds(3);
+  pc::Ticks request_wait = pc::seconds(3);  // listening for a request before putting through
   pc::Ticks symbol = pc::milliseconds(40);
   double level_dbm0 = -10;                 // of the lower tone of each pair
   double twist_db = 0;                     // level of the higher tone minus that of the lower
@@ -167,6 +171,7 @@ class Exchange {
   void end_call_audio();
   void request_run_over();
   void request_burst_ended();
+  pc::Ticks round_delay();
 
   const pc::Cpu& cpu_;
   pc::Scheduler& sched_;
@@ -192,6 +197,7 @@ class Exchange {
   pc::Ticks round_start_ = 0;
   std::size_t round_sent_ = 0;
   std::uint64_t symbols_sent_ = 0;
+  std::uint64_t delays_drawn_ = 0;
   std::optional<std::size_t> noise_segment_, symbol_segment_, voice_segment_;
 
   int pulses_ = 0;

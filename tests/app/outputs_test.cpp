@@ -292,6 +292,7 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   call.number = "5550172";
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 1;
+  call.send_delay_spread = 0;
   line.place_call(call);
   const pc::Ticks answer = pc::seconds(6.5);  // in the pause after the second ring
   m.run_until(answer);
@@ -560,8 +561,8 @@ TEST_F(OutputFiles, UnwritableOutputsAreRefusedAndPicturesNumbered) {
   EXPECT_NE(unwritable_reason(dir_.path / "missing" / "a.vcd").find("missing/a.vcd"), std::string::npos);
   EXPECT_NE(unwritable_reason(dir_.path), "") << "a directory is no file";
   std::ostringstream out;
-  EXPECT_EQ(run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out),
-            2);
+  EXPECT_EQ(
+      run_script("trace " + (dir_.path / "missing" / "run.vcd").string() + "\nat 1 run\n", "bad.zs", out), 2);
   EXPECT_NE(out.str().find("missing/run.vcd"), std::string::npos) << out.str();
 
   EXPECT_EQ(unused_path(file("zib-screen.png")), file("zib-screen.png"));

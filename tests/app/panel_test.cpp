@@ -31,10 +31,15 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
     KeyEvent key;
   };
   const Case cases[] = {
-      {"l", Kind::kToggleHandset, {}},   {"H", Kind::kCallerHangUp, {}},
-      {"d", Kind::kNextDialOutcome, {}}, {"q", Kind::kQuit, {}},
-      {"p", Kind::kScreenPicture, {}},   {"0", Kind::kKey, {keys::kF10}},
-      {"=", Kind::kKey, {keys::kF12}},   {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
+      {"l", Kind::kToggleHandset, {}},
+      {"H", Kind::kCallerHangUp, {}},
+      {"d", Kind::kNextDialOutcome, {}},
+      {"q", Kind::kQuit, {}},
+      {"p", Kind::kScreenPicture, {}},
+      {"m", Kind::kToggleModemLines, {}},
+      {"0", Kind::kKey, {keys::kF10}},
+      {"=", Kind::kKey, {keys::kF12}},
+      {"k", Kind::kKey, {{0x25}, mods::kCtrl | mods::kAlt}},
       {"\x1d", Kind::kKey, kPrefix},
   };
   for (const auto& c : cases) {
@@ -85,6 +90,36 @@ TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
   EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
 }
 
+// The words a telephone user reads for each state of the line.
+TEST(Panel, LineStatesInWords) {
+  struct Case {
+    LineState state;
+    int rings;
+    std::string dialled, detail, caller, words;
+  };
+  const Case cases[] = {
+      {LineState::kIdle, 0, "", "", "", "idle"},
+      {LineState::kRinging, 3, "", "", "2334567", "ringing 3, caller 2334567"},
+      {LineState::kHeldByZib, 0, "", "", "2334567", "ZIB holds the line, caller 2334567"},
+      {LineState::kHandset, 0, "", "", "", "your handset is off the hook"},
+      {LineState::kDialling, 0, "", "dial tone", "", "dialling ... (0 digits counted), dial tone"},
+      {LineState::kDialling, 0, "0", "", "", "dialling 0... (1 digit counted)"},
+      {LineState::kDialling, 0, "0123", "", "", "dialling 0123... (4 digits counted)"},
+      {LineState::kHeldByZib, 0, "", "number 0123456 dialled, busy tone", "",
+       "ZIB holds the line, number 0123456 dialled, busy tone"},
+  };
+  for (const Case& c : cases) {
+    LineView v;
+    v.state = c.state;
+    v.rings = c.rings;
+    v.dialled = c.dialled;
+    v.detail = c.detail;
+    v.caller = c.caller;
+    EXPECT_EQ(line_words(v), c.words);
+    EXPECT_TRUE(panel_rows(v, PanelInput{})[0].starts_with(" Line: " + c.words + " "));
+  }
+}
+
 TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   LineView v;
   v.state = LineState::kDialling;
@@ -93,29 +128,44 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   v.port = 2;
   v.mcr = test_support::mcr_value::kHeld;
   v.msr = 0xB0;
-  v.speaker_on = true;
-  v.speaker_hz = 1046.4;
   v.dial_outcome = DialOutcome::kBusy;
   PanelInput in;
   auto rows = panel_rows(v, in);
   ASSERT_EQ(rows.size(), std::size_t{kPanelRows});
   for (const auto& r : rows) EXPECT_EQ(r.size(), 80u);
-  EXPECT_NE(rows[0].find("dialling, 4 digits counted: 0891"), std::string::npos) << rows[0];
-  EXPECT_NE(rows[0].find("Handset: OFF HOOK"), std::string::npos);
-  EXPECT_NE(rows[0].find("Speaker: 1046 Hz"), std::string::npos);
-  EXPECT_NE(rows[1].find("COM2  MCR 09 DTR OUT2  MSR B0 CTS DSR DCD"), std::string::npos) << rows[1];
-  EXPECT_NE(rows[1].find("busy"), std::string::npos);
+  EXPECT_TRUE(rows[0].starts_with(" Line: dialling 0891... (4 digits counted)")) << rows[0];
+  // The handset and the speaker keep their columns whether the speaker sounds or not.
+  EXPECT_EQ(rows[0].substr(63), "Speaker: off     ");
+  EXPECT_TRUE(rows[1].starts_with(" Handset: off hook COM2: ZIB installed")) << rows[1];
+  v.speaker_on = true;
+  v.speaker_hz = 1046.4;
+  v.handset_off_hook = false;
+  rows = panel_rows(v, in);
+  EXPECT_EQ(rows[0].substr(63), "Speaker: 1046 Hz ");
+  EXPECT_TRUE(rows[1].starts_with(" Handset: on hook  COM2: ZIB installed")) << rows[1];
+  EXPECT_TRUE(rows[1].ends_with("Dial result: busy ")) << rows[1];
   EXPECT_NE(rows[2].find("C call in"), std::string::npos);
 
-  // A long state gives way to the handset and speaker, which stay whole at the row's end.
+  // The modem lines on request, in place of the words.
+  v.modem_lines = true;
+  rows = panel_rows(v, in);
+  EXPECT_NE(rows[1].find("COM2: MCR 09 DTR OUT2  MSR B0 CTS DSR DCD"), std::string::npos) << rows[1];
+  v.modem_lines = false;
+  v.zib_installed = false;
+  rows = panel_rows(v, in);
+  EXPECT_NE(rows[1].find("COM2: ZIB not installed"), std::string::npos) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with(" ZIB is not installed on this PC: type ZIB 2 at the DOS prompt."))
+      << rows[2];
+
+  // A long state gives way to the handset and speaker, which stay whole in their columns.
   v.state = LineState::kRinging;
   v.rings = 12;
   v.caller = "2334567";
   v.detail = std::string(70, 'x');
   rows = panel_rows(v, in);
   EXPECT_EQ(rows[0].size(), 80u);
-  EXPECT_TRUE(rows[0].ends_with("  Handset: OFF HOOK  Speaker: 1046 Hz ")) << rows[0];
-  EXPECT_TRUE(rows[0].starts_with(" Line: RINGING, 12 rings, xxx")) << rows[0];
+  EXPECT_EQ(rows[0].substr(63), "Speaker: 1046 Hz ");
+  EXPECT_TRUE(rows[0].starts_with(" Line: ringing 12, xxx")) << rows[0];
 
   // Only the rows that changed are drawn again.
   auto again = rows;

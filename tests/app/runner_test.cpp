@@ -128,6 +128,21 @@ TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
             "test.zs: 1 expectation(s) failed\n");
 }
 
+// A call on a line that is not free never rings: the run says so and fails, as for an expectation,
+// and goes on; a call on the free line after it rings.
+TEST(Runner, ARefusedCallFailsTheRun) {
+  auto r =
+      run("at 0.5 handset lift\n"
+          "call 2334567\n"
+          "after 1 handset replace\n"
+          "after 1 call 2334567 rings 1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "test.zs:2: at 0.500 s: call 2334567: expected the line free to ring, found the line busy: call "
+            "refused\n"
+            "test.zs: 1 expectation(s) failed\n");
+}
+
 TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
   auto r =
       run("date 1995-03-05\n"

@@ -74,10 +74,10 @@ wait_for "hello from the host"
 tm send-keys C-] c 2334567 Enter 1 Enter
 # ZIB's Autolift seizes the line after the ring count, takes the number and holds the line until
 # the call is answered at the set, which lets it go and has the number logged.
-wait_for "RINGING"
-wait_for "Line: held" 30
+wait_for "Line: ringing"
+wait_for "Line: ZIB holds the line, caller 2334567" 30
 tm send-keys C-] l
-wait_for "Handset: OFF HOOK"
+wait_for "Handset: off hook"
 deadline=$((SECONDS + 30))
 until grep -aq " 2334567 " "$work/c/zib/zib.log" 2>/dev/null; do
   ((SECONDS < deadline)) || fail "the call never reached zib.log"
@@ -119,6 +119,16 @@ assert len(p) > 10000, f"only {len(p)} sounding samples played"
 assert p == s[: len(p)], "played samples differ from the WAV's"
 EOF
 rm -f "$work/.asoundrc"
+
+# A drive of the user's own without an AUTOEXEC.BAT: the PC runs without ZIB, and the panel says
+# how to install it.
+mkdir -p "$work/bare" && echo x > "$work/bare/notes.txt"
+tm send-keys "clear; '$zib' --drive '$work/bare' --quiet; echo \"exit=\$?\"; stty -g > after" Enter
+wait_for "type ZIB 1 at the DOS prompt" 20
+tm send-keys "ZIB 1" Enter
+wait_for "COM1: ZIB installed" 20
+tm send-keys C-] q
+expect_restored 0
 
 # SIGTERM and SIGHUP: the terminal is restored and the process dies of the signal.
 for sig in TERM HUP; do

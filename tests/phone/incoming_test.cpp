@@ -137,8 +137,11 @@ TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
   EXPECT_EQ(symbols(), "C17654D32C17654D32");
   pc::Ticks answered = events(EventKind::call_answered).at(0).time;
   auto sent = events(EventKind::symbol_sent);
+  // The exchange's delay before the round varies by a few ms around 40 ms.
+  EXPECT_GE(sent.at(0).time, answered + call.send_delay - call.send_delay_spread);
+  EXPECT_LE(sent.at(0).time, answered + call.send_delay + call.send_delay_spread);
   for (std::size_t i = 0; i < sent.size(); ++i)
-    EXPECT_EQ(sent[i].time, answered + call.send_delay + i * milliseconds(40)) << i;
+    EXPECT_EQ(sent[i].time, sent[0].time + i * milliseconds(40)) << i;
   // Between the symbols there is no gap: the line carries MF right up to the end of the round.
   pc::Ticks end = sent.back().time + milliseconds(40);
   EXPECT_NE(line.audio(end - milliseconds(0.05)), 0.0);
@@ -192,8 +195,9 @@ TEST_P(RequestBurst, IsAnsweredOnlyWhenItReachesTheLine) {
   EXPECT_EQ(happened(EventKind::request_heard), GetParam().heard);
   if (GetParam().heard) {
     EXPECT_EQ(symbols(), "C17654D32C17654D32");
-    EXPECT_EQ(events(EventKind::symbol_sent).at(0).time,
-              events(EventKind::request_heard).at(0).time + call.send_delay);
+    pc::Ticks heard = events(EventKind::request_heard).at(0).time;
+    EXPECT_GE(events(EventKind::symbol_sent).at(0).time, heard + call.send_delay - call.send_delay_spread);
+    EXPECT_LE(events(EventKind::symbol_sent).at(0).time, heard + call.send_delay + call.send_delay_spread);
     EXPECT_GE(events(EventKind::request_heard).at(0).time, burst_end);
   } else {
     // RTS alone flickers the loop at 500 Hz: not an answer, and no tone on the line
@@ -234,6 +238,48 @@ TEST_F(Incoming, WithoutARequestTheCallerIsPutThroughAfterTheWait) {
   EXPECT_TRUE(happened(EventKind::call_cleared));
 }
 
+// Each round waits its own few ms, drawn from the line's seed: the same seed gives the same
+// delays; a delay given (spread 0) is the delay of every round.
+TEST(RoundDelay, VariesAroundFortyMillisecondsByTheSeedUnlessPinned) {
+  auto delays = [](std::uint64_t seed, pc::Ticks spread) {
+    pc::Machine m;
+    Line line(m, 1, seed);
+    IncomingCall call;
+    call.send_delay_spread = spread;
+    line.place_call(call);
+    m.run_until(seconds(0.3));
+    m.com(1).write(kMcr, mcr_value::kSeize);
+    std::vector<pc::Ticks> out;
+    for (int i = 0; i < 8; ++i) {
+      m.run_until(m.now() + seconds(0.2));
+      // A request burst, as ZIB sends it while it holds the line.
+      pc::Ticks t = m.now();
+      m.com(1).write(kMcr, mcr_value::kToneHigh);
+      for (int k = 1; k <= 84; ++k) {
+        m.run_until(t + pc::pit_clocks(1193) * k);
+        m.com(1).write(kMcr, k % 2 ? mcr_value::kHeld : mcr_value::kToneHigh);
+      }
+      m.com(1).write(kMcr, mcr_value::kListen);
+      m.run_until(m.now() + seconds(0.1));
+      pc::Ticks heard = 0, first = 0;
+      for (const Event& e : line.timeline()) {
+        if (e.kind == EventKind::request_heard) heard = e.time;
+        if (e.kind == EventKind::symbol_sent && e.time > heard && first <= heard) first = e.time;
+      }
+      out.push_back(first - heard);
+    }
+    return out;
+  };
+  std::vector<pc::Ticks> a = delays(5, milliseconds(3));
+  EXPECT_EQ(delays(5, milliseconds(3)), a);
+  for (pc::Ticks d : a) {
+    EXPECT_GE(d, milliseconds(37));
+    EXPECT_LE(d, milliseconds(43));
+  }
+  EXPECT_GT(*std::max_element(a.begin(), a.end()) - *std::min_element(a.begin(), a.end()), milliseconds(1));
+  EXPECT_EQ(delays(5, 0), std::vector<pc::Ticks>(8, milliseconds(40)));
+}
+
 TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
   std::set<char> checked;
   // Two calls whose frames hold all twelve symbols between them: C13456789 and C8065430D2.
@@ -243,6 +289,7 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
     call.category = category;
     call.start = StartMode::at_answer;
     call.frames_per_request = 1;
+    call.send_delay_spread = 0;  // the symbols at known times
     ASSERT_TRUE(line.place_call(call));
     at(m.now() + seconds(0.2));
     mcr(mcr_value::kListen);  // listening: RTS on

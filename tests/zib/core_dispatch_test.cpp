@@ -2,7 +2,9 @@
 // routines they start replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/bios.h"
@@ -28,6 +30,8 @@ struct Recorder {
   static inline pc::Machine* machine = nullptr;
   static inline std::vector<Call> calls;
   static inline bool dial_ends = false;
+  // What a task does while it runs, with interrupts enabled (ticks nest inside it).
+  static inline std::function<void()> record_body, window_body;
 
   static void note(const char* name) {
     calls.push_back({name, machine->now(), machine->cpu.interrupts_enabled(), machine->pic.isr()});
@@ -36,9 +40,15 @@ struct Recorder {
     note("dial");
     if (dial_ends) s.dial_state = 0;
   }
-  static void record_call(pc::Cpu&, ResidentState&) { note("record"); }
+  static void record_call(pc::Cpu&, ResidentState&) {
+    note("record");
+    if (auto body = std::exchange(record_body, nullptr)) body();
+    note("record end");
+  }
   static void run_window(pc::Cpu&, ResidentState& s) {
     note("window");
+    if (auto body = std::exchange(window_body, nullptr)) body();
+    note("window end");
     s.window_state = 0;
   }
   static void hold_tick(pc::Cpu&, ResidentState&) { note("hold"); }
@@ -52,6 +62,7 @@ class Dispatch : public ::testing::Test {
     Recorder::machine = &m;
     Recorder::calls.clear();
     Recorder::dial_ends = false;
+    Recorder::record_body = Recorder::window_body = nullptr;
     s.indos_ptr = kInDos;
     auto& cpu = m.cpu;
     auto& st = s;
@@ -86,7 +97,8 @@ TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
   Recorder::dial_ends = true;  // the dial ends in this tick's step: the hold step runs in it
   run_past_tick(1);
 
-  EXPECT_EQ(routines(), (std::vector<std::string>{"dial", "record", "window", "hold"}));
+  EXPECT_EQ(routines(),
+            (std::vector<std::string>{"dial", "record", "record end", "window", "window end", "hold"}));
   const auto& c = Recorder::calls;
   // The dial step runs as the interrupt came in; each deferred task after its early EOI with
   // interrupts enabled; the rest of the tick with interrupts disabled again.
@@ -94,8 +106,9 @@ TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
   EXPECT_EQ(c[0].in_service, 0x01);
   EXPECT_TRUE(c[1].interrupts);
   EXPECT_EQ(c[1].in_service, 0x00);
-  EXPECT_TRUE(c[2].interrupts);
-  EXPECT_FALSE(c[3].interrupts);
+  EXPECT_TRUE(c[3].interrupts);
+  EXPECT_FALSE(c[5].interrupts);
+  EXPECT_EQ(m.pic.peek(0x20), m.pic.irr()) << "the in-service read leaves the IRR selected";
   EXPECT_EQ(s.number_pending, 0);
   EXPECT_EQ(s.window_state, 0);
   EXPECT_EQ(s.ring_gap_ticks, 89);
@@ -136,7 +149,7 @@ TEST_F(Dispatch, RequestWaitsForTheFirstTickWithDosFree) {
   EXPECT_EQ(s.number_pending, 1);
   set_indos(0);
   run_past_tick(5);
-  ASSERT_EQ(routines(), std::vector<std::string>{"record"});
+  ASSERT_EQ(routines(), (std::vector<std::string>{"record", "record end"}));
   EXPECT_GE(Recorder::calls[0].at, pc::timer_ticks(4));
   EXPECT_LT(Recorder::calls[0].at, pc::timer_ticks(5));
 }
@@ -152,11 +165,72 @@ TEST_F(Dispatch, IdleCallTakesUpARequestWhileDosIsBusy) {
     m.cpu.interrupt(0x28, r);
   });
   run_past_tick(4);
-  EXPECT_EQ(routines(), (std::vector<std::string>{"record", "window"}));
+  EXPECT_EQ(routines(), (std::vector<std::string>{"record", "record end", "window", "window end"}));
   EXPECT_GE(Recorder::calls[0].at, idle_at);
-  EXPECT_LT(Recorder::calls[1].at, pc::timer_ticks(3));
+  EXPECT_LT(Recorder::calls[2].at, pc::timer_ticks(3));
   EXPECT_EQ(s.number_pending, 0);
   EXPECT_EQ(s.window_state, 0);
+}
+
+// Ticks nest inside a running task. Neither task starts inside the call-record task; the call-record
+// task starts under the open window, as a call that comes while the user reads the window is logged.
+TEST_F(Dispatch, OneTaskAtATime) {
+  struct Case {
+    const char* name;
+    bool outer_is_window;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // The window opens in the same tick right after the task; the number waits for the next.
+      {"inside the call record",
+       false,
+       {"record", "record end", "window", "window end", "record", "record end"}},
+      {"inside the window", true, {"window", "record", "record end", "window end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder::calls.clear();
+    auto during = [&] {
+      // Both requests come while the task runs; three ticks pass inside it.
+      s.number_pending = 1;
+      s.window_state = c.outer_is_window ? 2 : 1;
+      for (int i = 0; i < 3; ++i) m.cpu.halt();
+    };
+    (c.outer_is_window ? Recorder::window_body : Recorder::record_body) = during;
+    (c.outer_is_window ? s.window_state : s.number_pending) = 1;
+    pc::Ticks t = m.now();
+    m.run_until(t + pc::timer_ticks(8));
+    EXPECT_EQ(routines(), c.expected);
+    EXPECT_EQ(s.record_task_running, 0);
+    EXPECT_EQ(s.number_pending, 0);
+    EXPECT_EQ(s.window_state, 0);
+  }
+}
+
+// A tick that comes inside another hardware interrupt still in service (the keyboard's, whose
+// handler enabled interrupts) starts nothing: the window would wait for keys that IRQ 1 in service
+// holds back. The first tick after that handler's end-of-interrupt starts both.
+TEST_F(Dispatch, TasksWaitWhileAnotherInterruptIsInService) {
+  pc::Ticks eoi_at = 0;
+  m.cpu.set_vector(0x09, m.cpu.define_code({0x2000, 0x0200}, [&](pc::Registers&) {
+    m.cpu.sti();
+    for (int i = 0; i < 3; ++i) m.cpu.halt();
+    m.cpu.cli();
+    eoi_at = m.now();
+    m.cpu.out(0x20, 0x20);
+  }));
+  s.number_pending = 1;
+  s.window_state = 1;
+  m.scheduler.at(pc::timer_ticks(1) / 2, [&] { m.pic.pulse(1); });
+  m.start([&] {
+    m.cpu.sti();
+    while (true) m.cpu.halt();
+  });
+  run_past_tick(6);
+  ASSERT_EQ(routines(), (std::vector<std::string>{"record", "record end", "window", "window end"}));
+  EXPECT_GT(eoi_at, pc::timer_ticks(3));
+  EXPECT_GT(Recorder::calls[0].at, eoi_at);
+  EXPECT_LT(Recorder::calls[0].at, eoi_at + pc::timer_ticks(1));
 }
 
 TEST_F(Dispatch, MultiplexCallsReachThePreviousHandlerUnchanged) {

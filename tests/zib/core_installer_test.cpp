@@ -307,8 +307,7 @@ TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {
     std::string digits = "2334567";
     for (std::size_t i = 0; i < number.size(); ++i)
       number[i] = static_cast<std::uint8_t>(i < digits.size() ? digits[i] : ' ');
-    // As the line event handler leaves a received number: in number_buffer and queued.
-    std::copy(number.begin(), number.end(), z.state().number_buffer().begin());
+    // As the line event handler leaves a received number: queued.
     push_number(z.state(), number);
     // Buffered console input: DOS waits for a key with InDOS set and raises INT 28h meanwhile.
     z.m.memory.write8(0x3000, 0x0100, 10);

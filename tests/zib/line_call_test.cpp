@@ -127,5 +127,55 @@ TEST(IncomingCall, SeizedByAutolift) {
   EXPECT_EQ(pc.state().line_hold_ticks, 1200);
 }
 
+// A caller who hangs up early in a call, seized by Autolift or answered at the handset: whatever
+// that leaves behind, the next call, clean and a while later, is logged with its number.
+TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
+  struct Mode {
+    const char* name;
+    std::uint8_t option_flags;
+    phone::StartMode start;
+  };
+  const Mode modes[] = {{"Autolift, start at the answer", 0x0B, phone::StartMode::at_answer},
+                        {"Autolift, start on request", 0x0B, phone::StartMode::on_request},
+                        {"handset, start at the answer", 0x03, phone::StartMode::at_answer},
+                        {"handset, start on request", 0x03, phone::StartMode::on_request}};
+  for (const Mode& mode : modes) {
+    for (double hang_up : {0.2, 0.5, 0.6, 0.7, 0.8, 1.0, 1.3, 1.6, 2.0}) {
+      SCOPED_TRACE(std::string(mode.name) + ", hung up " + std::to_string(hang_up) + " s after the seizure");
+      Installed pc(mode.option_flags);
+      phone::IncomingCall first;
+      first.number = "1112223";
+      first.start = mode.start;
+      ASSERT_TRUE(pc.line->place_call(first));
+      // Autolift seizes at the 23rd ring event, the handset is lifted a little later.
+      pc::Ticks seized = pc::seconds(1) + pc::milliseconds(500);
+      if (mode.option_flags == 0x03) {
+        pc.m->run_until(pc::seconds(1.8));
+        pc.line->lift_handset();
+        seized = pc::seconds(1.8);
+      }
+      pc.m->run_until(seized + pc::seconds(hang_up));
+      pc.line->hang_up_caller();
+      pc.m->run_until(pc::seconds(5));
+      // The set beside ZIB is lifted and replaced: the hold lets go.
+      if (!pc.line->handset_off_hook()) pc.line->lift_handset();
+      pc.m->run_until(pc::seconds(6));
+      pc.line->replace_handset();
+      pc.m->run_until(pc::seconds(20));
+      ASSERT_EQ(pc.state().line_held, 0);
+
+      phone::IncomingCall next = call_from_2334567();
+      next.number = "7654381";
+      ASSERT_TRUE(pc.line->place_call(next));
+      pc.m->run_until(pc::seconds(21.8));
+      pc.line->lift_handset();
+      pc.m->run_until(pc::seconds(26));
+      auto logged = pc.logged();
+      ASSERT_EQ(logged.size(), 2u);
+      EXPECT_EQ(logged[1], "7654381");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zib::line

@@ -50,7 +50,7 @@ TEST_F(Ringing, DcdHighAtThe20thSeizesAtOnceWithoutTheCountdown) {
   EXPECT_EQ(b.tap.count(test_support::mcr_value::kSeize), 0u) << "the set has looped the line already";
   // Silent line: the reception fails and the failure text is what the call record gets.
   EXPECT_EQ(b.st.number_pending, 1);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "Unknown ");
+  EXPECT_EQ(number_text(b.st.received_number), "Unknown ");
   std::array<std::uint8_t, 50> queued{};
   ASSERT_TRUE(core::pop_number(b.st, queued));
   EXPECT_EQ(number_text(queued), "Unknown ");
@@ -149,7 +149,7 @@ TEST_F(Ringing, SteadyToneNoLongerHangsTheMachine) {
   b.dcd_at(t, true);
   b.m.run_until(pc::seconds(5));
   EXPECT_EQ(b.st.number_pending, 1);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "Unknown ");
+  EXPECT_EQ(number_text(b.st.received_number), "Unknown ");
   EXPECT_EQ(b.frames_begun, 160u);
   // 5 s is 91 ticks; the reception held off about 30 of them, of which one waited and was served.
   EXPECT_GT(b.m.bios.tick_count(), 55u);
@@ -162,7 +162,7 @@ TEST_F(Ringing, ASecondCallWhileTheFirstIsPendingIsKept) {
   b.dcd_at(t, true);  // answered at the set; the hold lets go after 10 ticks
   b.m.run_until(t + pc::seconds(1.5));
   ASSERT_EQ(b.st.line_held, 0);
-  EXPECT_EQ(number_text(b.st.number_buffer()), "2334567 ");
+  EXPECT_EQ(number_text(b.st.received_number), "2334567 ");
   // Hung up; the next call is seized by Autolift (countdown 4) before anything took the first.
   b.dcd_at(b.m.now() + pc::milliseconds(1), false);
   b.feed_frames("");

@@ -12,8 +12,7 @@ namespace {
 using testing::LineBench;
 
 std::string number_of(core::ResidentState& st) {
-  auto nb = st.number_buffer();
-  return std::string(nb.begin(), nb.end());
+  return std::string(st.received_number.begin(), st.received_number.end());
 }
 
 std::string padded(const std::string& s) {
@@ -50,7 +49,7 @@ TEST_P(NumberReceiver, WorkedExample) {
     EXPECT_EQ(std::string(b.st.symbol_buffer.begin(), b.st.symbol_buffer.begin() + stored.size()), stored);
     EXPECT_EQ(number_of(b.st), padded(r.number));
   } else {
-    EXPECT_EQ(number_of(b.st), std::string(50, '\0')) << "a failure leaves number_buffer alone";
+    EXPECT_EQ(number_of(b.st), std::string(50, '\0')) << "a failure leaves the result alone";
   }
 }
 
@@ -72,7 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1",
                   "17654D32C", "2334567", 117, 1},
         // 8 attempt starts at frame counts 0, 17, 42 ... 167; 7 of them read 17 frames.
-        Reception{"Silence", "", "", "", 119, 6}),
+        Reception{"Silence", "", "", "", 119, 6},
+        // The frame check: the first digit's frames never confirmed (the 2 read as 2, 7, 2), the
+        // first completing C holds seven characters after the earlier C; it would give 3345671.
+        // The next round completes.
+        Reception{"LostDigitWaitsForTheNextRound",
+                  "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2 7 2 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1",
+                  "C17654D3C17654D32C", "2334567", 76, 0},
+        // A spurious 8 confirmed inside the 5: nine characters, which would give 2334585. The next
+        // round fills the buffer; the attempt after it completes on the round after that.
+        Reception{"ExtraSymbolWaitsForALaterRound",
+                  "C*4 1*4 7*4 6*4 5 5 8 8 5 5 4*4 D*4 3*4 2*4 C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 "
+                  "C*4 1*4 7*4 6*4 5*4 4*4 D*4 3*4 2*4 C*4 1",
+                  "C17654D32C", "2334567", 115, 1},
+        // The last attempt starts at frame count 117 with a burst; the completing C's run begins
+        // at 158 and goes on past the limit of 160: it ends normally and the number counts.
+        Reception{"CompletingRunAcrossTheLimit", "?*89 C*3 1*3 7*3 6*3 5*3 4*3 D*3 3*3 2*3 C*8 1",
+                  "?C17654D32C", "2334567", 125, 5}),
     [](const ::testing::TestParamInfo<Reception>& i) { return std::string(i.param.name); });
 
 // A steady pair is one endless run: it ends at the frame limit instead of holding the machine with

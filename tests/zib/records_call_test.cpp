@@ -3,6 +3,8 @@
 
 #include "support/records_fixture.h"
 #include "zib/core/dispatch.h"
+#include "zib/core/send_eoi.h"
+#include "zib/line/number_receiver.h"
 #include "zib/records/call_recorder.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
@@ -138,6 +140,67 @@ TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
   auto e = entries(pc.get("zib.log"));
   ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[3].substr(28), kLongName.substr(0, 40));
+}
+
+// The task as the tick starts it, counted: how many ran at once at most.
+struct TaskCount {
+  static inline int running = 0, most = 0;
+  static void record_call(pc::Cpu& cpu, core::ResidentState& st) {
+    most = std::max(most, ++running);
+    records::record_call(cpu, st);
+    --running;
+  }
+  static void none(pc::Cpu&, core::ResidentState&) {}
+};
+constexpr core::TickRoutines kCounted{TaskCount::none, TaskCount::record_call, TaskCount::none,
+                                      TaskCount::none};
+
+// A second call is received while the task of the first runs, its lookup in a long book taking
+// several ticks; ticks keep coming. The reception must not land in number_buffer, which holds the
+// window's parked work_buffer then, and no tick may start a second task inside the first: the
+// running task takes the second number itself.
+TEST(RecordCall, ACallReceivedWhileTheTaskRunsIsLoggedAfterTheFirst) {
+  RecordsPc pc;
+  std::vector<testing::Rec> recs(400, {"5550000", "Somebody Else"});
+  recs.push_back({"1234567", std::string(kLongName)});
+  pc.put("notebook.dbf", testing::make_book(recs));
+  const std::string parked = "Text the user is editing in the window, 50 chars!";
+  bool received_during_task = false;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    // The task's time goes by inside its DOS calls, so every nested tick would find InDOS set; an
+    // InDOS flag that stays clear stands for the ticks that come between two of the calls.
+    st.indos_ptr = {0x0050, 0x00F0};
+    st.settings.option_flags &= static_cast<std::uint8_t>(~core::option::kShowWindow);
+    st.window_state = 2;  // open, a field being edited
+    std::copy(parked.begin(), parked.end(), st.work_buffer().begin());
+    st.prev_timer = cpu.vector(0x08);
+    cpu.set_vector(0x08, cpu.define_code({0x2000, 0x0100}, [&cpu, &st](pc::Registers& r) {
+      core::timer_hook(cpu, st, r, kCounted);
+    }));
+    // The serial line's interrupt, ending as the line event handler ends a reception.
+    cpu.set_vector(0x0C, cpu.define_code({0x2000, 0x0200}, [&](pc::Registers&) {
+      received_during_task = TaskCount::running == 1;
+      const std::string stored = "C17654D32C";
+      line::decode_number(st, std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()));
+      core::push_number(st, st.received_number);
+      core::send_eoi(cpu);
+    }));
+    pc.machine().pic.write(0x21, 0x00);
+    RecordsPc::receive(st, "1234567");
+    // The first call's task starts at the next tick; the second call comes a tick later.
+    pc.machine().scheduler.at(pc::timer_ticks(2), [&] { pc.machine().pic.pulse(4); });
+    cpu.sti();
+    for (int i = 0; i < 40 && pc.get("zib.log").size() < 2 * 68u; ++i) cpu.halt();
+    cpu.cli();
+  });
+  EXPECT_TRUE(received_during_task);
+  EXPECT_EQ(TaskCount::most, 1);
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].substr(20, 7), "1234567");
+  EXPECT_EQ(e[0].substr(28), kLongName.substr(0, 40));
+  EXPECT_EQ(e[1].substr(20, 8), "2334567 ");
+  EXPECT_EQ(testing::text(pc.state().work_buffer().first(parked.size())), parked);
 }
 
 // Runs ticks, each giving the dispatch its chance to start the task, until the kept entries are

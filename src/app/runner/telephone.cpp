@@ -29,7 +29,11 @@ constexpr Option<IncomingCall> kCallOptions[] = {
     {"frames",
      [](IncomingCall& c, Value v, Context) { c.frames_per_request = static_cast<int>(parse_number(v)); }},
     {"wait", [](IncomingCall& c, Value v, Context) { c.request_wait = parse_time(v); }},
-    {"delay", [](IncomingCall& c, Value v, Context) { c.send_delay = parse_time(v); }},
+    {"delay",
+     [](IncomingCall& c, Value v, Context) {
+       c.send_delay = parse_time(v);
+       c.send_delay_spread = 0;  // a delay given is the delay of every round
+     }},
     {"level", [](IncomingCall& c, Value v, Context) { c.level_dbm0 = parse_signed(v); }},
     {"snr", [](IncomingCall& c, Value v, Context) { c.snr_db = parse_signed(v); }},
     {"error", [](IncomingCall& c, Value v, Context) { c.frequency_error = parse_signed(v) / 100; }},
@@ -50,6 +54,7 @@ void call(Scenario& r, const Step& s) {
     c.start = phone::StartMode::at_answer;
     c.frames_per_request = 0;
     c.send_delay = 0;
+    c.send_delay_spread = 0;
     c.request_wait = 0;
     c.voice = r.recording(s.words[2]);
     options_from = 3;
@@ -57,11 +62,14 @@ void call(Scenario& r, const Step& s) {
     c.number = s.words[1];
   }
   read_options(s, options_from, options_from == 3 ? "call audio FILE" : "call NUMBER", kCallOptions, c, r);
+  bool placed = false;
   try {
-    r.line().place_call(c);
+    placed = r.line().place_call(c);
   } catch (const std::invalid_argument& e) {
     throw ScriptError{e.what()};
   }
+  // A call that never rang fails the run like an expectation: the script meant it to ring.
+  r.check(s, placed, "call " + c.number, "the line free to ring", "the line busy: call refused");
 }
 
 void handset(Scenario& r, const Step& s) {

@@ -95,6 +95,8 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
           return {command(Kind::kNextDialOutcome)};
         case 'p':
           return {command(Kind::kScreenPicture)};
+        case 'm':
+          return {command(Kind::kToggleModemLines)};
         case 'q':
           return {command(Kind::kQuit)};
         case 'k':
@@ -142,7 +144,7 @@ std::string PanelInput::prompt_row() const {
     case Mode::kKeys:
       return fit(" Ctrl+] then: C call in  L handset  H caller hangs up  D dial result  Q quit");
     case Mode::kPrefix:
-      return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic Q quit");
+      return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic M MCR Q quit");
     case Mode::kNumber:
       return fit(" Incoming call from: " + number_ + "_   (up to 7 digits, Enter, Esc cancels)");
     case Mode::kCategory:
@@ -151,44 +153,62 @@ std::string PanelInput::prompt_row() const {
   return fit("");
 }
 
-std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input) {
-  std::string state;
+std::string line_words(const LineView& line) {
+  std::string words;
   switch (line.state) {
     case LineState::kIdle:
-      state = "idle";
+      words = "idle";
       break;
     case LineState::kRinging:
-      state = "RINGING, " + std::to_string(line.rings) + (line.rings == 1 ? " ring" : " rings");
+      words = "ringing " + std::to_string(line.rings);
       break;
-    case LineState::kLooped:
-      state = "looped";
+    case LineState::kHandset:
+      words = "your handset is off the hook";
       break;
-    case LineState::kHeld:
-      state = "held";
+    case LineState::kHeldByZib:
+      words = "ZIB holds the line";
       break;
     case LineState::kDialling:
-      state = "dialling, " + std::to_string(line.dialled.size()) + " digits counted" +
-              (line.dialled.empty() ? "" : ": " + line.dialled);
+      words = "dialling " + line.dialled + "... (" + std::to_string(line.dialled.size()) +
+              (line.dialled.size() == 1 ? " digit" : " digits") + " counted)";
       break;
   }
-  if (!line.detail.empty()) state += ", " + line.detail;
-  if (!line.caller.empty() && line.state != LineState::kIdle) state += ", caller " + line.caller;
+  if (!line.detail.empty()) words += ", " + line.detail;
+  if (!line.caller.empty() && line.state != LineState::kIdle) words += ", caller " + line.caller;
+  return words;
+}
+
+std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input) {
+  // Fixed columns, so nothing moves when the speaker starts or the handset is lifted: the speaker
+  // at the end of the first row, the handset at the start of the second.
+  constexpr std::size_t kSpeakerColumn = 63, kHandsetWidth = 19;
   std::string speaker = "off";
   if (line.speaker_on) {
     char b[32];
     std::snprintf(b, sizeof b, "%.0f Hz", line.speaker_hz);
     speaker = b;
   }
-  const std::string row0 = left_right(
-      " Line: " + state, "Handset: " + std::string(line.handset_off_hook ? "OFF HOOK" : "on hook") +
-                             "  Speaker: " + speaker + " ");
+  std::string row0 = " Line: " + line_words(line);
+  if (row0.size() > kSpeakerColumn - 1) row0.resize(kSpeakerColumn - 1);
+  row0.resize(kSpeakerColumn, ' ');
+  row0 += "Speaker: " + speaker;
 
-  const std::string row1 = left_right(
-      " COM" + std::to_string(line.port) + "  MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) +
-          "  MSR " + hex2(line.msr) + " " + bit_names(line.msr, kMsrBits),
-      "Dialled numbers: " + std::string(outcome_name(line.dial_outcome)) + " ");
-  const bool notice = !line.notice.empty() && input.mode() == PanelInput::Mode::kKeys;
-  return {row0, row1, notice ? fit(" " + line.notice) : input.prompt_row()};
+  std::string row1 = " Handset: " + std::string(line.handset_off_hook ? "off hook" : "on hook");
+  row1.resize(kHandsetWidth, ' ');
+  row1 += "COM" + std::to_string(line.port) + ": ";
+  if (line.modem_lines) {
+    row1 += "MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) + "  MSR " + hex2(line.msr) + " " +
+            bit_names(line.msr, kMsrBits);
+  } else {
+    row1 = left_right(row1 + (line.zib_installed ? "ZIB installed" : "ZIB not installed"),
+                      "Dial result: " + std::string(outcome_name(line.dial_outcome)) + " ");
+  }
+  // A passing notice, else how to install ZIB where it is missing, else the panel's keys.
+  std::string notice = line.notice;
+  if (notice.empty() && !line.zib_installed)
+    notice = "ZIB is not installed on this PC: type ZIB " + std::to_string(line.port) + " at the DOS prompt.";
+  const bool show_notice = !notice.empty() && input.mode() == PanelInput::Mode::kKeys;
+  return {fit(row0), fit(row1), show_notice ? fit(" " + notice) : input.prompt_row()};
 }
 
 std::string render_panel(const std::vector<std::string>* previous, const std::vector<std::string>& rows,

@@ -16,7 +16,9 @@
 
 namespace zib::app {
 
-enum class LineState { kIdle, kRinging, kLooped, kHeld, kDialling };
+// Who has the line: nobody, the exchange ringing it, the telephone set's handset, ZIB through the
+// adapter (holding a call, or seizing the line to dial), or a dial in progress.
+enum class LineState { kIdle, kRinging, kHandset, kHeldByZib, kDialling };
 
 // What the exchange does with a number dialled on the line.
 enum class DialOutcome { kAnswer, kBusy, kNoAnswer };
@@ -28,6 +30,8 @@ struct LineView {
   std::string caller;   // the incoming caller's number, while a call is on
   std::string dialled;  // digits the exchange has counted on this dial
   bool handset_off_hook = false;
+  bool zib_installed = true;  // a handler of ZIB's is on the port's interrupt
+  bool modem_lines = false;   // the row of MCR and MSR bits in place of the words
   int port = 1;
   std::uint8_t mcr = 0, msr = 0;
   bool speaker_on = false;
@@ -43,7 +47,8 @@ struct PanelCommand {
     kToggleHandset,  // lift or replace the telephone set's handset
     kCallerHangUp,   // the caller gives up or hangs up
     kNextDialOutcome,
-    kScreenPicture,  // the PC's screen as a PNG file
+    kScreenPicture,     // the PC's screen as a PNG file
+    kToggleModemLines,  // the port's MCR and MSR bits on the panel, or not
     kQuit,
   };
   Kind kind = Kind::kKey;
@@ -74,7 +79,10 @@ class PanelInput {
 
 inline constexpr int kPanelRows = 3;
 
-// The panel's rows, each exactly 80 characters.
+// The words for the line's state, as the panel's first row shows them.
+std::string line_words(const LineView& line);
+
+// The panel's rows, each exactly 80 characters, the fields of the first row at fixed columns.
 std::vector<std::string> panel_rows(const LineView& line, const PanelInput& input);
 
 // The bytes that draw the panel rows that changed, starting at terminal row `first_row` (0-based).

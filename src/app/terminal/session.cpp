@@ -65,6 +65,7 @@ Session::Session(const Options& options, Tty& tty)
   machine_ = &pc_->machine();
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
+  vector_at_boot_ = machine_->cpu.vector(pc::Machine::uart_vector(options.port));
   apply_dial_outcome();
   if (!options.quiet) {
     sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
@@ -137,6 +138,9 @@ void Session::act(const PanelCommand& c) {
       break;
     case PanelCommand::Kind::kCallerHangUp:
       line_->hang_up_caller();
+      break;
+    case PanelCommand::Kind::kToggleModemLines:
+      modem_lines_ = !modem_lines_;
       break;
     case PanelCommand::Kind::kScreenPicture:
       try {
@@ -216,9 +220,17 @@ LineView Session::line_view() {
   using State = phone::Exchange::State;
   LineView v;
   const State ex = line_->exchange().state();
+  v.handset_off_hook = line_->handset_off_hook();
+  // Whoever loops the line has it: the handset first, as a person lifting it takes the call; ZIB
+  // loops it with DTR (holding, dialling) or RTS (its request and alert bursts) alike, so a hold
+  // reads the same all through its bursts.
+  const bool zib_loops = line_->adapter().dtr() || line_->adapter().rts();
+  const LineState looped_by = v.handset_off_hook ? LineState::kHandset
+                              : zib_loops        ? LineState::kHeldByZib
+                                                 : LineState::kIdle;
   switch (ex) {
     case State::idle:
-      v.state = line_->looped() ? LineState::kLooped : LineState::kIdle;
+      v.state = looped_by;
       break;
     case State::ringing: {
       v.state = LineState::kRinging;
@@ -241,36 +253,31 @@ LineView Session::line_view() {
     case State::progress:
     case State::outgoing:
     case State::cleared:
-      // DTR alone holds the line through the adapter's coil; RTS or the handset loop it.
-      v.state = line_->adapter().dtr() && !line_->adapter().rts() && !line_->handset_off_hook()
-                    ? LineState::kHeld
-                    : LineState::kLooped;
+      v.state = looped_by;
       break;
   }
   switch (ex) {
-    case State::incoming:
-      v.detail = "answered";
-      break;
     case State::progress:
-      v.detail = "number dialled: " + line_->last_dialled() + ", " +
+      v.detail = "number " + line_->last_dialled() + " dialled, " +
                  progress_name(line_->exchange().progress_outcome());
       break;
     case State::outgoing:
-      v.detail = "called party answered";
+      v.detail = "number " + line_->last_dialled() + " answered";
       break;
     case State::cleared:
-      v.detail = "other side hung up";
+      v.detail = "the other side hung up";
       break;
     default:
       break;
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
-  v.handset_off_hook = line_->handset_off_hook();
   v.notice = notice_;
   if (v.notice.empty() && machine_->foreground_done()) {
     v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
   }
   v.port = options_.port;
+  v.zib_installed = machine_->cpu.vector(pc::Machine::uart_vector(options_.port)) != vector_at_boot_;
+  v.modem_lines = modem_lines_;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
   v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));

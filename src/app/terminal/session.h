@@ -59,6 +59,8 @@ class Session {
   std::string caller_;  // the number of the call placed last
   std::string notice_;
   bool quit_ = false;
+  bool modem_lines_ = false;   // the panel shows the port's MCR and MSR bits
+  pc::FarPtr vector_at_boot_;  // the port's interrupt vector before anything hooked it
 
   pc::Ticks next_code_at_ = 0;  // keyboard codes go out one kStrokeSpacing apart from here
 

@@ -79,6 +79,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 0;  // no number of the exchange's own: the recording is the caller's side
   call.send_delay = 0;
+  call.send_delay_spread = 0;
   call.request_wait = 0;
   call.voice = std::move(recording);
   pc.line().place_call(call);

@@ -15,6 +15,12 @@ bool dos_busy(pc::Cpu& cpu, const ResidentState& s) {
   return cpu.memory().read8(s.indos_ptr.segment, s.indos_ptr.offset) != 0;
 }
 
+// One task at a time: see dispatch.h.
+bool task_may_start(pc::Cpu& cpu, const ResidentState& s, std::uint8_t own_irqs) {
+  if (s.record_task_running != 0) return false;
+  return (pic_in_service(cpu) & ~own_irqs) == 0;
+}
+
 // The flags as the hook found them: a deferred task leaves interrupts enabled, and the rest of the
 // hook runs as it would have without the task.
 void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
@@ -25,16 +31,27 @@ void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
 }
 }  // namespace
 
-void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
-  if (s.number_pending == 0) return;
+std::uint8_t pic_in_service(pc::Cpu& cpu) {
+  cpu.out(kPicCommandPort, kReadIsr);
+  std::uint8_t isr = cpu.in(kPicCommandPort);
+  cpu.out(kPicCommandPort, kReadIrr);
+  return isr;
+}
+
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
+  if (s.number_pending == 0 || !task_may_start(cpu, s, own_irqs)) return;
   s.number_pending = 0;
+  s.record_task_running = 1;
   send_eoi(cpu);
   cpu.sti();
   run.record_call(cpu, s);
+  // A number queued after the task's last look at the queue raised number_pending again: a later
+  // tick or idle call takes it.
+  s.record_task_running = 0;
 }
 
-void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run) {
-  if (s.window_state != 1) return;
+void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
+  if (s.window_state != 1 || !task_may_start(cpu, s, own_irqs)) return;
   s.window_state = 2;
   send_eoi(cpu);
   cpu.sti();
@@ -45,8 +62,8 @@ void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRout
   bool entry_flag = cpu.interrupts_enabled();
   if (s.dial_state != 0) run.dial_step(cpu, s);
   if (!dos_busy(cpu, s)) {
-    run_pending_record(cpu, s, run);
-    open_window(cpu, s, run);
+    run_pending_record(cpu, s, run, kTimerIrq);
+    open_window(cpu, s, run, kTimerIrq);
     // After a task the rest of the tick runs with interrupts disabled again, as every other tick
     // does: the hold step and the ring-gap count are never entered twice at once.
     restore_interrupt_flag(cpu, entry_flag);

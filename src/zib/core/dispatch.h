@@ -11,6 +11,14 @@
 // end inside that interrupt, after an early end-of-interrupt and with interrupts enabled, so ticks,
 // keys and line events go on being served; ticks then nest inside it. What keeps a task from
 // starting twice is the state change made before interrupts are enabled.
+//
+// One task at a time: neither task starts inside a running call-record task, nor inside another
+// hardware interrupt that is still in service (a tick nested in the BIOS keyboard handler, say),
+// which ZIB reads from the 8259's in-service register through OCW3. The tick's own IRQ 0 does not
+// count. A request that cannot start stays raised for a later tick or idle call. The call-record
+// task does start under the open window (a tick nested in the window's key loop records the call
+// while the window stays open); the window cannot open twice, since it is open while
+// window_state is 2.
 #pragma once
 
 #include "pc/cpu.h"
@@ -33,9 +41,15 @@ void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRout
 void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
 void multiplex_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
 
-// The deferred-task checks shared by the timer and idle hooks.
-void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
-void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines);
+// The deferred-task checks shared by the timer and idle hooks. `own_irqs` are the in-service bits
+// of the interrupt the check runs in (IRQ 0 for the tick, none for the idle call).
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines,
+                        std::uint8_t own_irqs = 0);
+void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines,
+                 std::uint8_t own_irqs = 0);
+
+// The 8259's in-service register, read through OCW3; the read register is set back to the IRR.
+std::uint8_t pic_in_service(pc::Cpu& cpu);
 
 // The multitasker announcements watched by multiplex_hook.
 inline constexpr std::uint16_t kMultitaskerBegin = 0xDE02;

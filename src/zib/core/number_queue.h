@@ -1,11 +1,11 @@
 // The queue of received numbers between the serial-line interrupt and the call-record task.
 //
-// The line event handler decodes into `number_buffer` and then pushes a copy here; the call-record
-// task takes the numbers out oldest first. Without it a second call received before the task ran
-// would overwrite the first in `number_buffer`. `number_pending` keeps its role as the request flag
-// of the deferred task: push_number raises it, the tick or idle dispatch clears it before the task
-// starts, and the task then takes every waiting number with pop_number in a loop, so one run
-// empties the queue (a number pushed meanwhile raises the flag again for the next run).
+// The line event handler pushes a copy of the receiver's `received_number` here; the call-record
+// task takes the numbers out oldest first, each into `number_buffer` for its entry. Without it a
+// second call received before the task ran would overwrite the first. `number_pending` keeps its role as the
+// request flag of the deferred task: push_number raises it, the tick or idle dispatch clears it before the
+// task starts, and the task then takes every waiting number with pop_number in a loop, so one run empties the
+// queue (a number pushed meanwhile raises the flag again for the next run).
 //
 // Both routines only move memory, so each is one indivisible step for the interrupt handlers that
 // share the queue: no interrupt can come in the middle of a push or a pop.
@@ -18,7 +18,7 @@
 
 namespace zib::core {
 
-// Appends a received number (the 50 bytes of a `number_buffer`) and raises `number_pending`.
+// Appends a received number (50 bytes: the number, then spaces) and raises `number_pending`.
 // A full queue keeps the numbers already waiting, in order, and refuses the new one: false.
 inline bool push_number(ResidentState& st, std::span<const std::uint8_t, ResidentState::kBufferSize> number) {
   st.number_pending = 1;

@@ -73,7 +73,7 @@ struct ResidentState {
   std::uint8_t autolift_countdown = 4;  // events left before automatic seizure
   std::uint16_t line_hold_ticks = 1200; // ticks left before a held line is released
   std::uint8_t line_held = 0;           // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;      // number_buffer holds a number the call record has not taken
+  std::uint8_t number_pending = 0;      // a received number waits in the queue for the call record
   std::uint8_t window_state = 0;        // 0 closed, 1 requested, 2 open
   std::uint8_t dial_state = 0;          // 0 idle, 1 to 5 dialling
   pc::FarPtr indos_ptr{};               // the DOS InDOS flag
@@ -140,6 +140,10 @@ struct ResidentState {
   std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
   std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
   std::uint8_t number_queue_count = 0;  // numbers waiting
+  // The number receiver's own result: never number_buffer, which holds the window's parked
+  // work_buffer while the call-record task runs, and a reception can finish inside that task.
+  std::array<std::uint8_t, kBufferSize> received_number{};
+  std::uint8_t record_task_running = 0;  // 1 from the start of the call-record task to its end
 
   // --- Window
   std::uint8_t window_by_hotkey = 0;

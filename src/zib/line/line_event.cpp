@@ -23,7 +23,7 @@ void seize_and_receive(pc::Cpu& cpu, core::ResidentState& st) {
   if (st.multitasker_active) critical_region(cpu, kCriticalRegionBegin);
   bool ok = receive_number(cpu, st);
   if (st.multitasker_active) critical_region(cpu, kCriticalRegionEnd);
-  auto number = st.number_buffer();
+  auto number = std::span(st.received_number);
   if (!ok) std::copy(st.failure_text.begin(), st.failure_text.end(), number.begin());
   core::push_number(st, number);
 }

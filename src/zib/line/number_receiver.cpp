@@ -14,10 +14,30 @@ constexpr int kRequestAfterFrames = 10;
 constexpr int kFramesPerRequest = 8;
 constexpr int kStableToGoOn = 6;
 constexpr int kStableToComplete = 24;
+// A symbol of a round lasts 40 ms, four frames; a run eight times as long is a steady tone.
+constexpr int kLongestRun = 32;
+// No reception reads beyond this: the last attempt, begun under the limit, has room for its
+// burst, the exchange's delay and a whole round of two frames (about 80 frames).
+constexpr int kFrameCeiling = kFrameLimit + 80;
+
+// The frame check. The exchange sends every round as "C", the category and the seven digits, so
+// the characters decoded between an earlier "C" and the completing one must be exactly eight: a
+// lost digit leaves seven and slides the category into the number, a spurious symbol leaves
+// nine. Without an earlier "C" in the attempt there is nothing to check against.
+bool frame_is_whole(std::span<const std::uint8_t> stored) {
+  std::size_t last = stored.size() - 1;  // the completing "C"
+  std::size_t start = last;
+  while (start > 0 && stored[start - 1] != 'C') --start;
+  if (start == 0) return true;
+  std::size_t characters = 0;
+  for (std::size_t j = start; j < last; ++j)
+    if (stored[j] != stored[j - 1]) ++characters;  // a repeat is one character; "D" is one
+  return characters == kNumberDigits + 1;
+}
 }  // namespace
 
 void decode_number(core::ResidentState& st, std::span<const std::uint8_t> stored) {
-  auto out = st.number_buffer();
+  auto out = std::span(st.received_number);
   std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(' '));
   std::size_t written = 0;
   std::uint8_t last_output = kNone;
@@ -36,7 +56,8 @@ bool receive_number(pc::Cpu& cpu, core::ResidentState& st) {
   std::uint16_t frame_count = 0;
   char last_symbol = kNone;
   std::uint8_t attempt_budget, unsure_left, stored;
-  std::uint8_t stable_frames;  // below kFrameLimit: every frame it counts is also a run frame
+  std::uint8_t stable_frames;  // below kFrameCeiling: every frame it counts is also a run frame
+  int run_frames;
   char current = kNone;
 
   auto read = [&] {
@@ -57,7 +78,7 @@ attempt:
   }
 
 read_frame:
-  if (!read()) return false;
+  if (frame_count >= kFrameCeiling || !read()) return false;
   ++frame_count;
 
 spend:
@@ -75,9 +96,14 @@ spend:
   goto store;
 
 run:
+  run_frames = 0;
   do {
-    if (frame_count >= kFrameLimit) return false;  // a steady tone, not a number
+    // Past the limit a run ends normally while it could still be a symbol; longer, it is a
+    // steady tone, not a number.
+    if (frame_count >= kFrameCeiling || (frame_count >= kFrameLimit && run_frames >= kLongestRun))
+      return false;
     ++frame_count;
+    ++run_frames;
     ++stable_frames;
     if (!read()) return false;
   } while (current == last_symbol);
@@ -88,8 +114,13 @@ store:
   st.symbol_count = stored;
   if (stored == kSymbolBufferSize) goto attempt;
   if (last_symbol == 'C' && stable_frames >= kStableToComplete) {
-    decode_number(st, std::span<const std::uint8_t>(st.symbol_buffer.data(), stored));
-    return true;
+    std::span<const std::uint8_t> symbols(st.symbol_buffer.data(), stored);
+    // A "C" that fails the frame check does not complete: reception goes on as after a "C"
+    // with too little steady signal, and the next round can complete it.
+    if (frame_is_whole(symbols)) {
+      decode_number(st, symbols);
+      return true;
+    }
   }
   goto spend;
 }

@@ -3,9 +3,10 @@
 //
 // It runs from run_pending_record (timer tick with InDOS clear, or DOS idle), after the end of
 // interrupt and with interrupts enabled, so further ticks and the serial line are served while it
-// works. The received number is brought into the entry by exchanging number_buffer with
-// work_buffer, whose first bytes are entry bytes 20 onward; the second exchange gives work_buffer
-// back to the window exactly as it was.
+// works. It never runs twice at once (core/dispatch.h): a number received meanwhile waits in the
+// queue, and this task takes it before it ends. The received number is brought into the entry by exchanging
+// number_buffer with work_buffer, whose first bytes are entry bytes 20 onward; the second exchange gives
+// work_buffer back to the window exactly as it was.
 //
 // While the window is open the task works on the window's shared handles, and it can run between
 // any two DOS calls of a window operation. It keeps every such operation whole: it puts each
