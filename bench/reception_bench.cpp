@@ -2,7 +2,7 @@
 // side-by-side tables, which depend only on the seed and the counts, then the host CPU each
 // receiver needs per second of audio.
 //
-//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--tables-only | --no-tables]
+//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--goal-calls=N] [--tables-only | --no-tables]
 //                   [benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "reception/linear_receiver.h"
 #include "reception/reception.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
@@ -61,6 +62,12 @@ void BM_SpandspPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_SpandspPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
+void BM_LinearPerAudioSecond(benchmark::State& state) {
+  const std::vector<std::int16_t> pcm = phone::pcm16(one_second().samples);
+  for (auto _ : state) benchmark::DoNotOptimize(reception::linear_receive(pcm));
+}
+BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
+
 // One whole reception on the simulated PC (machine, line and ZIB); host_per_audio_s is the host
 // time per virtual second of it.
 void BM_ZibOnPcReception(benchmark::State& state) {
@@ -95,6 +102,8 @@ int main(int argc, char** argv) {
       plan.calls = std::atoi(v.c_str());
     } else if (take_flag(argv[i], "--noise-seconds", v)) {
       plan.noise_seconds = std::atof(v.c_str());
+    } else if (take_flag(argv[i], "--goal-calls", v)) {
+      plan.goal_calls = std::atoi(v.c_str());
     } else if (std::strcmp(argv[i], "--tables-only") == 0) {
       tables_only = true;
     } else if (std::strcmp(argv[i], "--no-tables") == 0) {
@@ -103,8 +112,9 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  if (plan.calls < 1 || plan.noise_seconds < 5) {
-    std::cerr << "reception_bench: --calls must be at least 1 and --noise-seconds at least 5\n";
+  if (plan.calls < 1 || plan.goal_calls < 1 || plan.noise_seconds < 5) {
+    std::cerr
+        << "reception_bench: --calls and --goal-calls must be at least 1 and --noise-seconds at least 5\n";
     return 2;
   }
   if (tables) reception::print_tables(std::cout, plan);

@@ -66,7 +66,7 @@ TEST(Figures, EditDistanceAndTheCutSymbolsAtTheEnds) {
 TEST(Figures, TheSameSeedPrintsTheSameTables) {
   auto tables = [] {
     std::ostringstream out;
-    print_tables(out, {.seed = 3, .calls = 1, .noise_seconds = 3});
+    print_tables(out, {.seed = 3, .calls = 1, .noise_seconds = 3, .goal_calls = 2});
     return out.str();
   };
   std::string first = tables();
