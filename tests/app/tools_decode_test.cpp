@@ -219,10 +219,13 @@ TEST_F(Decode, RecordingsOfEveryKindGiveZibsNumberAndTheLines) {
 TEST_F(Decode, AFileThatCannotBeReadIsNamedAndTheOthersAreStillDecoded) {
   dir.write("notes.txt", "a shopping list, not a sound\n");
   write_sound(file("call.wav"), caller(3, 20), 8000, 1, kWav16);
-  Decoded d = decode({file("notes.txt"), file("missing.wav"), file("call.wav")});
+  write_sound(file("slow.wav"), std::vector<float>(100, 0.5f), 10, 1, kWav16);
+  Decoded d = decode({file("notes.txt"), file("missing.wav"), file("slow.wav"), file("call.wav")});
   EXPECT_EQ(d.status, 2);
   EXPECT_EQ(d.err, "zib decode: cannot open " + file("notes.txt") + ": format not recognised\n" +
-                       "zib decode: cannot open " + file("missing.wav") + ": no such file or directory\n");
+                       "zib decode: cannot open " + file("missing.wav") + ": no such file or directory\n" +
+                       "zib decode: " + file("slow.wav") +
+                       ": a rate of 10 Hz is too far from the line's 8000 Hz for the converter\n");
   EXPECT_EQ(d.out.rfind(file("call.wav") + "\n  ZIB logged 2334567", 0), 0u) << d.out;
 }
 
