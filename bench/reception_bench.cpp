@@ -2,13 +2,15 @@
 // side-by-side tables, which depend only on the seed and the counts, then the host CPU each
 // receiver needs per second of audio.
 //
-//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--goal-calls=N] [--tables-only | --no-tables]
-//                   [benchmark flags]
+//   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--exchange-calls=N]
+//                   [--memory-calls=N] [--goal-calls=N] [--tables-only | --no-tables] [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,21 +40,30 @@ void BM_ZibDetectorPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_ZibDetectorPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
-// The same without taking the samples: the detector's decisions on frames of bits taken before.
-void BM_ZibDecisionsPerAudioSecond(benchmark::State& state) {
-  const phone::Recording rec = phone::recording(one_second().samples);
-  std::vector<std::array<bool, line::kFrameSamples>> frames(100);
+using FrameBits = std::array<bool, line::kFrameSamples>;
+
+// The one-bit samples of the second's 100 frames, as the detector would take them.
+std::vector<FrameBits> frame_bits(const phone::Recording& rec) {
+  std::vector<FrameBits> frames(100);
   for (int f = 0; f < 100; ++f)
     for (int n = 0; n < line::kFrameSamples; ++n)
       frames[f][n] = rec.at(f * reception::kFramePeriod + (149 + 298 * n) / 1'193'182.0) > 0;
+  return frames;
+}
+
+char decide(core::ResidentState& st, const FrameBits& bits) {
+  line::MfSums sums;
+  for (int n = 0; n < line::kFrameSamples; ++n) sums.add(st.mf_reference_table[n], bits[n]);
+  sums.store(st.mf_accumulators);
+  return line::pick_symbol(st);
+}
+
+// The same without taking the samples: the detector's decisions on frames of bits taken before.
+void BM_ZibDecisionsPerAudioSecond(benchmark::State& state) {
+  const auto frames = frame_bits(phone::recording(one_second().samples));
   core::ResidentState st;
-  for (auto _ : state) {
-    for (const auto& bits : frames) {
-      st.mf_accumulators.fill(0);
-      for (int n = 0; n < line::kFrameSamples; ++n) line::accumulate_sample(st, n, bits[n]);
-      benchmark::DoNotOptimize(line::pick_symbol(st));
-    }
-  }
+  for (auto _ : state)
+    for (const auto& bits : frames) benchmark::DoNotOptimize(decide(st, bits));
 }
 BENCHMARK(BM_ZibDecisionsPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
@@ -67,6 +78,41 @@ void BM_LinearPerAudioSecond(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(reception::linear_receive(pcm));
 }
 BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
+
+// ZIB's detector and spandsp's receiver on the same second of audio, each timed on this thread's
+// CPU clock within one iteration, so that their ratio comes from one run on one machine state:
+// zib_over_spandsp with the samples taken from the recording, decisions_over_spandsp on bits taken
+// before (the detector's own arithmetic).
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+void BM_DetectorBesideSpandsp(benchmark::State& state) {
+  const phone::CallerAudio audio = one_second();
+  const phone::Recording rec = phone::recording(audio.samples);
+  const std::vector<std::int16_t> pcm = phone::pcm16(audio.samples);
+  const auto frames = frame_bits(rec);
+  core::ResidentState st;
+  double zib = 0, decisions = 0, spandsp = 0;
+  for (auto _ : state) {
+    double t0 = thread_cpu_seconds();
+    for (int f = 0; f < 100; ++f)
+      benchmark::DoNotOptimize(reception::detect_frame(rec, f * reception::kFramePeriod));
+    double t1 = thread_cpu_seconds();
+    for (const auto& bits : frames) benchmark::DoNotOptimize(decide(st, bits));
+    double t2 = thread_cpu_seconds();
+    benchmark::DoNotOptimize(reception::spandsp_receive(pcm));
+    double t3 = thread_cpu_seconds();
+    zib += t1 - t0;
+    decisions += t2 - t1;
+    spandsp += t3 - t2;
+  }
+  state.counters["zib_over_spandsp"] = zib / spandsp;
+  state.counters["decisions_over_spandsp"] = decisions / spandsp;
+}
+BENCHMARK(BM_DetectorBesideSpandsp)->Unit(benchmark::kMicrosecond);
 
 // One whole reception on the simulated PC (machine, line and ZIB); host_per_audio_s is the host
 // time per virtual second of it.
@@ -104,6 +150,12 @@ int main(int argc, char** argv) {
       plan.noise_seconds = std::atof(v.c_str());
     } else if (take_flag(argv[i], "--goal-calls", v)) {
       plan.goal_calls = std::atoi(v.c_str());
+    } else if (take_flag(argv[i], "--exchange-calls", v)) {
+      plan.exchange_calls = std::atoi(v.c_str());
+    } else if (take_flag(argv[i], "--memory-calls", v)) {
+      // The memory table's last row; the rows before it are 1 and a tenth of it.
+      int most = std::atoi(v.c_str());
+      plan.memory_calls = {1, std::max(1, most / 10), most};
     } else if (std::strcmp(argv[i], "--tables-only") == 0) {
       tables_only = true;
     } else if (std::strcmp(argv[i], "--no-tables") == 0) {
@@ -112,9 +164,11 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  if (plan.calls < 1 || plan.goal_calls < 1 || plan.noise_seconds < 5) {
+  if (plan.calls < 1 || plan.noise_seconds < 5 || plan.exchange_calls < 1 || plan.memory_calls.back() < 1 ||
+      plan.goal_calls < 1) {
     std::cerr
-        << "reception_bench: --calls and --goal-calls must be at least 1 and --noise-seconds at least 5\n";
+        << "reception_bench: --calls, --exchange-calls, --memory-calls and --goal-calls must be at least 1 "
+           "and --noise-seconds at least 5\n";
     return 2;
   }
   if (tables) reception::print_tables(std::cout, plan);

@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "phone/exchange.h"
 #include "phone/line.h"
+#include "reception/exchange_calls.h"
 #include "reception/linear_receiver.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
@@ -50,9 +51,10 @@ std::string number_frame() {
 
 char detect_frame(const phone::Recording& audio, double start) {
   static thread_local core::ResidentState st;
-  st.mf_accumulators.fill(0);
+  line::MfSums sums;
   for (int n = 0; n < line::kFrameSamples; ++n)
-    line::accumulate_sample(st, n, audio.at(start + kFirstSample + n * kSamplePeriod) > 0);
+    sums.add(st.mf_reference_table[n], audio.at(start + kFirstSample + n * kSamplePeriod) > 0);
+  sums.store(st.mf_accumulators);
   return line::pick_symbol(st);
 }
 
@@ -263,7 +265,7 @@ std::string fixed(double v, int decimals) {
 
 struct RowFigures {
   FrameTally det_exchange, det_bell;
-  int zib_ok = 0;
+  int zib_ok = 0, zib_wrong = 0;
   int linear_ok = 0, linear_wrong = 0;
   double zib_seconds = 0;
   std::size_t sp_bell_errors = 0, sp_bell_tones = 0, sp_exch_errors = 0, sp_exch_tones = 0;
@@ -287,6 +289,7 @@ RowFigures measure(const phone::CallerCase& c, std::uint64_t row_seed, int calls
     f.det_exchange.wrong += d.wrong;
     PcReception r = receive_on_pc(rec, seed, 1, kExchangeSeconds).at(0);
     f.zib_ok += r.ok && r.number == std::string(kNumber) + ' ';
+    f.zib_wrong += r.ok && r.number.find('?') == std::string::npos && r.number != std::string(kNumber) + ' ';
     f.zib_seconds += pc::to_seconds(r.took);
     LinearReading lin = linear_receive(phone::pcm16(ex.samples));
     f.linear_ok += lin.number == std::string(kNumber) && lin.category == kCategory;
@@ -317,19 +320,20 @@ void print_tables(std::ostream& out, const Plan& plan) {
   for (const Group& g : groups()) {
     out << "### " << g.title << "\n\n"
         << "| case | ZIB detector: wrong frames, 40 ms symbols | ZIB detector: wrong frames, 68 ms tones "
-           "| ZIB on the PC: numbers right | ZIB on the PC: mean reception (virtual s) "
+           "| ZIB on the PC: numbers right | ZIB on the PC: wrong number logged "
+           "| ZIB on the PC: mean reception (virtual s) "
            "| spandsp: tone errors, 68 ms tones | spandsp: numbers right, 68 ms tones "
            "| spandsp: tone errors, 40 ms symbols | spandsp: numbers right, 40 ms symbols "
            "| linear: numbers right, 40 ms symbols | linear: wrong numbers |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Row& r : g.rows) {
       RowFigures f = measure(r.c, phone::mix(plan.seed, row_index++), plan.calls);
       out << "| " << r.label << " | " << percent(f.det_exchange.wrong, f.det_exchange.judged) << " | "
           << percent(f.det_bell.wrong, f.det_bell.judged) << " | " << percent(f.zib_ok, plan.calls) << " | "
-          << fixed(f.zib_seconds / plan.calls, 3) << " | " << percent(f.sp_bell_errors, f.sp_bell_tones)
-          << " | " << percent(f.sp_bell_ok, plan.calls) << " | " << percent(f.sp_exch_errors, f.sp_exch_tones)
-          << " | " << percent(f.sp_exch_ok, plan.calls) << " | " << percent(f.linear_ok, plan.calls) << " | "
-          << f.linear_wrong << " |\n";
+          << percent(f.zib_wrong, plan.calls) << " | " << fixed(f.zib_seconds / plan.calls, 3) << " | "
+          << percent(f.sp_bell_errors, f.sp_bell_tones) << " | " << percent(f.sp_bell_ok, plan.calls) << " | "
+          << percent(f.sp_exch_errors, f.sp_exch_tones) << " | " << percent(f.sp_exch_ok, plan.calls) << " | "
+          << percent(f.linear_ok, plan.calls) << " | " << percent(f.linear_wrong, plan.calls) << " |\n";
     }
     out << "\n";
   }
@@ -405,6 +409,39 @@ void print_tables(std::ostream& out, const Plan& plan) {
   out << "### spandsp's generator (bell_mf_tx), clean\n\n"
       << "| sequence | spandsp receives | ZIB detector: wrong frames |\n|---|---|---|\n"
       << "| " << closed << " | " << spandsp_receive(pcm) << " | " << percent(d.wrong, d.judged) << " |\n\n";
+
+  out << "### Clean calls through the exchange, ZIB installed\n\n"
+      << plan.exchange_calls << " calls one after another per line seed, seeds 1 to " << plan.exchange_seeds
+      << "; a wrong number is one whose readable digits are not those sent.\n\n"
+      << "| number | right | with \"?\" | \"Unknown \" | wrong number logged | wrong numbers |\n"
+      << "|---|---|---|---|---|---|\n";
+  for (const char* number : {"2334567", "1234567", "2336789", "2392339", "2222222", "5552227"}) {
+    CallTally all;
+    for (int s = 1; s <= plan.exchange_seeds; ++s) {
+      CallTally t = clean_calls(number, static_cast<std::uint64_t>(s), plan.exchange_calls);
+      all.right += t.right;
+      all.unreadable += t.unreadable;
+      all.unknown += t.unknown;
+      all.wrong += t.wrong;
+      all.wrong_numbers.insert(all.wrong_numbers.end(), t.wrong_numbers.begin(), t.wrong_numbers.end());
+    }
+    double n = plan.exchange_calls * plan.exchange_seeds;
+    std::string wrongs;
+    for (const std::string& w : all.wrong_numbers) wrongs += (wrongs.empty() ? "" : ", ") + w;
+    out << "| " << number << " | " << percent(all.right, n) << " | " << percent(all.unreadable, n) << " | "
+        << percent(all.unknown, n) << " | " << percent(all.wrong, n) << " | " << wrongs << " |\n";
+  }
+  out << "\n";
+
+  out << "### Memory held by the line (audio and timeline) over calls\n\n"
+      << "Each call seized by Autolift and held for 5 s of ZIB's alert bursts before the handset is "
+         "lifted.\n\n"
+      << "| calls | keeping the whole run (line sound or trace written) | keeping what it still needs |\n"
+      << "|---|---|---|\n";
+  for (const LineMemory& lm : line_memory(plan.memory_calls))
+    out << "| " << lm.calls << " | " << fixed(static_cast<double>(lm.kept) / 1e6, 2) << " MB | "
+        << fixed(static_cast<double>(lm.forgotten) / 1e3, 1) << " kB |\n";
+  out << "\n";
 }
 
 }  // namespace zib::reception

@@ -87,9 +87,12 @@ std::size_t edit_distance(const std::string& a, const std::string& b);
 
 struct Plan {
   std::uint64_t seed = 1;
-  int calls = 50;             // calls per row
-  double noise_seconds = 60;  // of noise alone per level
-  int goal_calls = 200;       // per corner of the linear receiver's goal
+  int calls = 50;                               // calls per row
+  double noise_seconds = 60;                    // of noise alone per level
+  int exchange_calls = 100;                     // clean calls through the exchange per number and line seed
+  int exchange_seeds = 3;                       // line seeds per number
+  std::vector<int> memory_calls{1, 100, 1000};  // the line's memory after these many calls
+  int goal_calls = 200;                         // per row of the linear receiver's goal
 };
 
 void print_tables(std::ostream& out, const Plan& plan);

@@ -3,25 +3,49 @@
 namespace zib::pc {
 
 Cpu::Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc)
-    : mem_(mem), ports_(ports), sched_(sched), class_(mc), costs_(costs_for(mc)) {}
+    : mem_(mem), ports_(ports), sched_(sched), class_(mc), costs_(costs_for(mc)) {
+  sched_.watch_earliest(&quiet_until_);
+}
+
+// Fibonacci hashing of the address; the table is kept at most half full.
+std::size_t Cpu::code_slot(std::uint32_t k) const {
+  std::size_t mask = code_slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>((k * 0x9E3779B9u) >> 8) & mask;
+  while (code_slots_[i].handler != kNoHandler && code_slots_[i].key != k) i = (i + 1) & mask;
+  return i;
+}
+
+const Cpu::Handler* Cpu::find_code(std::uint32_t k) const {
+  const CodeSlot& slot = code_slots_[code_slot(k)];
+  return slot.handler == kNoHandler ? nullptr : &handlers_[slot.handler];
+}
 
 FarPtr Cpu::define_code(FarPtr where, Handler fn) {
-  code_[key(where)] = std::move(fn);
+  if (2 * (code_count_ + 1) > code_slots_.size()) {
+    std::vector<CodeSlot> old(2 * code_slots_.size());
+    old.swap(code_slots_);
+    for (const CodeSlot& s : old)
+      if (s.handler != kNoHandler) code_slots_[code_slot(s.key)] = s;
+  }
+  CodeSlot& slot = code_slots_[code_slot(key(where))];
+  if (slot.handler == kNoHandler) ++code_count_;
+  slot = {key(where), static_cast<std::uint32_t>(handlers_.size())};
+  handlers_.push_back(std::move(fn));
   return where;
 }
 
 void Cpu::fire_due(Ticks until) {
   while (sched_.next_time() <= until) {
-    auto [when, fn] = sched_.pop();
+    Ticks when = sched_.next_time();
     if (when > now_) now_ = when;
-    fn();
+    sched_.fire_next();
   }
 }
 
 // Hardware interrupts are taken only where time has moved: that is where a real CPU samples INTR,
 // between instructions.
 void Cpu::deliver_interrupts() {
-  while (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
+  while (interrupt_due()) {
     std::uint8_t n = pic_->acknowledge();
     ++hardware_interrupts_;
     Registers regs;  // the interrupted code's registers are saved by the handler, not shared
@@ -36,13 +60,12 @@ void Cpu::after_time_moved() {
 
 // Long work (a DOS service, a beep) is interruptible: an event that raises a request while the
 // flag is set is served at its own time, and the work resumes for what is left of it.
-void Cpu::spend(Ticks work) {
-  Ticks until = now_ + work;
+void Cpu::spend_until(Ticks until) {
   while (sched_.next_time() <= until) {
-    auto [when, fn] = sched_.pop();
+    Ticks when = sched_.next_time();
     if (when > now_) now_ = when;
-    fn();
-    if (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
+    sched_.fire_next();
+    if (interrupt_due()) {
       Ticks left = until - now_;
       deliver_interrupts();
       until = now_ + left;
@@ -50,11 +73,12 @@ void Cpu::spend(Ticks work) {
   }
   now_ = until;
   after_time_moved();
+  settle();
 }
 
 void Cpu::halt() {
   // A request already waiting ends HLT at once, without time passing.
-  if (interrupt_flag_ && pic_ && pic_->interrupt_requested()) {
+  if (interrupt_due()) {
     after_time_moved();
     return;
   }
@@ -69,39 +93,27 @@ void Cpu::halt() {
   after_time_moved();
 }
 
-std::uint8_t Cpu::in(std::uint16_t port) {
-  ++port_accesses_;
-  spend(costs_.port_access);
-  return ports_.read(port);
-}
-
-void Cpu::out(std::uint16_t port, std::uint8_t value) {
-  ++port_accesses_;
-  spend(costs_.port_access);
-  ports_.write(port, value);
-}
-
 void Cpu::run_code(FarPtr where, Registers& regs) {
-  auto it = code_.find(key(where));
-  if (it == code_.end()) throw UndefinedCode{where};
-  // Copy the function: a handler may redefine its own address while it runs.
-  Handler fn = it->second;
-  fn(regs);
+  const Handler* fn = find_code(key(where));
+  if (!fn) throw UndefinedCode{where};
+  (*fn)(regs);
 }
 
 void Cpu::interrupt(std::uint8_t n, Registers& regs) {
   bool saved = interrupt_flag_;
   interrupt_flag_ = false;
   run_code(vector(n), regs);
-  interrupt_flag_ = saved;
+  set_interrupt_flag(saved);
 }
 
 void Cpu::chain(FarPtr handler, Registers& regs) {
   bool saved = interrupt_flag_;
   run_code(handler, regs);
-  interrupt_flag_ = saved;
+  set_interrupt_flag(saved);
 }
 
-void Cpu::call(FarPtr routine, Registers& regs) { run_code(routine, regs); }
+void Cpu::call(FarPtr routine, Registers& regs) {
+  run_code(routine, regs);
+}
 
 }  // namespace zib::pc

@@ -13,10 +13,13 @@
 // interrupted in turn, which is real recursion on the host stack.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
@@ -41,7 +44,9 @@ struct Registers {
   static std::uint8_t lo(std::uint16_t r) { return static_cast<std::uint8_t>(r); }
   static std::uint8_t hi(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
   static void set_lo(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
-  static void set_hi(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8)); }
+  static void set_hi(std::uint16_t& r, std::uint8_t v) {
+    r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
+  }
 
   std::uint8_t al() const { return lo(ax); }
   std::uint8_t ah() const { return hi(ax); }
@@ -66,13 +71,27 @@ struct Registers {
   void set_zero(bool on) { flags = on ? (flags | flags::kZero) : (flags & ~flags::kZero); }
 };
 
-// What the CPU asks of the interrupt controller at an interrupt acknowledge cycle.
+// The interrupt controller as the CPU sees it: its INT output, which the CPU samples at every point
+// where time moves, and the acknowledge cycle.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  virtual bool interrupt_requested() const = 0;
+  // High while a request may go to the CPU.
+  bool int_output() const { return int_output_; }
   // The vector of the highest-priority request, now in service.
   virtual std::uint8_t acknowledge() = 0;
+  // The CPU's bound on how far it may run without looking at INT: a rise of INT clears it.
+  void wake_on_request(std::uint64_t* bound) { wake_ = bound; }
+
+ protected:
+  void set_int_output(bool level) {
+    if (level && !int_output_ && wake_) *wake_ = 0;
+    int_output_ = level;
+  }
+
+ private:
+  bool int_output_ = false;
+  std::uint64_t* wake_ = nullptr;
 };
 
 // Thrown through whatever is running when the machine is shut down, to unwind the CPU's stack.
@@ -94,8 +113,7 @@ class Cpu {
     Ticks io_delay;
   };
   static Costs costs_for(MachineClass mc) {
-    return mc == MachineClass::XT ? Costs{12 * kTicksPerXtCpuCycle, 15 * kTicksPerXtCpuCycle}
-                                  : Costs{14, 12};
+    return mc == MachineClass::XT ? Costs{12 * kTicksPerXtCpuCycle, 15 * kTicksPerXtCpuCycle} : Costs{14, 12};
   }
 
   Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc);
@@ -105,26 +123,51 @@ class Cpu {
   Ticks now() const { return now_; }
 
   // --- Time
-  void spend(Ticks work);  // the CPU is busy for this long
-  void halt();             // HLT: wait until the next event has fired
+  // The CPU is busy for this long. Most work ends before anything is due: no event, no interrupt
+  // to take, no pause; then the clock only moves on.
+  void spend(Ticks work) {
+    Ticks until = now_ + work;
+    if (until < quiet_until_) {
+      now_ = until;
+      return;
+    }
+    spend_until(until);
+  }
+  void halt();  // HLT: wait until the next event has fired
 
   // --- Ports
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  std::uint8_t in(std::uint16_t port) {
+    ++port_accesses_;
+    spend(costs_.port_access);
+    std::uint8_t v;
+    if (!ports_.read_timed(port, now_, v)) v = ports_.read(port);
+    if (port_tap_) port_tap_({now_, port, v, false});
+    return v;
+  }
+  void out(std::uint16_t port, std::uint8_t value) {
+    ++port_accesses_;
+    spend(costs_.port_access);
+    ports_.write(port, value);
+    if (port_tap_) port_tap_({now_, port, value, true});
+  }
   void io_delay() { spend(costs_.io_delay); }
 
   // --- Interrupts
   void cli() { interrupt_flag_ = false; }
-  void sti() { interrupt_flag_ = true; }
+  void sti() { set_interrupt_flag(true); }
   bool interrupts_enabled() const { return interrupt_flag_; }
-  void set_interrupt_controller(InterruptController* pic) { pic_ = pic; }
+  void set_interrupt_controller(InterruptController* pic) {
+    pic_ = pic;
+    if (pic_) pic_->wake_on_request(&quiet_until_);
+    quiet_until_ = 0;
+  }
 
   FarPtr vector(std::uint8_t n) const { return mem_.read_far(0, static_cast<std::uint16_t>(n * 4)); }
   void set_vector(std::uint8_t n, FarPtr p) { mem_.write_far(0, static_cast<std::uint16_t>(n * 4), p); }
 
   // Places code at an address; returns that address for the vector table or a far call.
   FarPtr define_code(FarPtr where, Handler fn);
-  bool has_code(FarPtr where) const { return code_.count(key(where)) != 0; }
+  bool has_code(FarPtr where) const { return find_code(key(where)) != nullptr; }
 
   // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
   // the interrupt flag. Result flags come back in regs.flags as the handler left them.
@@ -138,21 +181,53 @@ class Cpu {
   // --- Run control (for the machine): at the first point in time at or after pause_at, the CPU
   // calls the pause hook, which returns when the machine is to go on.
   void set_pause(Ticks pause_at, std::function<void()> hook) {
-    pause_at_ = pause_at;
+    set_pause_at(pause_at);
     pause_hook_ = std::move(hook);
   }
-  void set_pause_at(Ticks pause_at) { pause_at_ = pause_at; }
+  void set_pause_at(Ticks pause_at) {
+    pause_at_ = pause_at;
+    quiet_until_ = 0;
+  }
 
   // Counts of what the CPU did, for tests and benchmarks.
   std::uint64_t port_accesses() const { return port_accesses_; }
+  // For tests: every port access as it completes, with the time it completed at.
+  struct PortAccess {
+    Ticks at;
+    std::uint16_t port;
+    std::uint8_t value;
+    bool write;
+  };
+  void on_port_access(std::function<void(const PortAccess&)> fn) { port_tap_ = std::move(fn); }
   std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
 
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
+  bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  void set_interrupt_flag(bool on) {
+    interrupt_flag_ = on;
+    if (on) quiet_until_ = 0;
+  }
+  // Where the next spend() must stop and look: the next event or the pause point, or now while an
+  // interrupt is due. The scheduler lowers it for an earlier event, the PIC clears it when INT
+  // rises, setting the interrupt flag or the pause point clears it; spend_until() sets it anew.
+  void settle() { quiet_until_ = interrupt_due() ? 0 : std::min(sched_.next_time(), pause_at_); }
+  void spend_until(Ticks until);
+  const Handler* find_code(std::uint32_t k) const;
   void run_code(FarPtr where, Registers& regs);
   void fire_due(Ticks until);
   void deliver_interrupts();
   void after_time_moved();
+
+  // Code by address: an open-addressed table of the addresses in use, each naming its handler in
+  // a store that only grows, so a handler stays where it is while it runs even if its address is
+  // given new code meanwhile.
+  struct CodeSlot {
+    std::uint32_t key = 0;
+    std::uint32_t handler = kNoHandler;
+  };
+  static constexpr std::uint32_t kNoHandler = ~std::uint32_t{0};
+  std::size_t code_slot(std::uint32_t k) const;
 
   Memory& mem_;
   PortBus& ports_;
@@ -160,11 +235,15 @@ class Cpu {
   MachineClass class_;
   Costs costs_;
   InterruptController* pic_ = nullptr;
-  std::unordered_map<std::uint32_t, Handler> code_;
+  std::vector<CodeSlot> code_slots_ = std::vector<CodeSlot>(256);
+  std::size_t code_count_ = 0;
+  std::deque<Handler> handlers_;
   Ticks now_ = 0;
+  Ticks quiet_until_ = 0;
   bool interrupt_flag_ = false;
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;
+  std::function<void(const PortAccess&)> port_tap_;
   std::uint64_t port_accesses_ = 0;
   std::uint64_t hardware_interrupts_ = 0;
 };

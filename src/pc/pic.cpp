@@ -9,6 +9,7 @@ void Pic::set_line(int irq, bool level) {
   if (level && !was) {
     if (irr_ & bit) ++lost_[irq];
     irr_ |= bit;
+    update_int();
   }
 }
 
@@ -22,8 +23,6 @@ int Pic::highest_requestable() const {
   return -1;
 }
 
-bool Pic::interrupt_requested() const { return highest_requestable() >= 0; }
-
 std::uint8_t Pic::acknowledge() {
   int i = highest_requestable();
   if (i < 0) return static_cast<std::uint8_t>(vector_base_ + 7);  // spurious IRQ 7, as the 8259 gives
@@ -31,12 +30,14 @@ std::uint8_t Pic::acknowledge() {
   irr_ &= ~bit;
   bool still_high = (lines_ & bit) || (held_until_ack_ & bit);
   held_until_ack_ &= ~bit;
-  if (!still_high) return static_cast<std::uint8_t>(vector_base_ + 7);
-  isr_ |= bit;
-  return static_cast<std::uint8_t>(vector_base_ + i);
+  if (still_high) isr_ |= bit;
+  update_int();
+  return static_cast<std::uint8_t>(vector_base_ + (still_high ? i : 7));
 }
 
-std::uint8_t Pic::read(std::uint16_t port) { return peek(port); }
+std::uint8_t Pic::read(std::uint16_t port) {
+  return peek(port);
+}
 
 std::uint8_t Pic::peek(std::uint16_t port) const {
   if (port == kDataPort) return imr_;
@@ -44,6 +45,11 @@ std::uint8_t Pic::peek(std::uint16_t port) const {
 }
 
 void Pic::write(std::uint16_t port, std::uint8_t v) {
+  program(port, v);
+  update_int();
+}
+
+void Pic::program(std::uint16_t port, std::uint8_t v) {
   if (port == kCommandPort) {
     if (v & 0x10) {  // ICW1: start of initialisation
       init_step_ = 2;

@@ -8,8 +8,9 @@
 // edge before the first is acknowledged is lost. The input must still be high when the CPU
 // acknowledges: a request whose line has fallen again by then (a UART whose change bits were read
 // away meanwhile) comes as the default IR7, without an in-service bit. A pulse() stands for a
-// source that holds its line until the acknowledge (the PIT's square wave, the keyboard's byte). Fixed priority, IRQ 0 highest; a request is passed
-// to the CPU only when no request of equal or higher priority is in service.
+// source that holds its line until the acknowledge (the PIT's square wave, the keyboard's byte). Fixed
+// priority, IRQ 0 highest; a request is passed to the CPU only when no request of equal or higher priority is
+// in service.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class Pic final : public PortDevice, public InterruptController {
     held_until_ack_ |= static_cast<std::uint8_t>(1u << irq);
   }
 
-  bool interrupt_requested() const override;
+  // The INT output: a request may go to the CPU.
+  bool interrupt_requested() const { return int_output(); }
   std::uint8_t acknowledge() override;
 
   std::uint8_t read(std::uint16_t port) override;
@@ -48,7 +50,10 @@ class Pic final : public PortDevice, public InterruptController {
   std::uint64_t lost_requests(int irq) const { return lost_[irq]; }
 
  private:
+  void program(std::uint16_t port, std::uint8_t value);
   int highest_requestable() const;  // -1 when nothing may go to the CPU
+  // Every change of the request, mask or in-service register ends here: INT follows them.
+  void update_int() { set_int_output(highest_requestable() >= 0); }
 
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;

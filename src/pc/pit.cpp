@@ -2,7 +2,7 @@
 
 namespace zib::pc {
 
-Pit::Pit(const Cpu& cpu, Scheduler& sched, Pic& pic) : cpu_(cpu), sched_(sched), pic_(pic) {
+Pit::Pit(const Cpu& cpu, Scheduler& sched, Pic& pic) : cpu_(cpu), pic_(pic), tick_(sched) {
   channels_[2].gate = false;  // port 61h bit 0 is clear at power-on
 }
 
@@ -29,6 +29,50 @@ bool Pit::output(const Channel& c, Ticks now) {
   }
 }
 
+Pit::Level Pit::next_output_change(const Channel& c, Ticks now) {
+  bool high = output(c, now);
+  if (!c.loaded || (!c.gate && (c.mode == 2 || c.mode == 3))) return {high, kNever};
+  Ticks clock = now / kTicksPerPitClock;
+  Ticks elapsed = clock - c.start_clock;
+  Ticks next = 0;  // the PIT clock at which the output next changes
+  switch (c.mode) {
+    case 0:
+      if (elapsed >= c.count) return {high, kNever};
+      next = c.start_clock + c.count;
+      break;
+    case 2: {
+      Ticks pos = elapsed % c.count;
+      next = clock - pos + (pos < c.count - 1 ? c.count - 1 : c.count);
+      break;
+    }
+    case 3: {
+      Ticks pos = elapsed % c.count;
+      Ticks high_clocks = (c.count + 1) / 2;
+      next = clock - pos + (pos < high_clocks ? high_clocks : c.count);
+      break;
+    }
+    default:
+      return {high, kNever};
+  }
+  return {high, next * kTicksPerPitClock};
+}
+
+Pit::Level Pit::next_out2_level() const {
+  Ticks t = now();
+  const Channel& c = channels_[2];
+  if (out2_.until != 0 && out2_.until != kNever && c.mode == 3) {
+    Ticks high_clocks = (c.count + 1) / 2;
+    Ticks half = out2_.high ? c.count - high_clocks : high_clocks;  // the half-cycle that begins
+    Ticks until = out2_.until + half * kTicksPerPitClock;
+    if (half != 0 && t < until) {
+      out2_ = {!out2_.high, until};
+      return out2_;
+    }
+  }
+  out2_ = next_output_change(c, t);
+  return out2_;
+}
+
 std::uint16_t Pit::current_count(const Channel& c, Ticks now) {
   if (!c.loaded) return static_cast<std::uint16_t>(c.count);
   Ticks elapsed = now / kTicksPerPitClock - c.start_clock;
@@ -53,12 +97,10 @@ void Pit::load(int n, std::uint32_t count) {
 
 // OUT0 in mode 3 rises at the start of every period after the first; that edge is IRQ 0.
 void Pit::schedule_tick() {
-  if (tick_event_) sched_.cancel(tick_event_);
   const Channel& c = channels_[0];
   Ticks elapsed = now() / kTicksPerPitClock - c.start_clock;
   Ticks next_clock = c.start_clock + (elapsed / c.count + 1) * c.count;
-  tick_event_ = sched_.at(next_clock * kTicksPerPitClock, [this] {
-    tick_event_ = 0;
+  tick_.at(next_clock * kTicksPerPitClock, [this] {
     pic_.pulse(0);
     schedule_tick();
   });
@@ -118,10 +160,7 @@ void Pit::write(std::uint16_t port, std::uint8_t v) {
     c.low_byte_next = true;
     c.latched = false;
     c.latch_low_next = true;  // a control word resets the read byte pointer as well as the write one
-    if (n == 0 && tick_event_) {
-      sched_.cancel(tick_event_);
-      tick_event_ = 0;
-    }
+    if (n == 0) tick_.cancel();
     changed(n);
     return;
   }

@@ -45,12 +45,22 @@ class Pit final : public PortDevice {
   // Channel 2's gate, wired to port 61h bit 0.
   void set_gate2(bool high);
   bool out2() const { return output(channels_[2], now()); }
+  // OUT2 now, and the first tick at which it may change (kNever while nothing but a new count,
+  // mode or gate can change it).
+  struct Level {
+    bool high = true;
+    Ticks until = 0;
+  };
+  static constexpr Ticks kNever = ~Ticks{0};
+  Level out2_level() const { return now() < out2_.until ? out2_ : next_out2_level(); }
   bool gate2() const { return channels_[2].gate; }
   // The count channel 2 was loaded with (65536 for 0), 0 while no count is loaded.
   std::uint32_t divisor2() const { return channels_[2].loaded ? channels_[2].count : 0; }
   std::uint8_t mode2() const { return channels_[2].mode; }
   // Channel 1's refresh request flip-flop, which toggles at every refresh cycle (every 18 clocks).
+  static constexpr Ticks kRefreshCycle = kTicksPerPitClock * kRefreshDivisor;
   bool refresh_toggle() const { return (now() / kTicksPerPitClock / kRefreshDivisor) & 1; }
+  Ticks refresh_toggle_until() const { return (now() / kRefreshCycle + 1) * kRefreshCycle; }
 
   // Adds a listener called whenever channel 2's count, mode or gate changes (the speaker's
   // recorder and the trace recorder listen).
@@ -73,19 +83,24 @@ class Pit final : public PortDevice {
 
   Ticks now() const { return cpu_.now(); }
   static bool output(const Channel& c, Ticks now);
+  static Level next_output_change(const Channel& c, Ticks now);
+  Level next_out2_level() const;
   static std::uint16_t current_count(const Channel& c, Ticks now);
   void load(int n, std::uint32_t count);
   void schedule_tick();
   void changed(int n) {
-    if (n == 2)
-      for (auto& fn : channel2_listeners_) fn();
+    if (n != 2) return;
+    out2_ = {};
+    for (auto& fn : channel2_listeners_) fn();
   }
 
   const Cpu& cpu_;
-  Scheduler& sched_;
   Pic& pic_;
   Channel channels_[3];
-  Scheduler::EventId tick_event_ = 0;
+  Timer tick_;
+  // OUT2 as last worked out: each read of it before `until` is a comparison, and in a steady square
+  // wave each next half-cycle follows from the last by an addition.
+  mutable Level out2_;
   std::vector<std::function<void()>> channel2_listeners_;
 };
 

@@ -3,7 +3,33 @@
 namespace zib::pc {
 
 SystemPort::SystemPort(const Cpu& cpu, Pit& pit, MachineClass mc) : cpu_(cpu), pit_(pit), class_(mc) {
-  pit_.on_channel2_change([this] { record_speaker(); });
+  pit_.on_channel2_change([this] {
+    reads_changed();
+    record_speaker();
+  });
+}
+
+// What peek() gives, kept with the tick at which the refresh toggle or OUT2 next changes it.
+std::uint8_t SystemPort::read(std::uint16_t port) {
+  bool xt = class_ == MachineClass::XT;
+  if (port == kPortB && !xt) {
+    Pit::Level out2 = pit_.out2_level();
+    std::uint8_t v = port_b_ & 0x0F;
+    if (pit_.refresh_toggle()) v |= kRefresh;
+    if (out2.high) v |= kOut2;
+    port_b_read_ = {out2.until, pit_.refresh_toggle_until(), Pit::kRefreshCycle, v, kRefresh};
+    return v;
+  }
+  if (port == kPortC && xt) {
+    Pit::Level out2 = pit_.out2_level();
+    port_c_read_ = TimedRead::steady(out2.high ? kOut2 : 0, out2.until);
+    return port_c_read_.value;
+  }
+  // The XT's latch until the next write; the AT's undecoded 62h.
+  std::uint8_t v = peek(port);
+  if (port == kPortB) port_b_read_ = TimedRead::steady(v, Pit::kNever);
+  if (port == kPortC) port_c_read_ = TimedRead::steady(v, Pit::kNever);
+  return v;
 }
 
 std::uint8_t SystemPort::peek(std::uint16_t port) const {
@@ -23,6 +49,7 @@ void SystemPort::write(std::uint16_t port, std::uint8_t v) {
   if (port != kPortB) return;
   bool ack_rise = (v & kXtKeyboardAck) && !(port_b_ & kXtKeyboardAck);
   port_b_ = v;
+  reads_changed();
   pit_.set_gate2(v & kGate2);  // records the speaker itself when the gate changes
   record_speaker();
   if (class_ == MachineClass::XT && ack_rise && keyboard_ack_) keyboard_ack_();

@@ -41,9 +41,12 @@ class SystemPort final : public PortDevice {
 
   SystemPort(const Cpu& cpu, Pit& pit, MachineClass mc);
 
-  std::uint8_t read(std::uint16_t port) override { return peek(port); }
+  std::uint8_t read(std::uint16_t port) override;
   void write(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t peek(std::uint16_t port) const override;
+  TimedRead* timed_read(std::uint16_t port) override {
+    return port == kPortB ? &port_b_read_ : port == kPortC ? &port_c_read_ : nullptr;
+  }
 
   std::uint8_t port_b() const { return port_b_; }
   bool speaker_sounding() const { return sounding_; }
@@ -55,11 +58,13 @@ class SystemPort final : public PortDevice {
 
  private:
   void record_speaker();
+  void reads_changed() { port_b_read_.until = port_c_read_.until = 0; }
 
   const Cpu& cpu_;
   Pit& pit_;
   MachineClass class_;
   std::uint8_t port_b_ = 0;
+  TimedRead port_b_read_, port_c_read_;  // what the two ports read until their next change
   bool sounding_ = false;
   std::uint32_t logged_divisor_ = 0;
   std::vector<SpeakerChange> log_;

@@ -128,45 +128,89 @@ double evaluate(const Source& source, double t) {
 }
 
 std::size_t LineAudio::add(Segment s) {
-  if (!segments_.empty() && s.start < segments_.back().start)
+  if (next_index_ > 0 && s.start < last_start_)
     throw std::logic_error("line audio: segments must be added in order of their start");
-  pc::Ticks latest = latest_end_.empty() ? 0 : latest_end_.back();
+  last_start_ = s.start;
+  std::size_t index = next_index_++;
   if (s.end == kForever) {
-    unbounded_.push_back(segments_.size());
-  } else {
-    latest = std::max(latest, s.end);
+    unbounded_.emplace_back(index, std::move(s));
+    return index;
   }
+  pc::Ticks latest = std::max(latest_end_.empty() ? 0 : latest_end_.back(), s.end);
   segments_.push_back(std::move(s));
+  segment_index_.push_back(index);
   latest_end_.push_back(latest);
-  return segments_.size() - 1;
+  return index;
 }
 
 void LineAudio::end_segment(std::size_t index, pc::Ticks when) {
-  Segment& s = segments_.at(index);
-  s.end = std::clamp(when, s.start, s.end);
+  Segment* s = nullptr;
+  for (auto& [i, seg] : unbounded_)
+    if (i == index) s = &seg;
+  if (!s) {
+    auto it = std::lower_bound(segment_index_.begin(), segment_index_.end(), index);
+    if (it == segment_index_.end() || *it != index) return;
+    s = &segments_[static_cast<std::size_t>(it - segment_index_.begin())];
+  }
+  s->end = std::clamp(when, s->start, s->end);
 }
 
 void LineAudio::add_transmit_step(pc::Ticks when, int step) {
   steps_.emplace_back(when, step);
 }
 
+namespace {
+// Memory given back once what is kept is well below what is held, so a burst of activity does not
+// leave its peak allocated for the rest of the run.
+template <typename V>
+void erase_front(V& v, std::ptrdiff_t n) {
+  v.erase(v.begin(), v.begin() + n);
+  if (v.capacity() > 2 * v.size() + 64) v.shrink_to_fit();
+}
+}  // namespace
+
+void LineAudio::forget_before(pc::Ticks horizon) {
+  // latest_end_ never falls, so the segments that all ended by the horizon are a prefix.
+  auto dead = static_cast<std::ptrdiff_t>(std::upper_bound(latest_end_.begin(), latest_end_.end(), horizon) -
+                                          latest_end_.begin());
+  erase_front(segments_, dead);
+  erase_front(segment_index_, dead);
+  erase_front(latest_end_, dead);
+  std::erase_if(unbounded_, [horizon](const auto& u) { return u.second.end <= horizon; });
+  if (horizon > kStepMemory + 1) {  // a tick more than at() ever looks back
+    auto old = std::lower_bound(steps_.begin(), steps_.end(), horizon - kStepMemory - 1,
+                                [](const auto& e, pc::Ticks t) { return e.first < t; });
+    erase_front(steps_, old - steps_.begin());
+  }
+}
+
+std::size_t LineAudio::bytes_held() const {
+  auto tones = [](const Segment& s) {
+    const auto* t = std::get_if<std::vector<Tone>>(&s.source);
+    return t ? t->capacity() * sizeof(Tone) : 0;
+  };
+  std::size_t n = segments_.capacity() * sizeof(Segment) + segment_index_.capacity() * sizeof(std::size_t) +
+                  latest_end_.capacity() * sizeof(pc::Ticks) +
+                  unbounded_.capacity() * sizeof(std::pair<std::size_t, Segment>) +
+                  steps_.capacity() * sizeof(std::pair<pc::Ticks, int>);
+  for (const Segment& s : segments_) n += tones(s);
+  for (const auto& u : unbounded_) n += tones(u.second);
+  return n;
+}
+
 double LineAudio::at(pc::Ticks when) const {
   double sum = 0;
   auto covers = [when](const Segment& s) { return s.start <= when && when < s.end; };
-  for (std::size_t i : unbounded_) {
-    const Segment& s = segments_[i];
-    if (covers(s)) sum += evaluate(s.source, pc::to_seconds(when - s.start));
-  }
+  for (const auto& u : unbounded_)
+    if (covers(u.second)) sum += evaluate(u.second.source, pc::to_seconds(when - u.second.start));
   auto first_after = std::upper_bound(segments_.begin(), segments_.end(), when,
                                       [](pc::Ticks t, const Segment& s) { return t < s.start; });
   for (auto i = static_cast<std::size_t>(first_after - segments_.begin()); i-- > 0;) {
     if (latest_end_[i] <= when) break;
     const Segment& s = segments_[i];
-    if (covers(s) && !std::binary_search(unbounded_.begin(), unbounded_.end(), i))
-      sum += evaluate(s.source, pc::to_seconds(when - s.start));
+    if (covers(s)) sum += evaluate(s.source, pc::to_seconds(when - s.start));
   }
 
-  // Steps older than 16 time constants have decayed below 1e-7 and are left out.
   auto last = std::upper_bound(steps_.begin(), steps_.end(), when,
                                [](pc::Ticks t, const auto& e) { return t < e.first; });
   for (auto it = last; it != steps_.begin();) {

@@ -110,27 +110,38 @@ class LineAudio {
   // Adds a segment that starts at or after every segment added before (sources are added as they
   // begin). Returns its index, for end_segment().
   std::size_t add(Segment s);
-  // Ends a segment at `when` (never later than it was going to end).
+  // Ends a segment at `when` (never later than it was going to end). A forgotten segment had
+  // ended already: nothing to do.
   void end_segment(std::size_t index, pc::Ticks when);
-  const std::vector<Segment>& segments() const { return segments_; }
 
   // ZIB's transmit current steps by `step` (+1 or -1) at `when`. The line sees these steps through
   // the adapter's coupling transformer, a first-order high-pass, so a square wave on RTS arrives as
   // that square wave without its DC, and a steady level decays to nothing.
   void add_transmit_step(pc::Ticks when, int step);
 
+  // Forgets what can no longer sound at `horizon` or later: segments that ended by then and
+  // transmit steps that have decayed by then. The audio before the horizon is not kept.
+  void forget_before(pc::Ticks horizon);
+  // Host memory held for segments and steps.
+  std::size_t bytes_held() const;
+
   double at(pc::Ticks when) const;
 
   static constexpr double kTransmitPeak = 0.7;           // a +-0.35 square wave: -10 dBm0 at 500 Hz
   static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
+  // Steps older than 16 time constants have decayed below 1e-7 of their height and are left out.
+  static constexpr pc::Ticks kStepMemory = pc::seconds(16 * kTransmitTimeConstant);
 
  private:
   // Segments added with an end (symbols, tone bursts) are found by a backward scan from the
   // instant, which stops where no earlier one reaches it; segments added without an end (a
   // call's noise and voice, a continuous tone) would stop nothing and are kept apart.
-  std::vector<Segment> segments_;
-  std::vector<pc::Ticks> latest_end_;  // latest end among the bounded segments 0..i
-  std::vector<std::size_t> unbounded_;
+  std::size_t next_index_ = 0;
+  pc::Ticks last_start_ = 0;
+  std::vector<Segment> segments_;           // bounded, in order of start
+  std::vector<std::size_t> segment_index_;  // ... their indexes, ascending
+  std::vector<pc::Ticks> latest_end_;       // latest end among the bounded segments 0..i
+  std::vector<std::pair<std::size_t, Segment>> unbounded_;
   std::vector<std::pair<pc::Ticks, int>> steps_;
 };
 

@@ -386,7 +386,8 @@ void Exchange::end_call() {
 }
 
 void Exchange::stop_everything() {
-  for (Timer* t : {&digit_timer_, &ring_timer_, &wait_timer_, &symbol_timer_, &talk_timer_, &answer_timer_})
+  for (pc::Timer* t :
+       {&digit_timer_, &ring_timer_, &wait_timer_, &symbol_timer_, &talk_timer_, &answer_timer_})
     t->cancel();
   if (adapter_.ringing()) {
     adapter_.set_ringing(false);

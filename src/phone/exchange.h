@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "pc/cpu.h"
+#include "pc/scheduler.h"
 #include "phone/audio.h"
 #include "phone/line_adapter.h"
 #include "phone/timeline.h"
-#include "phone/timer.h"
 
 namespace zib::phone {
 
@@ -145,7 +145,7 @@ class Exchange {
    private:
     void burst();
     Exchange& ex_;
-    Timer timer_;
+    pc::Timer timer_;
     ToneKind kind_{};
     pc::Ticks on_ = 0, off_ = 0;
     bool running_ = false, sounding_ = false;
@@ -185,7 +185,7 @@ class Exchange {
 
   State state_ = State::idle;
   bool raw_loop_ = false, loop_ = false;
-  Timer debounce_, break_timer_, digit_timer_, ring_timer_, wait_timer_, symbol_timer_, talk_timer_,
+  pc::Timer debounce_, break_timer_, digit_timer_, ring_timer_, wait_timer_, symbol_timer_, talk_timer_,
       request_timer_, answer_timer_;
   CadencedTone tone_;
 

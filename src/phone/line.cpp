@@ -1,5 +1,6 @@
 #include "phone/line.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zib::phone {
@@ -18,7 +19,8 @@ Line::Line(pc::Machine& machine, int com_port, std::uint64_t seed)
       uart_(port(machine, com_port)),
       seed_(seed),
       adapter_(machine.cpu, machine.scheduler, uart_, audio_, set_),
-      exchange_(machine.cpu, machine.scheduler, adapter_, audio_, timeline_, seed) {
+      exchange_(machine.cpu, machine.scheduler, adapter_, audio_, timeline_, seed),
+      forget_timer_(machine.scheduler) {
   adapter_.on_loop_change([this] { loop_may_have_changed(); });
   adapter_.on_transmit_step([this](pc::Ticks when, int) { exchange_.transmit_step(when); });
   set_.on_change([this](bool off_hook) {
@@ -40,6 +42,32 @@ void Line::loop_may_have_changed() {
   if (now == looped_) return;
   looped_ = now;
   exchange_.raw_loop_changed(now);
+}
+
+void Line::keep_history(History h) {
+  history_ = h;
+  if (h.audio && h.timeline) {
+    forget_timer_.cancel();
+  } else if (!forget_timer_.armed()) {
+    forget_old();
+  }
+}
+
+// Once a second while some of the past is not kept.
+void Line::forget_old() {
+  pc::Ticks now = machine_.now();
+  if (!history_.audio && now > kRecentAudio) audio_.forget_before(now - kRecentAudio);
+  if (!history_.timeline && now > kRecentEvents) {
+    auto keep = std::find_if(timeline_.begin(), timeline_.end(),
+                             [from = now - kRecentEvents](const Event& e) { return e.time >= from; });
+    timeline_.erase(timeline_.begin(), keep);
+    if (timeline_.capacity() > 2 * timeline_.size() + 64) timeline_.shrink_to_fit();
+  }
+  forget_timer_.at(now + pc::seconds(1), [this] { forget_old(); });
+}
+
+std::size_t Line::bytes_held() const {
+  return audio_.bytes_held() + timeline_.capacity() * sizeof(Event);
 }
 
 void Line::set_noise(std::optional<double> dbm0) {

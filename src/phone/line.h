@@ -21,6 +21,7 @@
 #include "phone/line_adapter.h"
 #include "phone/telephone_set.h"
 #include "phone/timeline.h"
+#include "pc/scheduler.h"
 
 namespace zib::phone {
 
@@ -52,6 +53,21 @@ class Line {
   // --- Line-wide noise from now on, on top of what calls bring; nullopt ends it
   void set_noise(std::optional<double> dbm0);
 
+  // --- What the line keeps of its past. By default all of it: outputs made from the whole run
+  // (the line's sound, the trace) and tests that look back need it. Without them a front end
+  // keeps only the last seconds of the audio (what CTS and a live sound can still read) and the
+  // last minute of the timeline (what the telephone panel shows), so that a session of any
+  // length holds about the same memory.
+  struct History {
+    bool audio = true;
+    bool timeline = true;
+  };
+  void keep_history(History h);
+  static constexpr pc::Ticks kRecentAudio = pc::seconds(5);
+  static constexpr pc::Ticks kRecentEvents = pc::seconds(60);
+  // Host memory held for the audio and the timeline.
+  std::size_t bytes_held() const;
+
   // --- Observation
   const Timeline& timeline() const { return timeline_; }
   double audio(pc::Ticks t) const { return audio_.at(t); }
@@ -63,6 +79,7 @@ class Line {
 
  private:
   void loop_may_have_changed();
+  void forget_old();
 
   pc::Machine& machine_;
   pc::Uart& uart_;
@@ -74,6 +91,8 @@ class Line {
   Exchange exchange_;
   bool looped_ = false;
   std::optional<std::size_t> noise_segment_;
+  History history_;
+  pc::Timer forget_timer_;
 };
 
 }  // namespace zib::phone

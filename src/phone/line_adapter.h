@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "pc/cpu.h"
+#include "pc/scheduler.h"
 #include "pc/uart.h"
 #include "phone/audio.h"
 #include "phone/telephone_set.h"
-#include "phone/timer.h"
 
 namespace zib::phone {
 
@@ -62,7 +62,7 @@ class LineAdapter final : public pc::ModemConnection {
   pc::Uart& uart_;
   LineAudio& audio_;
   const TelephoneSet& set_;
-  Timer ring_timer_;
+  pc::Timer ring_timer_;
   bool dtr_ = false, rts_ = false;
   bool ringing_ = false, ri_ = false;
   std::function<void()> on_loop_change_;

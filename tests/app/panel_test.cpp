@@ -76,17 +76,26 @@ TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
 
   r = type(in,
            "\x1d"
-           "c12\r\r");
+           "c1234567\r\r");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].category, 1);  // the default category
 
-  // Enter on an empty number does nothing; Esc leaves without a call.
+  // The network sends seven digits: Enter before the seventh is refused with a word on the row,
+  // which goes with the next key; Esc leaves without a call.
+  for (const char* typed : {"\r", "123456\r"}) {
+    EXPECT_TRUE(type(in, std::string("\x1d") + "c" + typed).empty()) << typed;
+    EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
+    EXPECT_NE(in.prompt_row().find("A number has 7 digits"), std::string::npos) << in.prompt_row();
+    EXPECT_TRUE(type(in, "\x1b").empty());
+  }
   EXPECT_TRUE(type(in,
                    "\x1d"
-                   "c\r")
+                   "c12\r"
+                   "3")
                   .empty());
-  EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
-  EXPECT_TRUE(type(in, "9\x1b").empty());
+  EXPECT_EQ(in.prompt_row().find("A number has"), std::string::npos);
+  EXPECT_NE(in.prompt_row().find("123_"), std::string::npos);
+  EXPECT_TRUE(type(in, "\x1b").empty());
   EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
 }
 
@@ -118,6 +127,24 @@ TEST(Panel, LineStatesInWords) {
     EXPECT_EQ(line_words(v), c.words);
     EXPECT_TRUE(panel_rows(v, PanelInput{})[0].starts_with(" Line: " + c.words + " "));
   }
+}
+
+// The panel's word on a logged call, from the entry as ZIB wrote it.
+TEST(Panel, LoggedCallIsToldFromTheLogEntry) {
+  auto entry = [](std::string number, std::string name) {
+    std::string e = " 18-Aug-94 00:01:02 " + number + " " + name;
+    e.resize(kLogEntrySize, ' ');
+    std::array<std::uint8_t, kLogEntrySize> b{};
+    std::copy(e.begin(), e.end(), b.begin());
+    return b;
+  };
+  EXPECT_EQ(logged_notice(entry("2334567", "Alice Example")), "ZIB logged 2334567 Alice Example");
+  EXPECT_EQ(logged_notice(entry("?334567", "")), "ZIB logged ?334567");
+  EXPECT_EQ(logged_notice(entry("Unknown", "")), "ZIB logged Unknown");
+  EXPECT_EQ(logged_notice(entry("1234567", "M\x81ller")), "ZIB logged 1234567 M\u00FCller");
+  LineView v;
+  v.notice = logged_notice(entry("1234567", "M\x81ller" + std::string(32, 'x')));
+  EXPECT_TRUE(panel_rows(v, PanelInput{})[2].starts_with(" ZIB logged 1234567 M\u00FCller"));
 }
 
 TEST(Panel, RowsShowTheLineAndFitTheTerminal) {

@@ -107,9 +107,10 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
        {"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
        {"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
        {"handset drop\n", "test.zs:1: handset lift or handset replace"},
-       {"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence"},
+       {"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence|dialtone"},
        {"number 12a busy\n", "test.zs:1: number to set must be digits"},
-       {"expect dialled 1 2\n", "test.zs:1: expect dialled \"DIGITS\""}});
+       {"expect dialled 1 2 3\n", "test.zs:1: expect dialled \"DIGITS\" [CALLS]"},
+       {"expect dialled 1 two\n", "test.zs:1: \"two\" is not a number"}});
 }
 
 TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
@@ -120,12 +121,14 @@ TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
       "number * ringback answer 2 talk 5\n"
       "handset lift\n"
       "after 1 handset replace\n"
-      "expect dialled \"\"\n"
-      "expect dialled \"21\"\n");
+      "expect dialled \"\" 0\n"
+      "expect dialled \"21\"\n"
+      "expect dialled \"\" 1\n");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output,
             "test.zs:8: at 1.500 s: dialled: expected \"21\", found \"\"\n"
-            "test.zs: 1 expectation(s) failed\n");
+            "test.zs:9: at 1.500 s: outgoing calls: expected 1, found 0\n"
+            "test.zs: 2 expectation(s) failed\n");
 }
 
 // A call on a line that is not free never rings: the run says so and fails, as for an expectation,

@@ -76,6 +76,7 @@ tm send-keys C-] c 2334567 Enter 1 Enter
 # the call is answered at the set, which lets it go and has the number logged.
 wait_for "Line: ringing"
 wait_for "Line: ZIB holds the line, caller 2334567" 30
+wait_for "ZIB logged 2334567" 10  # the panel tells what ZIB logged for the call
 tm send-keys C-] l
 wait_for "Handset: off hook"
 deadline=$((SECONDS + 30))
@@ -127,6 +128,29 @@ tm send-keys "clear; '$zib' --drive '$work/bare' --quiet; echo \"exit=\$?\"; stt
 wait_for "type ZIB 1 at the DOS prompt" 20
 tm send-keys "ZIB 1" Enter
 wait_for "COM1: ZIB installed" 20
+tm send-keys C-] q
+expect_restored 0
+
+# Dialling from the window: a dialled number set to ring-back then answer (Ctrl+] D goes round its
+# three choices back to it); the panel shows the digits as the exchange counts them and the
+# answer, and F10 hangs up. The log of the first session makes the log pane the first after the
+# options, so TAB twice reaches the dial pane.
+run_zib 4
+tm send-keys C-] d C-] d C-] d
+wait_for "Dial result: ringback, then answer"
+tm send-keys C-] k
+wait_for "F10-Reset TAB-Select"
+tm send-keys Tab Tab
+wait_for "F4-Edit & Dial"
+tm send-keys C-] 4 21 Enter
+wait_for "dialling ... (0 digits counted), dial tone" 20
+wait_for "dialling 21... (2 digits counted)" 20
+wait_for "number 21 answered" 20
+tm send-keys C-] 0
+tm send-keys C-] m
+wait_for "MCR 08 OUT2" 5
+tm send-keys C-] m
+wait_for "Line: idle" 5
 tm send-keys C-] q
 expect_restored 0
 

@@ -68,6 +68,51 @@ TEST(SystemPort, AtShowsOut2OnPortBAndDoesNotDecodePortC) {
   EXPECT_EQ(m.ports.read(SystemPort::kPortC), 0xFF);
 }
 
+// The CPU's reads of ports 61h and 62h are answered from the value the system port keeps until its
+// next change; each must equal what the port holds at that instant, through reprogramming of
+// channel 2, gate changes and gaps of every length between the reads.
+TEST(SystemPort, PolledReadsAreThePortsValueAtThatInstant) {
+  struct Programming {
+    std::uint8_t control;  // for channel 2
+    std::uint16_t count;
+  };
+  const Programming programmings[] = {
+      {0xB6, 298}, {0xB6, 2386}, {0xB6, 512}, {0xB6, 3}, {0xB6, 1}, {0xB4, 5}, {0xB0, 40}, {0xB6, 0},
+  };
+  for (MachineClass mc : {MachineClass::AT, MachineClass::XT}) {
+    Machine m({.machine_class = mc});
+    int mismatches = 0;
+    std::uint64_t reads = 0;
+    m.start([&] {
+      Cpu& cpu = m.cpu;
+      std::uint32_t rng = 12345;
+      auto next = [&rng] { return rng = rng * 1664525u + 1013904223u; };
+      for (const Programming& p : programmings) {
+        cpu.out(Pit::kControlPort, p.control);
+        cpu.out(Pit::kChannel2Port, static_cast<std::uint8_t>(p.count));
+        cpu.out(Pit::kChannel2Port, static_cast<std::uint8_t>(p.count >> 8));
+        for (int round = 0; round < 4; ++round) {
+          cpu.out(SystemPort::kPortB, round == 2 ? 0x00 : SystemPort::kGate2);
+          for (int i = 0; i < 3000; ++i) {
+            std::uint32_t r = next();
+            // Mostly back-to-back polls, now and then a gap of up to a few half-cycles.
+            if (r % 16 == 0) cpu.spend((r >> 8) % pit_clocks(3000));
+            for (std::uint16_t port : {SystemPort::kPortB, SystemPort::kPortC}) {
+              std::uint8_t v = cpu.in(port);
+              ++reads;
+              if (v != m.ports.peek(port)) ++mismatches;
+            }
+          }
+        }
+      }
+    });
+    m.run_for(seconds(60));
+    ASSERT_TRUE(m.foreground_done());
+    EXPECT_EQ(reads, 2u * 3000 * 4 * std::size(programmings));
+    EXPECT_EQ(mismatches, 0) << (mc == MachineClass::AT ? "AT" : "XT");
+  }
+}
+
 TEST(Speaker, LogsEachChangeOfSoundWithTheChannelsFrequency) {
   Machine m;
   m.ports.write(Pit::kControlPort, 0xB6);

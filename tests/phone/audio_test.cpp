@@ -178,3 +178,40 @@ TEST_F(Audio, CtsIsLowWhileRtsIsOffWhateverTheLineCarries) {
 
 }  // namespace
 }  // namespace zib::phone::testing
+
+namespace zib::phone::testing {
+namespace {
+
+// What the line forgets cannot sound any more: from the horizon on, the audio is the same to the
+// last bit, and a segment still sounding can still be ended.
+TEST(LineAudioMemory, ForgettingThePastLeavesTheAudioFromTheHorizonOn) {
+  LineAudio a;
+  std::size_t noise = a.add({0, kForever, Noise{7, 0.1}});
+  std::size_t last_tone = 0;
+  for (int i = 0; i < 100; ++i) {
+    pc::Ticks t = milliseconds(40) * static_cast<pc::Ticks>(i);
+    last_tone = a.add({t, t + milliseconds(40), std::vector<Tone>{{900, 0.3, 0.1 * i}, {1300, 0.3, 0}}});
+    for (int k = 0; k < 20; ++k)
+      a.add_transmit_step(t + milliseconds(1) * static_cast<pc::Ticks>(k), k % 2 ? -1 : 1);
+  }
+  std::size_t dial = a.add({milliseconds(3990), kForever, std::vector<Tone>{{400, 0.2, 0}}});
+  const pc::Ticks horizon = milliseconds(3000);
+  std::vector<double> before;
+  for (pc::Ticks t = horizon; t < seconds(4.2); t += pc::microseconds(173)) before.push_back(a.at(t));
+  std::size_t held = a.bytes_held();
+
+  a.forget_before(horizon);
+  std::vector<double> after;
+  for (pc::Ticks t = horizon; t < seconds(4.2); t += pc::microseconds(173)) after.push_back(a.at(t));
+  EXPECT_EQ(after, before);
+  EXPECT_LT(a.bytes_held(), held / 3);
+
+  a.end_segment(noise, seconds(4.1));
+  a.end_segment(dial, seconds(4.1));
+  a.end_segment(last_tone - 90, seconds(4.1));  // forgotten long ago: nothing to do
+  EXPECT_EQ(a.at(seconds(4.15)), 0.0);
+  EXPECT_NE(a.at(seconds(4.05)), 0.0);
+}
+
+}  // namespace
+}  // namespace zib::phone::testing

@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include "reception/exchange_calls.h"
+
 namespace zib::reception {
 namespace {
 
@@ -50,6 +52,26 @@ TEST(ZibOnThePc, NoiseAloneGivesFailedReceptionsBackToBack) {
   }
 }
 
+// Clean calls one after another through the exchange, ZIB installed, several line seeds: a number
+// comes right, with "?" for a digit not read, or "Unknown ". A digit lost or a symbol too many
+// never shifts the others into another number; what remains possible is one digit read wrongly
+// in two frames in a row, which no check of the frame can see, and which leaves every other
+// digit in its place.
+TEST(CleanCalls, ALostOrExtraDigitNeverGivesAnotherNumber) {
+  for (const char* number : {"2334567", "1234567", "2336789", "2392339", "2222222", "5552227"}) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      CallTally t = clean_calls(number, seed, 12);
+      EXPECT_EQ(t.right + t.unreadable + t.unknown + t.wrong, 12);
+      EXPECT_GT(t.right, 0) << number << " seed " << seed;
+      for (const std::string& w : t.wrong_numbers) {
+        int differ = 0;
+        for (std::size_t k = 0; k < w.size(); ++k) differ += w[k] != number[k];
+        EXPECT_EQ(differ, 1) << number << " seed " << seed << " logged as " << w;
+      }
+    }
+  }
+}
+
 TEST(Figures, EditDistanceAndTheCutSymbolsAtTheEnds) {
   EXPECT_EQ(edit_distance("C17654D32C", "C17654D32C"), 0u);
   EXPECT_EQ(edit_distance("C1765D32C", "C17654D32C"), 1u);
@@ -66,7 +88,13 @@ TEST(Figures, EditDistanceAndTheCutSymbolsAtTheEnds) {
 TEST(Figures, TheSameSeedPrintsTheSameTables) {
   auto tables = [] {
     std::ostringstream out;
-    print_tables(out, {.seed = 3, .calls = 1, .noise_seconds = 3, .goal_calls = 2});
+    print_tables(out, {.seed = 3,
+                       .calls = 1,
+                       .noise_seconds = 3,
+                       .exchange_calls = 1,
+                       .exchange_seeds = 1,
+                       .memory_calls = {1, 2},
+                       .goal_calls = 2});
     return out.str();
   };
   std::string first = tables();

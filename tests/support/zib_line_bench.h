@@ -163,7 +163,7 @@ struct Resident {
     }));
     st.prev_timer = m.cpu.vector(0x08);
     m.cpu.set_vector(0x08, m.cpu.define_code({kSeg, 0x200}, [this](pc::Registers& r) {
-      if (st.dial_state == 0 && st.line_held != 0) {
+      if (st.dial_state == core::DialState::idle && st.line_held != 0) {
         ++held_ticks;
         if (before_hold) before_hold(held_ticks);
         hold_tick(m.cpu, st);

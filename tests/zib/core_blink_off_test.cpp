@@ -6,18 +6,9 @@
 
 #include "pc/machine.h"
 #include "zib/core/blink_off.h"
-#include "zib/core/machine_ports.h"
 
 namespace zib::core {
 namespace {
-
-// ZIB's own names for the VGA's ports, checked against the adapter's.
-static_assert(port::kAttributeController == pc::Video::kAttributePort);
-static_assert(pc::Video::kColourCrtcPort + port::kInputStatusFromCrtc == pc::Video::kColourStatusPort);
-static_assert(pc::Video::kMonoCrtcPort + port::kInputStatusFromCrtc == pc::Video::kMonoStatusPort);
-static_assert(port::kVerticalRetrace == pc::kInputStatusRetrace);
-static_assert(port::kAttrModeControl == pc::attr_reg::kModeControl);
-static_assert(port::kPaletteToDisplay == pc::attr_reg::kPaletteSource);
 
 std::array<std::uint8_t, 16> palette(const pc::Video& v) {
   std::array<std::uint8_t, 16> p{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "zib/core/command_line.h"
@@ -37,6 +38,17 @@ TEST(CommandTail, IsSearchedNotParsed) {
     put_tail(mem, c.tail);
     EXPECT_EQ(search_command_tail(mem, kPsp), c.expected) << "tail \"" << c.tail << "\"";
   }
+}
+
+// DOS gives at most 126 characters, the 0Dh after them in the last byte of the PSP: a length byte
+// that says more is not believed beyond that, so the byte where the 0Dh belongs is never searched.
+TEST(CommandTail, IsReadNoFurtherThanDosCanWriteIt) {
+  pc::Memory mem;
+  put_tail(mem, std::string(psp::kTailMax, 'x'));
+  EXPECT_EQ(search_command_tail(mem, kPsp), (CommandChoice{Command::usage, 0}));
+  mem.write8(kPsp, psp::kTailLength, 0xFF);
+  mem.write8(kPsp, static_cast<std::uint16_t>(psp::kTail + psp::kTailMax), '2');
+  EXPECT_EQ(search_command_tail(mem, kPsp), (CommandChoice{Command::usage, 0}));
 }
 
 // The environment as DOS builds it: strings, a second NUL, the count word, the program's path.

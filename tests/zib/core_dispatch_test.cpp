@@ -38,7 +38,7 @@ struct Recorder {
   }
   static void dial_step(pc::Cpu&, ResidentState& s) {
     note("dial");
-    if (dial_ends) s.dial_state = 0;
+    if (dial_ends) s.dial_state = DialState::idle;
   }
   static void record_call(pc::Cpu&, ResidentState&) {
     note("record");
@@ -49,7 +49,7 @@ struct Recorder {
     note("window");
     if (auto body = std::exchange(window_body, nullptr)) body();
     note("window end");
-    s.window_state = 0;
+    s.window_state = WindowState::closed;
   }
   static void hold_tick(pc::Cpu&, ResidentState&) { note("hold"); }
 };
@@ -90,9 +90,9 @@ class Dispatch : public ::testing::Test {
 };
 
 TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
-  s.dial_state = 1;
+  s.dial_state = DialState::tone_wait;
   s.number_pending = 1;
-  s.window_state = 1;
+  s.window_state = WindowState::requested;
   s.line_held = 1;
   Recorder::dial_ends = true;  // the dial ends in this tick's step: the hold step runs in it
   run_past_tick(1);
@@ -110,13 +110,13 @@ TEST_F(Dispatch, TickRunsItsStepsInOrderThenTheBiosTick) {
   EXPECT_FALSE(c[5].interrupts);
   EXPECT_EQ(m.pic.peek(0x20), m.pic.irr()) << "the in-service read leaves the IRR selected";
   EXPECT_EQ(s.number_pending, 0);
-  EXPECT_EQ(s.window_state, 0);
+  EXPECT_EQ(s.window_state, WindowState::closed);
   EXPECT_EQ(s.ring_gap_ticks, 89);
   EXPECT_EQ(m.bios.tick_count(), 1u);  // the previous handler ran: the BIOS counted the tick
 }
 
 TEST_F(Dispatch, DialInProgressKeepsTheHoldStepOut) {
-  s.dial_state = 3;
+  s.dial_state = DialState::watch;
   s.line_held = 1;
   run_past_tick(2);
   EXPECT_EQ(routines(), (std::vector<std::string>{"dial", "dial"}));
@@ -157,7 +157,7 @@ TEST_F(Dispatch, RequestWaitsForTheFirstTickWithDosFree) {
 TEST_F(Dispatch, IdleCallTakesUpARequestWhileDosIsBusy) {
   set_indos(1);
   const pc::Ticks idle_at = pc::timer_ticks(2) + pc::timer_ticks(1) / 3;
-  s.window_state = 1;
+  s.window_state = WindowState::requested;
   s.number_pending = 1;
   m.start([&] {
     m.cpu.spend(idle_at - m.cpu.now());  // two ticks pass with DOS busy
@@ -169,7 +169,7 @@ TEST_F(Dispatch, IdleCallTakesUpARequestWhileDosIsBusy) {
   EXPECT_GE(Recorder::calls[0].at, idle_at);
   EXPECT_LT(Recorder::calls[2].at, pc::timer_ticks(3));
   EXPECT_EQ(s.number_pending, 0);
-  EXPECT_EQ(s.window_state, 0);
+  EXPECT_EQ(s.window_state, WindowState::closed);
 }
 
 // Ticks nest inside a running task. Neither task starts inside the call-record task; the call-record
@@ -193,17 +193,20 @@ TEST_F(Dispatch, OneTaskAtATime) {
     auto during = [&] {
       // Both requests come while the task runs; three ticks pass inside it.
       s.number_pending = 1;
-      s.window_state = c.outer_is_window ? 2 : 1;
+      s.window_state = c.outer_is_window ? WindowState::open : WindowState::requested;
       for (int i = 0; i < 3; ++i) m.cpu.halt();
     };
     (c.outer_is_window ? Recorder::window_body : Recorder::record_body) = during;
-    (c.outer_is_window ? s.window_state : s.number_pending) = 1;
+    if (c.outer_is_window)
+      s.window_state = WindowState::requested;
+    else
+      s.number_pending = 1;
     pc::Ticks t = m.now();
     m.run_until(t + pc::timer_ticks(8));
     EXPECT_EQ(routines(), c.expected);
     EXPECT_EQ(s.record_task_running, 0);
     EXPECT_EQ(s.number_pending, 0);
-    EXPECT_EQ(s.window_state, 0);
+    EXPECT_EQ(s.window_state, core::WindowState::closed);
   }
 }
 
@@ -220,7 +223,7 @@ TEST_F(Dispatch, TasksWaitWhileAnotherInterruptIsInService) {
     m.cpu.out(0x20, 0x20);
   }));
   s.number_pending = 1;
-  s.window_state = 1;
+  s.window_state = core::WindowState::requested;
   m.scheduler.at(pc::timer_ticks(1) / 2, [&] { m.pic.pulse(1); });
   m.start([&] {
     m.cpu.sti();

@@ -3,6 +3,7 @@
 // every dial started through start_dial by a foreground program, as the window starts one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,12 +11,12 @@
 
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/zib_line_bench.h"
 #include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
-#include "support/zib_line_bench.h"
 
 namespace zib::dialer {
 namespace {
@@ -33,11 +34,13 @@ constexpr core::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_t
 
 // The dialer's state around one tick.
 struct TickView {
-  std::uint8_t state_before = 0, delay_before = 0, state_after = 0;
+  DialState state_before = DialState::idle, state_after = DialState::idle;
+  std::uint8_t delay_before = 0;
   std::uint16_t timeout_after = 0;
   // A tick that measured the line: not the one whose time-out ran out.
   bool listening() const {
-    return delay_before == 0 && (state_before == 1 || state_before == 3) && timeout_after != 0;
+    return delay_before == 0 && (state_before == DialState::tone_wait || state_before == DialState::watch) &&
+           timeout_after != 0;
   }
 };
 
@@ -51,7 +54,7 @@ struct DialBench {
     views.emplace_back();  // ticks count from 1
     st.prev_timer = m.cpu.vector(0x08);
     m.cpu.set_vector(0x08, m.cpu.define_code({0x2000, 0x10}, [this](pc::Registers& r) {
-      TickView v{st.dial_state, st.dial_delay_ticks, 0, 0};
+      TickView v{st.dial_state, DialState::idle, st.dial_delay_ticks, 0};
       core::timer_hook(m.cpu, st, r, kRoutines);
       v.state_after = st.dial_state;
       v.timeout_after = st.dial_timeout_ticks;
@@ -129,7 +132,7 @@ struct DialBench {
         out.push_back(static_cast<long>(t) - start_tick);
     return out;
   }
-  long tick_where_state_became(std::uint8_t s) const {
+  long tick_where_state_became(DialState s) const {
     for (std::size_t t = static_cast<std::size_t>(start_tick) + 1; t < views.size(); ++t)
       if (views[t].state_after == s && views[t].state_before != s) return static_cast<long>(t) - start_tick;
     return -1;
@@ -170,6 +173,43 @@ struct DialBench {
   int serial_interrupts = 0;
 };
 
+// One tone measurement on a scripted CTS: 20 samples of channel 2 at 4003.97 Hz, later samples
+// weighing more, 48 or more out of 101 is tone. 'H' is a sample that reads CTS high.
+TEST(DetectLineTone, WeightedSamples) {
+  struct Case {
+    const char* name;
+    std::string samples;
+    bool tone;
+  };
+  const std::vector<Case> cases{
+      {"all high", std::string(20, 'H'), true},
+      {"none", std::string(20, '.'), false},
+      {"the first half: 44", "HHHHHHHHHH..........", false},
+      {"the second half: 57", "..........HHHHHHHHHH", true},
+      {"exactly 48", ".HHH.........HHHHHH.", true},
+      {"47", "HHHH..........HHHHH.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line::testing::LineBench b;
+    b.m.com(1).write(kMcr, 0x02);  // RTS: CTS carries the line
+    bool tone = false;
+    pc::Ticks start = 0;
+    // Sample n falls half a period after the channel starts, then every period.
+    b.line.audio = [&](double t) {
+      double n = (t - pc::to_seconds(start) - pc::to_seconds(pc::pit_clocks(149))) /
+                 pc::to_seconds(pc::pit_clocks(298));
+      auto i = static_cast<long>(std::lround(n));
+      return i >= 0 && i < 20 && c.samples[static_cast<std::size_t>(i)] == 'H' ? 1.0 : -1.0;
+    };
+    b.run_cli([&] {
+      start = b.m.now();
+      tone = detect_line_tone(b.m.cpu, b.st);
+    });
+    EXPECT_EQ(tone, c.tone);
+  }
+}
+
 // The first dial after installation, of 21 with Retr. Dial 1 and a steady dial tone.
 TEST(Dialling, FirstDialOf21TickByTick) {
   DialBench b;
@@ -192,7 +232,7 @@ TEST(Dialling, FirstDialOf21TickByTick) {
   ASSERT_GE(listened.size(), 21u);
   EXPECT_EQ(listened.front(), 73);
   EXPECT_EQ(listened[19], 92);
-  EXPECT_EQ(b.tick_where_state_became(4), 92);
+  EXPECT_EQ(b.tick_where_state_became(DialState::pulsing), 92);
   EXPECT_EQ(listened[20], 139) << "the watch's first listening tick";
   b.run_to_tick(10 + 200);
   EXPECT_EQ(b.line.last_dialled(), "21");
@@ -207,9 +247,9 @@ TEST(Dialling, RingBackRunsTheWholeWatch) {
   auto listened = b.listening_ticks();
   ASSERT_EQ(listened.size(), 20u + 1999u);
   EXPECT_EQ(listened.back(), 139 + 1998);
-  EXPECT_EQ(b.tick_where_state_became(2), 2138);
+  EXPECT_EQ(b.tick_where_state_became(DialState::prepare), 2138);
   EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{2139, 0x08}));
-  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_EQ(b.line.dialled(), std::vector<std::string>{"21"});
 }
 
@@ -251,9 +291,9 @@ TEST(Dialling, WaitWithoutDialToneGivesUpAfter99Ticks) {
   auto listened = b.listening_ticks();
   ASSERT_EQ(listened.size(), 20u + 99u);
   EXPECT_EQ(listened[20], 110 + 21);
-  EXPECT_EQ(b.tick_where_state_became(2), 110 + 21 + 99);
+  EXPECT_EQ(b.tick_where_state_became(DialState::prepare), 110 + 21 + 99);
   EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{110 + 21 + 100, 0x08}));
-  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.st.dial_state, DialState::idle);
 }
 
 // Busy of 8 tone and 8 silent ticks: two whole bursts heard alike end the attempt; the line is let
@@ -284,7 +324,7 @@ TEST(Dialling, BusyEndsTheAttemptAndRedials) {
   while (heard_first < 139) heard_first += 16;
   ASSERT_NE(heard_first, 139) << "the remainder would be a whole burst";
   long busy_tick = heard_first + 16 + 8;  // the silent tick after the second whole burst
-  EXPECT_EQ(b.tick_where_state_became(2), busy_tick);
+  EXPECT_EQ(b.tick_where_state_became(DialState::prepare), busy_tick);
   auto w = b.mcr_writes();
   auto let_go = std::find(w.begin(), w.end(), std::pair<long, int>{busy_tick + 1, 0x08});
   ASSERT_NE(let_go, w.end());
@@ -327,7 +367,7 @@ TEST(Dialling, BusyRuleOverTonePatterns) {
       if (i == std::string::npos) break;
     }
     b.run_to_tick(10 + kWatch + static_cast<long>(c.pattern.size()));
-    long ended = b.tick_where_state_became(2);
+    long ended = b.tick_where_state_became(DialState::prepare);
     EXPECT_EQ(ended, c.busy_at < 0 ? -1 : kWatch + c.busy_at);
   }
 }
@@ -347,12 +387,12 @@ TEST(Dialling, AttemptsFollowRetrDial) {
     auto w = b.mcr_writes();
     long seizes = std::count_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x02; });
     EXPECT_EQ(seizes, attempts);
-    EXPECT_EQ(b.st.dial_state, 0);
+    EXPECT_EQ(b.st.dial_state, DialState::idle);
     EXPECT_EQ(b.st.settings.redial_setting, setting);
     EXPECT_TRUE(b.line.dialled().empty());
     if (attempts == 0) {
       EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}}));
-      EXPECT_EQ(b.views[11].state_after, 0) << "over at the first step";
+      EXPECT_EQ(b.views[11].state_after, DialState::idle) << "over at the first step";
     }
     if (attempts == 1) {
       EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}, {22, 0x02}, {153, 0x08}}));
@@ -368,7 +408,7 @@ TEST(Dialling, F10InAPulseStopsAtOnce) {
   b.dial_at(10, "21");
   b.release_at(10 + 93);  // just after the first break
   b.run_to_tick(10 + 150);
-  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_EQ(b.m.com(1).mcr(), 0x08);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{93, 0x08})) << "the release's own 08h";
@@ -393,7 +433,7 @@ TEST(Dialling, RingAfterF10IsSeen) {
   b.release_at(10 + 110);
   b.m.scheduler.at(timer_ticks(10 + 150), [&] { b.line.replace_handset(); });
   b.run_to_tick(10 + 200);
-  ASSERT_EQ(b.st.dial_state, 0);
+  ASSERT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_EQ(b.ring_and_receive(), "7654321");
 }
 
@@ -411,7 +451,7 @@ TEST(Dialling, DialEndLeavesSpeakerOffAndRingsHeard) {
   b.run_to_tick(10 + 2137);
   ASSERT_TRUE(b.m.system_port.speaker_sounding()) << "the last listening tick heard tone";
   b.run_to_tick(10 + 2139);
-  ASSERT_EQ(b.st.dial_state, 0);
+  ASSERT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   EXPECT_EQ(b.m.system_port.port_b() & 0x03, 0);
   b.run_to_tick(10 + 2200);
@@ -440,7 +480,7 @@ TEST(Dialling, OnlyDigitsArePulsed) {
     EXPECT_EQ(b.line.last_dialled(), c.dialled);
     if (c.dialled.empty()) {
       EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
-      EXPECT_EQ(b.st.dial_state, 0);
+      EXPECT_EQ(b.st.dial_state, DialState::idle);
     }
   }
 }
@@ -461,10 +501,10 @@ TEST(Dialling, StartEndsAHold) {
   EXPECT_EQ(b.st.line_held, 0);
   EXPECT_EQ(b.st.dcd_hold_ticks, 10);
   EXPECT_EQ(b.st.line_hold_ticks, 1200);
-  EXPECT_EQ(b.st.dial_state, 2);
+  EXPECT_EQ(b.st.dial_state, DialState::prepare);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   b.run_to_tick(10 + 200);
-  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
   EXPECT_EQ(b.m.com(1).mcr(), 0x08);
 }
@@ -494,7 +534,7 @@ TEST(Dialling, TwentyCharacterNumberEndsAtTheBuffersEnd) {
   auto watch = std::find_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x0A; });
   ASSERT_NE(watch, w.end());
   EXPECT_EQ(*(watch - 1), (std::pair<long, int>{watch->first, 0x09})) << "right after the 20th make";
-  EXPECT_EQ(b.st.dial_state, 3);
+  EXPECT_EQ(b.st.dial_state, DialState::watch);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -37,8 +38,10 @@ phone::IncomingCall call_from_2334567() {
 
 class Installed {
  public:
-  explicit Installed(std::uint8_t option_flags) {
-    m = std::make_unique<pc::Machine>();
+  explicit Installed(std::uint8_t option_flags, pc::MachineClass mc = pc::MachineClass::AT,
+                     std::function<void(const pc::Cpu::PortAccess&)> port_tap = {}) {
+    m = std::make_unique<pc::Machine>(pc::MachineConfig{.machine_class = mc});
+    m->cpu.on_port_access(std::move(port_tap));
     dos = std::make_unique<pc::Dos>(*m, pc::DosConfig{drive_, {}});
     dos->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
                            [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
@@ -127,6 +130,83 @@ TEST(IncomingCall, SeizedByAutolift) {
   EXPECT_EQ(pc.state().line_hold_ticks, 1200);
 }
 
+// Every port access of a whole call, from power-on, with its time and value, and the line's
+// timeline, hashed and held against the hash recorded when the simulator was first measured: any
+// change to when a poll sees an edge, when an interrupt comes or what a port reads shows here.
+struct RecordedCall {
+  const char* name;
+  pc::MachineClass machine;
+  std::uint8_t option_flags;
+  phone::IncomingCall call;
+  double lift_handset_at;  // seconds; 0: the handset stays on hook
+  double until;            // seconds
+  std::uint64_t accesses;
+  std::uint64_t hash;
+};
+
+class Fnv1a {
+ public:
+  template <typename T>
+  void add(const T& v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    for (std::size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+phone::IncomingCall noisy_call_from_5552227() {
+  phone::IncomingCall call;
+  call.number = "5552227";
+  call.category = '7';
+  call.start = phone::StartMode::at_answer;
+  call.snr_db = 30;
+  call.twist_db = 3;
+  call.frequency_error = -0.01;
+  return call;
+}
+
+TEST(IncomingCall, PortAccessesAreTheRecordedOnes) {
+  const double kHoldEnd = pc::to_seconds(pc::seconds(3) + pc::timer_ticks(1200)) + 1;
+  const RecordedCall cases[] = {
+      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 16600554,
+       0x13675B17FE843670},
+      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6485720,
+       0x15BEB97CA40C7B17},
+      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 973190,
+       0xDE99D79C062A2B51},
+      {"AT, noisy call seized by Autolift", pc::MachineClass::AT, 0x0B, noisy_call_from_5552227(), 0, 20,
+       5851717, 0x9FFD596CFE8F04A6},
+  };
+  for (const RecordedCall& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fnv1a hash;
+    std::uint64_t accesses = 0;
+    Installed pc(c.option_flags, c.machine, [&](const pc::Cpu::PortAccess& a) {
+      ++accesses;
+      hash.add(a.at);
+      hash.add(a.port);
+      hash.add(a.value);
+      hash.add(a.write);
+    });
+    ASSERT_TRUE(pc.line->place_call(c.call));
+    if (c.lift_handset_at > 0) {
+      pc.m->run_until(pc::seconds(c.lift_handset_at));
+      pc.line->lift_handset();
+    }
+    pc.m->run_until(pc::seconds(c.until));
+    for (const phone::Event& e : pc.line->timeline()) {
+      hash.add(e.time);
+      hash.add(e.kind);
+      hash.add(e.value);
+    }
+    EXPECT_EQ(accesses, c.accesses);
+    EXPECT_EQ(hash.value(), c.hash) << std::hex << "0x" << hash.value();
+  }
+}
+
 // A caller who hangs up early in a call, seized by Autolift or answered at the handset: whatever
 // that leaves behind, the next call, clean and a while later, is logged with its number.
 TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
@@ -175,6 +255,42 @@ TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
       EXPECT_EQ(logged[1], "7654381");
     }
   }
+}
+
+}  // namespace
+}  // namespace zib::line
+
+namespace zib::line {
+namespace {
+
+// Calls held for some seconds of ZIB's alert bursts, one after another. Keeping the whole past the
+// line grows with every call; keeping what it still needs, it holds the same after many calls as
+// after a few, and its timeline reaches back one minute.
+TEST(IncomingCall, HeldCallsCostNoMemoryWhenThePastIsNotKept) {
+  auto held_calls = [](bool keep, int calls) {
+    Installed pc(0x0B);
+    if (!keep) pc.line->keep_history({false, false});
+    std::vector<std::size_t> bytes;
+    for (int i = 0; i < calls; ++i) {
+      ASSERT_TRUE(pc.line->place_call(call_from_2334567()));
+      pc.m->run_until(pc.m->now() + pc::seconds(10));
+      pc.line->lift_handset();
+      pc.m->run_until(pc.m->now() + pc::seconds(1));
+      pc.line->replace_handset();
+      pc.line->hang_up_caller();
+      pc.m->run_until(pc.m->now() + pc::seconds(1));
+      bytes.push_back(pc.line->bytes_held());
+    }
+    EXPECT_EQ(pc.logged().size(), static_cast<std::size_t>(calls));
+    if (keep) {
+      EXPECT_GT(bytes.back(), 3 * bytes[1]);
+    } else {
+      EXPECT_LT(bytes.back(), bytes[1] + bytes[1] / 2);
+      EXPECT_GE(pc.line->timeline().front().time, pc.m->now() - phone::Line::kRecentEvents - pc::seconds(1));
+    }
+  };
+  held_calls(true, 8);
+  held_calls(false, 8);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(Ringing, EventsWhileHeldMuteTheInterruptAndCountNothing) {
 }
 
 TEST_F(Ringing, EventsWhileDiallingAreOnlyAcknowledged) {
-  b.st.dial_state = 1;
+  b.st.dial_state = core::DialState::tone_wait;
   pc::Ticks t = b.ring(pc::milliseconds(10), 3);
   b.m.run_until(t + pc::milliseconds(1));
   EXPECT_EQ(b.serial_interrupts, 1) << "the status register is not read, so its change bits stay";

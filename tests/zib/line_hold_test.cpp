@@ -59,7 +59,7 @@ TEST_F(Held, ReleaseLeavesTheLineAndSpeakerIdleAndTheCountersReset) {
   EXPECT_EQ(b.st.dcd_hold_ticks, 10);
   EXPECT_EQ(b.st.line_hold_ticks, 1200);
   EXPECT_EQ(b.st.line_held, 0);
-  EXPECT_EQ(b.st.dial_state, 0);
+  EXPECT_EQ(b.st.dial_state, core::DialState::idle);
 }
 
 // The first tick of a hold after installation is a burst tick, the 33rd a warble tick.

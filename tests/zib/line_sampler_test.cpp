@@ -44,7 +44,7 @@ TEST(ToneSamplerEdge, EnteredWhileLowWaitsForTheNextFallingEdge) {
   b.run_cli([&] {
     start_channel2(b.m.cpu, divisor::kSampling);
     programmed = b.m.cpu.now();
-    while (b.m.cpu.in(0x61) & pit_port::kOut2) {
+    while (b.m.cpu.in(0x61) & core::system_bit::kOut2) {
     }
     low_seen = b.m.cpu.now();
     ASSERT_TRUE(wait_edge_sample(b.m.cpu, b.st, b.st.msr_port).has_value());
@@ -129,7 +129,7 @@ TEST(StartChannel2, LeavesTheSpeakerBitAsItWas) {
   for (bool speaker : {false, true}) {
     LineBench b;
     b.run_cli([&] {
-      b.m.cpu.out(0x61, speaker ? pit_port::kSpeaker : 0);
+      b.m.cpu.out(0x61, speaker ? core::system_bit::kSpeaker : 0);
       start_channel2(b.m.cpu, divisor::kRequest);
     });
     EXPECT_EQ(b.m.system_port.speaker_sounding(), speaker);

@@ -71,7 +71,7 @@ TEST(RecordCall, FoundCallerIsLoggedWithTheFirstFortyCharactersOfName) {
   EXPECT_EQ(e.substr(28), kLongName.substr(0, 40));
   EXPECT_EQ(pc.state().record_pos, book::record_position(1));
   EXPECT_EQ(pc.state().last_record_pos, book::record_position(1));
-  EXPECT_EQ(pc.state().window_state, 1);  // Show Wind. is on by default
+  EXPECT_EQ(pc.state().window_state, core::WindowState::requested);  // Show Wind. is on by default
   EXPECT_EQ(pc.state().number_pending, 1) << "raised by the line side, cleared by the dispatch";
   EXPECT_EQ(pc.get("notebook.dbf"), caller_book());
 }
@@ -99,7 +99,7 @@ TEST(RecordCall, UnknownNumberFailedReceptionAndMissingBook) {
   EXPECT_EQ(e[3].substr(20, 7), "7654321");
   EXPECT_EQ(name_part(e[3]), std::string(41, ' '));  // the spaces behind the received number
   EXPECT_EQ(pc.state().record_pos, 322u) << "not found: record_pos unchanged";
-  EXPECT_EQ(pc.state().window_state, 0);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
 }
 
 TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
@@ -110,7 +110,7 @@ TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
   std::uint32_t book_pos = 0, log_pos = 0;
   std::string read_after;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-    st.window_state = 2;
+    st.window_state = core::WindowState::open;
     st.notebook_handle = *open_book(cpu, st);
     st.log_handle = *open_log(cpu, st);
     st.last_record_pos = book::record_position(1);
@@ -136,7 +136,7 @@ TEST(RecordCall, UnderTheOpenWindowSharedHandlesAndWorkBufferAreLeftAsFound) {
   EXPECT_EQ(read_after, "Somebody Else   ") << "the window's handle is still open and in place";
   EXPECT_EQ(st.record_pos, book::record_position(0)) << "never moved under a window operation";
   EXPECT_EQ(st.caller_record_pos, book::record_position(1));
-  EXPECT_EQ(st.window_state, 2);
+  EXPECT_EQ(st.window_state, core::WindowState::open);
   auto e = entries(pc.get("zib.log"));
   ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[3].substr(28), kLongName.substr(0, 40));
@@ -171,7 +171,7 @@ TEST(RecordCall, ACallReceivedWhileTheTaskRunsIsLoggedAfterTheFirst) {
     // InDOS flag that stays clear stands for the ticks that come between two of the calls.
     st.indos_ptr = {0x0050, 0x00F0};
     st.settings.option_flags &= static_cast<std::uint8_t>(~core::option::kShowWindow);
-    st.window_state = 2;  // open, a field being edited
+    st.window_state = core::WindowState::open;  // open, a field being edited
     std::copy(parked.begin(), parked.end(), st.work_buffer().begin());
     st.prev_timer = cpu.vector(0x08);
     cpu.set_vector(0x08, cpu.define_code({0x2000, 0x0100}, [&cpu, &st](pc::Registers& r) {

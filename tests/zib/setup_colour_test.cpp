@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +13,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 #include "zib/setup/colour_setup.h"
@@ -178,24 +179,11 @@ Screen expected_screen(const Colours& k, int item = 0, bool background = false) 
 
 // --- ZIB started as `ZIB S` from a directory of drive C:, with keys typed at it.
 
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (fs::temp_directory_path() / "zib-setup-XXXXXX").string();
-    path_ = fs::path(mkdtemp(pattern.data()));
-  }
-  ~TempDrive() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class SetupRun {
  public:
-  explicit SetupRun(pc::MachineConfig cfg = {}) : m(cfg), dos(m, {drive.path()}) {
-    fs::create_directories(drive.path() / "zib");
-    fs::create_directories(drive.path() / "work");
+  explicit SetupRun(pc::MachineConfig cfg = {}) : m(cfg), dos(m, {drive.path}) {
+    fs::create_directories(drive.path / "zib");
+    fs::create_directories(drive.path / "work");
     dos.register_program(
         {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
          [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { core::zib_program(mm.cpu, psp); }});
@@ -227,7 +215,7 @@ class SetupRun {
       for (int c = 0; c < 80; ++c) s.put(r, c, m.video.cell(r, c).ch, m.video.cell(r, c).attr);
     return s;
   }
-  fs::path file(std::string_view dir) const { return drive.path() / dir / "config.zib"; }
+  fs::path file(std::string_view dir) const { return drive.path / dir / "config.zib"; }
   Bytes config(std::string_view dir = "zib") const {
     std::ifstream in(file(dir), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -241,7 +229,7 @@ class SetupRun {
     return m.video.blink_enabled() && m.video.cursor_visible() && m.video.display_enabled();
   }
 
-  TempDrive drive;
+  test_support::TempDir drive{"zib-setup"};
   pc::Machine m;
   pc::Dos dos;
   pc::Dos::ExecResult result;
@@ -282,7 +270,7 @@ TEST(ColourSetup, WithoutASettingsFileCreatesOneAndSavesTheBuiltInSettings) {
   EXPECT_EQ(z.config(), kBuiltIn);
   EXPECT_TRUE(z.display_given_back());
   EXPECT_EQ(z.m.video.cell(8, 2), (pc::Cell{0x20, 0x07})) << "mode 3 clears the screen";
-  EXPECT_FALSE(fs::exists(z.drive.path() / "zib" / "notebook.dbf")) << "nothing of the installation runs";
+  EXPECT_FALSE(fs::exists(z.drive.path / "zib" / "notebook.dbf")) << "nothing of the installation runs";
 }
 
 TEST(ColourSetup, KeysRedrawWithTheNewColoursAndEscWritesThemOverTheFile) {

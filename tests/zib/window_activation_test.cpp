@@ -81,34 +81,36 @@ TEST(Hotkey, OnlyTheKeyAtTheHeadOfTheBufferWithCtrlAndAltDownAndNoWindowYet) {
   constexpr std::uint16_t kAltK = 0x2500, kCtrlK = 0x250B, kLetterA = 0x1E61;
   struct Case {
     const char* what;
-    std::uint8_t window_state;
+    core::WindowState window_state;
     std::function<void(HotkeyPc&)> keys;
-    std::uint8_t state_after, by_hotkey;
+    core::WindowState state_after;
+    std::uint8_t by_hotkey;
     std::vector<std::uint16_t> left;
   };
+  using enum core::WindowState;
   const Case cases[] = {
-      {"Ctrl+Alt+K", 0, [](HotkeyPc& t) { t.stroke(kK, kCtrlAlt); }, 1, 1, {}},
+      {"Ctrl+Alt+K", closed, [](HotkeyPc& t) { t.stroke(kK, kCtrlAlt); }, requested, 1, {}},
       {"an unread k, then Ctrl and Alt go down",
-       0,
+       closed,
        [](HotkeyPc& t) {
          t.stroke(kK);
          t.press(pc::scan::kCtrl);
          t.press(pc::scan::kAlt);
        },
-       1,
+       requested,
        1,
        {}},
       {"Ctrl+Alt+K behind an unread a",
-       0,
+       closed,
        [](HotkeyPc& t) {
          t.stroke(kA);
          t.stroke(kK, kCtrlAlt);
        },
-       0,
+       closed,
        0,
        {kLetterA, kAltK}},
       {"the a read, then another interrupt with Ctrl and Alt still down",
-       0,
+       closed,
        [](HotkeyPc& t) {
          t.stroke(kA);
          t.press(pc::scan::kCtrl);
@@ -118,18 +120,23 @@ TEST(Hotkey, OnlyTheKeyAtTheHeadOfTheBufferWithCtrlAndAltDownAndNoWindowYet) {
          t.take_oldest();
          t.press(pc::scan::kLeftShift);
        },
-       1,
+       requested,
        1,
        {}},
-      {"Ctrl+K", 0, [](HotkeyPc& t) { t.stroke(kK, pc::mod::kCtrl); }, 0, 0, {kCtrlK}},
-      {"Alt+K", 0, [](HotkeyPc& t) { t.stroke(kK, pc::mod::kAlt); }, 0, 0, {kAltK}},
+      {"Ctrl+K", closed, [](HotkeyPc& t) { t.stroke(kK, pc::mod::kCtrl); }, closed, 0, {kCtrlK}},
+      {"Alt+K", closed, [](HotkeyPc& t) { t.stroke(kK, pc::mod::kAlt); }, closed, 0, {kAltK}},
       {"Ctrl+Alt+K while the window is requested",
-       1,
+       requested,
        [](HotkeyPc& t) { t.stroke(kK, kCtrlAlt); },
-       1,
+       requested,
        0,
        {kAltK}},
-      {"Ctrl+Alt+K while the window is open", 2, [](HotkeyPc& t) { t.stroke(kK, kCtrlAlt); }, 2, 0, {kAltK}},
+      {"Ctrl+Alt+K while the window is open",
+       open,
+       [](HotkeyPc& t) { t.stroke(kK, kCtrlAlt); },
+       open,
+       0,
+       {kAltK}},
   };
   for (const Case& c : cases) {
     HotkeyPc t;
@@ -152,7 +159,7 @@ TEST(Window, OpensWithinATickOfTheHotkeyAndEscPutsThePromptBack) {
 
   pc::Ticks k_down = pc.m.keyboard.type_at(pc.m.now(), {kK, kCtrlAlt}) - 3 * pc::Keyboard::kStrokeSpacing;
   pc.m.run_until(k_down + pc::timer_ticks(1));
-  EXPECT_EQ(pc.state().window_state, 2);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::open);
   pc.run_for(0.2);
   EXPECT_EQ(pc.text(0, 66, 5), "v0.04");
   EXPECT_EQ(pc.m.video.row_text(0).substr(66, 5), "v0.04") << "the adapter shows the page ZIB writes";
@@ -163,7 +170,7 @@ TEST(Window, OpensWithinATickOfTheHotkeyAndEscPutsThePromptBack) {
 
   pc.key(pc::scan::kEsc);
   pc.run_for(0.5);  // time for the prompt to echo anything it got
-  EXPECT_EQ(pc.state().window_state, 0);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_EQ(pc.page(), before) << "the screen is back, and the K never reached the prompt";
   EXPECT_EQ(bda16(pc.m, pc::bda::kCursorShape), shape);
   EXPECT_EQ(bda16(pc.m, pc::bda::kCursorPos), cursor);
@@ -211,12 +218,12 @@ TEST(Window, OpensOverOtherModesAndGivesTheModeCursorAndImageBack) {
     std::vector<std::uint8_t> image(4000);
     pc.m.memory.read_block(0xB800, 0, image);
     pc.hotkey();
-    EXPECT_EQ(pc.state().window_state, 2) << c.program;
+    EXPECT_EQ(pc.state().window_state, core::WindowState::open) << c.program;
     EXPECT_EQ(bda8(pc.m, pc::bda::kVideoMode), 3) << c.program;
     EXPECT_EQ(pc.m.video.columns(), 80) << c.program;
     EXPECT_EQ(pc.m.video.row_text(0).substr(66, 5), "v0.04") << c.program;
     pc.key(pc::scan::kEsc);
-    EXPECT_EQ(pc.state().window_state, 0) << c.program;
+    EXPECT_EQ(pc.state().window_state, core::WindowState::closed) << c.program;
     EXPECT_EQ(bda8(pc.m, pc::bda::kVideoMode), c.mode) << c.program;
     EXPECT_EQ(bda8(pc.m, pc::bda::kActivePage), 0) << c.program << ": the mode set selects page 0";
     EXPECT_EQ(bda16(pc.m, pc::bda::kCursorShape), 0x0507) << c.program;
@@ -265,7 +272,7 @@ TEST(Window, ScreenFileFromAnEarlierOpeningIsNotReadBack) {
   pc.faults().read_only_directories = true;  // tempor.tmp cannot be made afresh
   pc.hotkey();
   pc.key(pc::scan::kEsc);
-  EXPECT_EQ(pc.state().window_state, 0);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_EQ(pc.text(0, 66, 5), "v0.04") << "the window's last image stays until the program redraws";
   EXPECT_EQ(pc.text(19, 1, 4), "    ");
 }
@@ -279,7 +286,7 @@ TEST(Window, ServesAMonochromeDisplay) {
   EXPECT_FALSE(pc.m.video.blink_enabled());
   EXPECT_EQ(pc.m.video.row_text(0).substr(66, 5), "v0.04");
   pc.key(pc::scan::kEsc);
-  EXPECT_EQ(pc.state().window_state, 0);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_TRUE(pc.m.video.blink_enabled());
   EXPECT_EQ(pc.m.video.row_text(0).substr(0, 4), "C:\\>");
 }
@@ -302,7 +309,7 @@ TEST(CloseWindow, GivesUpEachSharedHandleBeforeClosingItAndTakesTheCallersRecord
       if (r.ah() == 0x3E) closes.push_back({r.bx, s.log_handle, s.notebook_handle});
       cpu.chain(dos, r);
     }));
-    s.window_state = 2;
+    s.window_state = core::WindowState::open;
     s.caller_record_pos = 557;
     close_window(cpu, s);
     cpu.set_vector(0x21, dos);
@@ -310,7 +317,7 @@ TEST(CloseWindow, GivesUpEachSharedHandleBeforeClosingItAndTakesTheCallersRecord
   ASSERT_GE(closes.size(), 2u);
   EXPECT_EQ(closes[0].log_handle, 0) << "log_handle is 0 before its close";
   EXPECT_EQ(closes[1].notebook_handle, 0) << "notebook_handle is 0 before its close";
-  EXPECT_EQ(rpc.state().window_state, 0);
+  EXPECT_EQ(rpc.state().window_state, core::WindowState::closed);
   EXPECT_EQ(rpc.state().record_pos, 557u);
   EXPECT_EQ(rpc.state().caller_record_pos, 0u);
 }

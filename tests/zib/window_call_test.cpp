@@ -58,14 +58,14 @@ TEST(CallWindow, OpensByItselfAndClosesAtTheHoldTimeOutWhenNoKeyCame) {
   CallWindow w;
   auto& s = w.pc.state();
   ASSERT_EQ(s.line_held, 1);
-  EXPECT_EQ(s.window_state, 2);
+  EXPECT_EQ(s.window_state, core::WindowState::open);
   EXPECT_EQ(s.window_by_hotkey, 0);
   EXPECT_EQ(w.pc.text(0, 66, 5), "v0.04");
   w.pc.run_for(pc::to_seconds(pc::timer_ticks(s.line_hold_ticks)) - 0.5);
-  EXPECT_EQ(s.window_state, 2) << "open until the hold ends";
+  EXPECT_EQ(s.window_state, core::WindowState::open) << "open until the hold ends";
   w.pc.run_for(1);
   EXPECT_EQ(s.line_held, 0);
-  EXPECT_EQ(s.window_state, 0);
+  EXPECT_EQ(s.window_state, core::WindowState::closed);
   EXPECT_EQ(w.pc.m.video.row_text(0).substr(0, 4), "C:\\>") << "the prompt's screen is back";
 }
 
@@ -85,7 +85,7 @@ TEST(CallWindow, StaysOpenAfterAnyFirstKeyOrWhenTheCallIsAnsweredAtTheSet) {
     c.act(w.pc);
     w.pc.run_for(pc::to_seconds(pc::timer_ticks(line::kLineHoldTicks)) + 1);
     EXPECT_EQ(w.pc.state().line_held, 0) << c.what;
-    EXPECT_EQ(w.pc.state().window_state, 2) << c.what;
+    EXPECT_EQ(w.pc.state().window_state, core::WindowState::open) << c.what;
     EXPECT_EQ(w.pc.state().window_by_hotkey, c.by_hotkey) << c.what;
   }
 }
@@ -97,7 +97,7 @@ TEST(CallWindow, F10FreesTheHeldLineWithInterruptsOffThroughout) {
   w.pc.key(pc::scan::kF10);
   auto& s = w.pc.state();
   EXPECT_EQ(s.line_held, 0);
-  EXPECT_EQ(s.dial_state, 0);
+  EXPECT_EQ(s.dial_state, core::DialState::idle);
   EXPECT_EQ(s.line_hold_ticks, line::kLineHoldTicks);
   EXPECT_EQ(s.dcd_hold_ticks, line::kDcdHoldTicks);
   EXPECT_EQ(w.pc.m.com(1).mcr(), 0x08);
@@ -119,14 +119,14 @@ TEST(CallWindow, ACallerFoundWhileTheWindowIsOpenIsShownAtTheNextRecordDrawing) 
        .autoexec = {"ZIB 1", "BUSY"}});
   pc.run_for(0.5);
   pc.hotkey();
-  ASSERT_EQ(pc.state().window_state, 2);
+  ASSERT_EQ(pc.state().window_state, core::WindowState::open);
   pc.line->place_call(call_from_2334567());
   pc.run_for(6);
   EXPECT_EQ(pc.get("zib.log").size(), 68u) << "recorded while the window is open";
   EXPECT_EQ(pc.state().caller_record_pos, 792u);
   EXPECT_EQ(pc.text(3, 9, 6), "A     ") << "record 0 until the record is drawn again";
   pc.keys({pc::scan::kTab, pc::scan::kTab});  // the dial pane, then the book
-  ASSERT_EQ(pc.state().focus_pane, 2);
+  ASSERT_EQ(pc.state().focus_pane, core::FocusPane::book);
   pc.key(pc::scan::kPgUp);  // on record 0 it stays there, and the record is drawn again
   EXPECT_EQ(pc.state().record_pos, 792u);
   EXPECT_EQ(pc.state().caller_record_pos, 0u);

@@ -81,22 +81,22 @@ TEST(PutText, StopsAtTheDollarTheCellBoundTheTextsStorageAndThePage) {
 TEST(HelpLine, ShowsEachPanesKeysInTheHelpColourAndNothingElse) {
   const std::string reset = "F10-Reset TAB-Select ";
   struct Case {
-    std::uint8_t focus;
+    FocusPane focus;
     std::string line;
   };
   const Case cases[] = {
-      {pane::kLog, reset + "F3-Dial F4-Edit F7-Search <INS>-Write to Book"},
-      {pane::kDial, reset + "F4-Edit & Dial"},
-      {pane::kBook, reset + "F3-Dial F4-Edit F7-Search <INS>-Add PgUp/Dn-Next"},
-      {pane::kOptions, reset + "PgUp/Dn-Change"},
-      {9, reset + "PgUp/Dn-Change"},
+      {FocusPane::log, reset + "F3-Dial F4-Edit F7-Search <INS>-Write to Book"},
+      {FocusPane::dial, reset + "F4-Edit & Dial"},
+      {FocusPane::book, reset + "F3-Dial F4-Edit F7-Search <INS>-Add PgUp/Dn-Next"},
+      {FocusPane::options, reset + "PgUp/Dn-Change"},
+      {static_cast<FocusPane>(9), reset + "PgUp/Dn-Change"},  // any other value: as options
   };
   for (const Case& c : cases) {
     Screen sc;
     sc.s.focus_pane = c.focus;
     sc.s.settings.colour_help = kHelp;
     draw_help_line(sc.m.cpu, sc.s);
-    EXPECT_EQ(sc.row(23, 2, 70), c.line + std::string(70 - c.line.size(), ' ')) << int{c.focus};
+    EXPECT_EQ(sc.row(23, 2, 70), c.line + std::string(70 - c.line.size(), ' ')) << static_cast<int>(c.focus);
     EXPECT_EQ(sc.row(23, 0, 2) + sc.row(23, 72, 8), std::string(10, '.'));
     for (int col = 2; col < 72; ++col) EXPECT_EQ(sc.attr(23, col), kHelp) << col;
   }
@@ -105,13 +105,14 @@ TEST(HelpLine, ShowsEachPanesKeysInTheHelpColourAndNothingElse) {
 TEST(CycleFocus, VisitsLogDialBookOptionsPassingOverPanesWhoseFileIsNotOpen) {
   struct Case {
     bool log, book;
-    std::vector<std::uint8_t> tabs;  // focus_pane after each TAB from the options pane
+    std::vector<FocusPane> tabs;  // focus_pane after each TAB from the options pane
   };
+  using enum FocusPane;
   const Case cases[] = {
-      {false, false, {1, 3, 1, 3}},
-      {true, false, {0, 1, 3, 0}},
-      {false, true, {1, 2, 3, 1}},
-      {true, true, {0, 1, 2, 3}},
+      {false, false, {dial, options, dial, options}},
+      {true, false, {log, dial, options, log}},
+      {false, true, {dial, book, options, dial}},
+      {true, true, {log, dial, book, options}},
   };
   for (const Case& c : cases) {
     core::ResidentState s{};
@@ -119,13 +120,13 @@ TEST(CycleFocus, VisitsLogDialBookOptionsPassingOverPanesWhoseFileIsNotOpen) {
     s.log_handle = c.log ? 5 : 0;
     s.notebook_handle = c.book ? 6 : 0;
     s.log_last_bar = screen::bar_at(12, 1);  // a log of four entries
-    std::vector<std::uint8_t> seen;
+    std::vector<FocusPane> seen;
     for (std::size_t i = 0; i < c.tabs.size(); ++i) {
       EXPECT_EQ(cycle_focus(m.cpu, s, {key::kTab, cycle_focus}), Redraw::bar);
       seen.push_back(s.focus_pane);
-      const BarGeometry& g = kBarGeometry[s.focus_pane];
+      const core::PaneBar& g = core::pane_bar(s.focus_pane);
       EXPECT_EQ(s.bar_first, g.first);
-      EXPECT_EQ(s.bar_last, s.focus_pane == pane::kLog ? screen::bar_at(12, 1) : g.last);
+      EXPECT_EQ(s.bar_last, s.focus_pane == FocusPane::log ? screen::bar_at(12, 1) : g.last);
       EXPECT_EQ(s.cursor_pos, g.cursor) << "entering a pane puts the bar on its starting row";
       EXPECT_EQ(s.cursor_width, g.width);
     }
@@ -187,13 +188,13 @@ TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
   WindowPc pc(
       {.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}, {"zib.log", std::string(68, ' ')}}});
   pc.hotkey();
-  for (std::uint8_t focus : {pane::kOptions, pane::kLog, pane::kDial, pane::kBook}) {
+  for (FocusPane focus : {FocusPane::options, FocusPane::log, FocusPane::dial, FocusPane::book}) {
     ASSERT_EQ(pc.state().focus_pane, focus);
     pc.m.memory.write8(pc.segment(), screen::char_at(23, 60), 'X');
     pc.key(pc::scan::kF10);
-    EXPECT_EQ(pc.state().window_state, 2);
+    EXPECT_EQ(pc.state().window_state, core::WindowState::open);
     EXPECT_EQ(pc.state().line_held, 0);
-    EXPECT_EQ(pc.state().dial_state, 0);
+    EXPECT_EQ(pc.state().dial_state, core::DialState::idle);
     EXPECT_EQ(mcr(pc), 0x08) << "OUT2 only: the line is free";
     EXPECT_EQ(pc.cell(23, 60).ch, 'X') << "F10 redraws nothing";
     pc.type("x");  // a key of no pane: the help line and the bar are drawn again
@@ -230,7 +231,8 @@ TEST(KeyLoop, AnyKeyWhoseCharacterIsEscClosesTheWindowFromEveryPane) {
       pc.hotkey();
       for (int i = 0; i < tabs; ++i) pc.key(pc::scan::kTab);
       c.keys(pc);
-      EXPECT_EQ(pc.state().window_state, 0) << c.what << " in pane " << int{pc.state().focus_pane};
+      EXPECT_EQ(pc.state().window_state, core::WindowState::closed)
+          << c.what << " in pane " << static_cast<int>(pc.state().focus_pane);
     }
   }
 }
@@ -241,8 +243,8 @@ TEST(KeyLoop, ShiftTabAndKeypadDigitsWithNumLockDoNothing) {
   pc.key(pc::scan::kTab, pc::mod::kShift);  // 0F00h, not TAB
   pc.key(pc::scan::kNumLock);
   pc.keys({pc::scan::kUp, pc::scan::kPgDn, pc::scan::kPgUp});  // 4838h "8", 5133h "3", 4939h "9"
-  EXPECT_EQ(pc.state().window_state, 2);
-  EXPECT_EQ(pc.state().focus_pane, pane::kOptions);
+  EXPECT_EQ(pc.state().window_state, core::WindowState::open);
+  EXPECT_EQ(pc.state().focus_pane, FocusPane::options);
   EXPECT_EQ(pc.state().cursor_pos, 0x0133);
   EXPECT_EQ(pc.state().settings.option_flags, 0x0F);
   pc.key(pc::scan::kNumLock);
@@ -261,29 +263,30 @@ TEST(KeyLoop, TabAlternatesDialAndOptionsWhenNeitherFileIsOpenAndRepaintsTheBar)
   };
   EXPECT_EQ(attrs(1, 73, 5), std::vector<std::uint8_t>(5, kCursor));
   pc.key(pc::scan::kTab);
-  EXPECT_EQ(pc.state().focus_pane, pane::kDial);
+  EXPECT_EQ(pc.state().focus_pane, FocusPane::dial);
   EXPECT_EQ(attrs(1, 73, 5), std::vector<std::uint8_t>(5, kText)) << "columns 73 and 77 were Border blanks";
   EXPECT_EQ(attrs(21, 9, 21), std::vector<std::uint8_t>(21, kCursor));
   EXPECT_EQ(pc.text(23, 23, 14), "F4-Edit & Dial");
   pc.key(pc::scan::kTab);
-  EXPECT_EQ(pc.state().focus_pane, pane::kOptions);
+  EXPECT_EQ(pc.state().focus_pane, FocusPane::options);
   EXPECT_EQ(attrs(21, 9, 21), std::vector<std::uint8_t>(21, kText));
   EXPECT_EQ(pc.text(23, 23, 14), "PgUp/Dn-Change");
 }
 
 TEST(KeyLoop, ReopensOnTheNextAvailablePaneWhenTheKeptOneHasNoFile) {
   struct Case {
-    std::uint8_t kept, opened;
+    FocusPane kept, opened;
   };
-  for (Case c : {Case{pane::kLog, pane::kDial}, Case{pane::kBook, pane::kOptions}}) {
+  for (Case c : {Case{FocusPane::log, FocusPane::dial}, Case{FocusPane::book, FocusPane::options}}) {
     WindowPc pc = open_window();
     without_files(pc);
     enter_pane(pc.state(), c.kept);
     pc.hotkey();
-    EXPECT_EQ(pc.state().focus_pane, c.opened) << int{c.kept};
-    EXPECT_EQ(pc.state().cursor_pos, kBarGeometry[c.opened].cursor);
-    EXPECT_EQ(pc.cell(screen::row_of(kBarGeometry[c.opened].cursor), c.opened == pane::kDial ? 9 : 73).attr,
-              kCursor);
+    EXPECT_EQ(pc.state().focus_pane, c.opened) << static_cast<int>(c.kept);
+    EXPECT_EQ(pc.state().cursor_pos, core::pane_bar(c.opened).cursor);
+    EXPECT_EQ(
+        pc.cell(screen::row_of(core::pane_bar(c.opened).cursor), c.opened == FocusPane::dial ? 9 : 73).attr,
+        kCursor);
   }
 }
 

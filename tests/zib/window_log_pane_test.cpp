@@ -28,7 +28,7 @@ struct Opened {
   int last_row;
 };
 
-Opened open_log_of(const std::string& log, std::uint8_t focus = 3) {
+Opened open_log_of(const std::string& log, core::FocusPane focus = core::FocusPane::options) {
   RecordsPc pc;
   pc.put("zib.log", records::testing::bytes(log));
   pc.state().focus_pane = focus;
@@ -79,7 +79,7 @@ TEST(LogPane, LogShorterThanOneEntryIsMissing) {
 TEST(LogPane, BarOpensOnTheNewestEntryWithTheKeyboardOnThePane) {
   RecordsPc pc;
   pc.put("zib.log", records::testing::bytes(make_log(3)));
-  pc.state().focus_pane = 0;
+  pc.state().focus_pane = core::FocusPane::log;
   pc.run([](pc::Cpu& cpu, core::ResidentState& st) { log_pane::set_up(cpu, st); });
   EXPECT_EQ(pc.state().bar_last, 0x0463 + 160 * 3);
   EXPECT_EQ(pc.state().cursor_pos, 0x0463 + 160 * 3);
@@ -88,7 +88,7 @@ TEST(LogPane, BarOpensOnTheNewestEntryWithTheKeyboardOnThePane) {
 TEST(LogPane, EntriesAreDrawnAndRowsWithoutOneBlanked) {
   RecordsPc pc;
   pc.put("zib.log", records::testing::bytes(make_log(12, 40)));
-  pc.state().focus_pane = 0;
+  pc.state().focus_pane = core::FocusPane::log;
   auto& m = pc.machine();
   std::vector<std::string> last_page;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
@@ -260,7 +260,7 @@ TEST(LogPane, EnterAndInsCarryALoggedNumberIntoTheBook) {
     RecordsPc pc;
     pc.put("notebook.dbf", book);
     pc.put("zib.log", records::testing::bytes(log));
-    pc.state().focus_pane = 0;
+    pc.state().focus_pane = core::FocusPane::log;
     pc.state().record_pos = r1;
     bool shown = false;
     pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {

@@ -45,6 +45,9 @@ class RunOutputs {
   // at the end or drawn on the way (`traces`).
   void power_on(pc::Machine& machine, int com_port, bool traces);
   bool tracing() const { return recorder_ != nullptr; }
+  // What the line must keep of its past for these outputs (after power_on): its audio for the
+  // line's sound, its timeline for a trace.
+  phone::Line::History line_history() const { return {!paths_.line_sound.empty(), tracing()}; }
 
   // Writes the screen as a PNG now. Throws std::runtime_error on a font or file that fails.
   void screen_picture(const std::filesystem::path& path, const pc::Video& video);

@@ -2,6 +2,7 @@
 // reported with what was expected and what was found, and the run goes on.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/runner/scenario.h"
@@ -117,10 +118,20 @@ void expect_port(Scenario& r, const Step& s) {
   r.check(s, found == value, "port " + s.words[2], want, got);
 }
 
+// With CALLS, also how many outgoing calls there have been so far (a redialled number makes one
+// per attempt that got as far as its first digit).
+// With CALLS, also how many outgoing calls there have been so far: a redialled number makes one per
+// attempt that got as far as its first digit.
 void expect_dialled(Scenario& r, const Step& s) {
-  if (s.words.size() != 3) throw ScriptError{"expect dialled \"DIGITS\""};
+  if (s.words.size() != 3 && s.words.size() != 4) throw ScriptError{"expect dialled \"DIGITS\" [CALLS]"};
+  std::optional<std::size_t> calls;
+  if (s.words.size() == 4) calls = static_cast<std::size_t>(parse_number(s.words[3]));
   std::string found = r.line().last_dialled();
   r.check(s, found == s.words[2], "dialled", as_text(s.words[2]), as_text(found));
+  if (calls) {
+    std::size_t made = r.line().dialled().size();
+    r.check(s, made == *calls, "outgoing calls", std::to_string(*calls), std::to_string(made));
+  }
 }
 
 struct Expectation {

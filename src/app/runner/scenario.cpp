@@ -16,6 +16,7 @@ void Scenario::power_on() {
   if (std::string why = unwritable_reason(output_paths); !why.empty()) throw ScriptError{why};
   outputs_ = std::make_unique<RunOutputs>(output_paths, phosphor);
   outputs_->power_on(machine(), options.line_port, trace_pictures);
+  line().keep_history(outputs_->line_history());
 }
 
 void Scenario::finish_outputs() {

@@ -94,6 +94,7 @@ constexpr DialOutcome kOutcomes[] = {
     {"busy", phone::Outcome::busy},
     {"ringback", phone::Outcome::ringback},
     {"silence", phone::Outcome::silence},
+    {"dialtone", phone::Outcome::dial_tone},  // a prefix: the digits after it go into the same number
 };
 
 constexpr Option<DialBehaviour> kNumberOptions[] = {

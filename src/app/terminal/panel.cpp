@@ -1,14 +1,22 @@
 #include "app/terminal/panel.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "app/cp437.h"
 
 namespace zib::app {
 
 namespace {
 
+// 80 characters wide; a name from the phone book may hold characters of more than one byte.
 std::string fit(std::string s) {
-  s.resize(80, ' ');
-  return s;
+  std::size_t chars = 0, i = 0;
+  for (; i < s.size() && chars < 80; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;  // the last one whole
+  if (chars == 80 && i < s.size()) s.resize(i);
+  return s + std::string(80 - std::min<std::size_t>(chars, 80), ' ');
 }
 
 // Left text, then right text flush with the row's end; the left one gives way when both do not fit.
@@ -115,14 +123,18 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
     case Mode::kNumber:
     case Mode::kCategory: {
       std::string& field = mode_ == Mode::kNumber ? number_ : category_;
-      const std::size_t max = mode_ == Mode::kNumber ? kMaxNumberDigits : 1;
+      const std::size_t max = mode_ == Mode::kNumber ? kNumberDigits : 1;
+      number_short_ = false;
       if (e.key == keys::kEsc) {
         mode_ = Mode::kKeys;
       } else if (e.key == keys::kBackspace) {
         if (!field.empty()) field.pop_back();
       } else if (e.key == keys::kEnter || e.key == keys::kKeypadEnter) {
         if (mode_ == Mode::kNumber) {
-          if (!number_.empty()) mode_ = Mode::kCategory;
+          if (number_.size() == kNumberDigits)
+            mode_ = Mode::kCategory;
+          else
+            number_short_ = true;
         } else {
           mode_ = Mode::kKeys;
           PanelCommand call = command(Kind::kPlaceCall);
@@ -146,11 +158,24 @@ std::string PanelInput::prompt_row() const {
     case Mode::kPrefix:
       return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic M MCR Q quit");
     case Mode::kNumber:
-      return fit(" Incoming call from: " + number_ + "_   (up to 7 digits, Enter, Esc cancels)");
+      return fit(" Incoming call from: " + number_ + "_   " +
+                 (number_short_ ? "A number has 7 digits: " + std::to_string(kNumberDigits - number_.size()) +
+                                      " more, or Esc"
+                                : "(7 digits, Enter, Esc cancels)"));
     case Mode::kCategory:
       return fit(" Call from " + number_ + ", caller category: " + category_ + "_   (0-9, Enter: 1)");
   }
   return fit("");
+}
+
+std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry) {
+  auto trimmed = [](std::string_view v) {
+    std::size_t first = v.find_first_not_of(' '), last = v.find_last_not_of(' ');
+    return first == std::string_view::npos ? std::string() : cp437_to_utf8(v.substr(first, last - first + 1));
+  };
+  std::string_view bytes(reinterpret_cast<const char*>(entry.data()), entry.size());
+  std::string name = trimmed(bytes.substr(28));
+  return "ZIB logged " + trimmed(bytes.substr(20, 7)) + (name.empty() ? "" : " " + name);
 }
 
 std::string line_words(const LineView& line) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ struct PanelCommand {
 class PanelInput {
  public:
   static constexpr PcKey kPrefixKey{0x1B};  // ] with Ctrl
-  static constexpr int kMaxNumberDigits = 7;
+  // The network's numbers are seven digits: a call from the panel carries exactly that many.
+  static constexpr int kNumberDigits = 7;
 
   enum class Mode { kKeys, kPrefix, kNumber, kCategory };
 
@@ -75,9 +77,15 @@ class PanelInput {
   Mode mode_ = Mode::kKeys;
   std::string number_;
   std::string category_;
+  bool number_short_ = false;  // Enter came before the seventh digit
 };
 
 inline constexpr int kPanelRows = 3;
+
+// What ZIB logged for a call, from its 68-byte log entry (the number in bytes 20 to 26, the name
+// in 28 to 67), as the panel tells it: "ZIB logged 2334567 Alice Example", "ZIB logged Unknown".
+inline constexpr std::size_t kLogEntrySize = 68;
+std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry);
 
 // The words for the line's state, as the panel's first row shows them.
 std::string line_words(const LineView& line);

@@ -1,6 +1,9 @@
 #include "app/terminal/session.h"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
 
 #include "app/drive.h"
 #include "app/machine_screen.h"
@@ -66,6 +69,9 @@ Session::Session(const Options& options, Tty& tty)
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
   vector_at_boot_ = machine_->cpu.vector(pc::Machine::uart_vector(options.port));
+  line_->keep_history(outputs_.line_history());
+  tell_logged_call();  // the entries already there are not news
+  notice_.clear();
   apply_dial_outcome();
   if (!options.quiet) {
     sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
@@ -194,11 +200,31 @@ void Session::advance(Clock::time_point now) {
   }
   pacer_->ran_to(machine_->now(), Clock::now());
   play_sound();
+  tell_logged_call();
+}
+
+// What ZIB logged for the latest call, read from its log on drive C: while the machine stands still.
+void Session::tell_logged_call() {
+  auto where = pc_->dos().drive().resolve("C:\\ZIB\\ZIB.LOG");
+  std::error_code ec;
+  if (!where.ok() || where.kind != pc::HostDrive::Kind::kFile) return;
+  const std::uintmax_t entries = std::filesystem::file_size(where.host, ec) / kLogEntrySize;
+  if (ec || entries <= log_entries_) {
+    if (!ec) log_entries_ = entries;  // a log made shorter from outside starts the count again
+    return;
+  }
+  log_entries_ = entries;
+  std::ifstream in(where.host, std::ios::binary);
+  std::array<std::uint8_t, kLogEntrySize> entry{};
+  in.seekg(static_cast<std::streamoff>((entries - 1) * kLogEntrySize));
+  if (in.read(reinterpret_cast<char*>(entry.data()), kLogEntrySize)) notice_ = logged_notice(entry);
 }
 
 // The samples of the virtual time just run, on the same grid as the speaker's WAV, so what is heard
 // is what the file holds. After a jump (the pacer starting afresh) only the latest is worth playing.
 void Session::play_sound() {
+  // The line keeps only its recent audio when no line sound is written: enough for what is queued.
+  static_assert(pc::seconds(LiveSound::kMaxQueuedSeconds) < phone::Line::kRecentAudio);
   if (!sound_) return;
   const std::size_t end = sample_count(sound_start_, machine_->now(), kSpeakerSampleRate);
   const auto most = static_cast<std::size_t>(kSpeakerSampleRate * LiveSound::kMaxQueuedSeconds);

@@ -47,6 +47,7 @@ class Session {
   void draw(bool full);
   LineView line_view();
   void apply_dial_outcome();
+  void tell_logged_call();
 
   Options options_;
   Tty& tty_;
@@ -58,6 +59,7 @@ class Session {
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
   std::string caller_;  // the number of the call placed last
   std::string notice_;
+  std::uintmax_t log_entries_ = 0;  // entries of ZIB's call log already told
   bool quit_ = false;
   bool modem_lines_ = false;   // the panel shows the port's MCR and MSR bits
   pc::FarPtr vector_at_boot_;  // the port's interrupt vector before anything hooked it

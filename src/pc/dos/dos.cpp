@@ -78,49 +78,49 @@ void Dos::int21(Registers& r) {
   cpu_.spend(kServiceCost);
 
   switch (r.ah()) {
-    case 0x09:
+    case int21::kPrintString:
       print_string(r);
       break;
-    case 0x0A:
+    case int21::kBufferedInput:
       buffered_input(r);
       break;
-    case 0x25:
+    case int21::kSetInterruptVector:
       cpu_.set_vector(r.al(), FarPtr{r.ds, r.dx});
       break;
-    case 0x2A:
+    case int21::kGetSystemDate:
       get_date(r);
       break;
-    case 0x2B:
+    case int21::kSetSystemDate:
       set_date(r);
       break;
-    case 0x2C:
+    case int21::kGetSystemTime:
       get_time(r);
       break;
-    case 0x2D:
+    case int21::kSetSystemTime:
       set_time(r);
       break;
-    case 0x31:
+    case int21::kKeepResident:
       throw ProcessExit{r.al(), Ending::kResident, r.dx};
-    case 0x34:
+    case int21::kGetInDosAddress:
       r.es = dosmem::kSegment;
       r.bx = dosmem::kInDos;
       break;
-    case 0x35: {
+    case int21::kGetInterruptVector: {
       FarPtr v = cpu_.vector(r.al());
       r.es = v.segment;
       r.bx = v.offset;
       break;
     }
-    case 0x3C:
-    case 0x3D:
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x41:
-    case 0x42:
+    case int21::kCreateFile:
+    case int21::kOpenFile:
+    case int21::kCloseFile:
+    case int21::kReadFile:
+    case int21::kWriteFile:
+    case int21::kDeleteFile:
+    case int21::kMoveFilePointer:
       file_service(r);
       break;
-    case 0x4C:
+    case int21::kTerminateWithCode:
       throw ProcessExit{r.al(), Ending::kNormal, 0};
     default:
       // DOS answers a function it does not have with AL = 0 and no error.

@@ -74,6 +74,28 @@ inline constexpr std::uint8_t kFreeHandle = 0xFF;
 inline constexpr std::size_t kMaxTail = 126;
 }  // namespace psp
 
+// The INT 21h functions this DOS has, by their number in AH.
+namespace int21 {
+inline constexpr std::uint8_t kPrintString = 0x09;
+inline constexpr std::uint8_t kBufferedInput = 0x0A;
+inline constexpr std::uint8_t kSetInterruptVector = 0x25;
+inline constexpr std::uint8_t kGetSystemDate = 0x2A;
+inline constexpr std::uint8_t kSetSystemDate = 0x2B;
+inline constexpr std::uint8_t kGetSystemTime = 0x2C;
+inline constexpr std::uint8_t kSetSystemTime = 0x2D;
+inline constexpr std::uint8_t kKeepResident = 0x31;
+inline constexpr std::uint8_t kGetInDosAddress = 0x34;
+inline constexpr std::uint8_t kGetInterruptVector = 0x35;
+inline constexpr std::uint8_t kCreateFile = 0x3C;
+inline constexpr std::uint8_t kOpenFile = 0x3D;
+inline constexpr std::uint8_t kCloseFile = 0x3E;
+inline constexpr std::uint8_t kReadFile = 0x3F;
+inline constexpr std::uint8_t kWriteFile = 0x40;
+inline constexpr std::uint8_t kDeleteFile = 0x41;
+inline constexpr std::uint8_t kMoveFilePointer = 0x42;
+inline constexpr std::uint8_t kTerminateWithCode = 0x4C;
+}  // namespace int21
+
 struct DosDate {
   int year = 1994;
   int month = 8;

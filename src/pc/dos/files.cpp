@@ -22,13 +22,13 @@ constexpr std::uint8_t kNoInherit = 0x80;
 void Dos::file_service(Registers& r) {
   DosError e = DosError::kNone;
   switch (r.ah()) {
-    case 0x3C:
+    case int21::kCreateFile:
       e = open_or_create(r, true);
       break;
-    case 0x3D:
+    case int21::kOpenFile:
       e = open_or_create(r, false);
       break;
-    case 0x3E: {
+    case int21::kCloseFile: {
       auto sft = handle_file(r.bx);
       if (!sft) {
         e = DosError::kInvalidHandle;
@@ -39,19 +39,19 @@ void Dos::file_service(Registers& r) {
       release_file(*sft);
       break;
     }
-    case 0x3F:
+    case int21::kReadFile:
       e = read_handle(r);
       break;
-    case 0x40:
+    case int21::kWriteFile:
       e = write_handle(r);
       break;
-    case 0x41: {
+    case int21::kDeleteFile: {
       cpu_.spend(kDiskCost);
       auto at = drive_.resolve(mem_.read_asciiz(r.ds, r.dx, kMaxPath));
       e = at.ok() ? drive_.remove(at) : at.error;
       break;
     }
-    case 0x42:
+    case int21::kMoveFilePointer:
       e = seek_handle(r);
       break;
   }

@@ -1,18 +1,17 @@
 #include "zib/core/blink_off.h"
 
-#include "pc/memory.h"
-#include "zib/core/machine_ports.h"
+#include "zib/core/platform.h"
 
 namespace zib::core {
 
 void blink_off(pc::Cpu& cpu) {
-  auto crtc = cpu.memory().read16(pc::bda::kSegment, pc::bda::kCrtcPort);
-  auto status = static_cast<std::uint16_t>(crtc + port::kInputStatusFromCrtc);
+  auto crtc = cpu.memory().read16(bios_data::kSegment, bios_data::kCrtcBase);
+  auto status = static_cast<std::uint16_t>(crtc + vga::kInputStatusFromCrtc);
   for (unsigned polls = 0; polls < kRetraceWaitPolls; ++polls)
-    if (cpu.in(status)&port::kVerticalRetrace) break;
-  cpu.out(port::kAttributeController, port::kAttrModeControl);
-  cpu.out(port::kAttributeController, port::kModeLineGraphics);
-  cpu.out(port::kAttributeController, port::kPaletteToDisplay);
+    if (cpu.in(status)&vga::kVerticalRetrace) break;
+  cpu.out(port::kVgaAttribute, vga::kAttrModeControl);
+  cpu.out(port::kVgaAttribute, vga::kModeLineGraphics);
+  cpu.out(port::kVgaAttribute, vga::kPaletteToDisplay);
 }
 
 }  // namespace zib::core

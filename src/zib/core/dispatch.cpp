@@ -32,9 +32,9 @@ void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
 }  // namespace
 
 std::uint8_t pic_in_service(pc::Cpu& cpu) {
-  cpu.out(kPicCommandPort, kReadIsr);
-  std::uint8_t isr = cpu.in(kPicCommandPort);
-  cpu.out(kPicCommandPort, kReadIrr);
+  cpu.out(port::kPicCommand, pic::kReadIsr);
+  std::uint8_t isr = cpu.in(port::kPicCommand);
+  cpu.out(port::kPicCommand, pic::kReadIrr);
   return isr;
 }
 
@@ -51,8 +51,8 @@ void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run,
 }
 
 void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
-  if (s.window_state != 1 || !task_may_start(cpu, s, own_irqs)) return;
-  s.window_state = 2;
+  if (s.window_state != WindowState::requested || !task_may_start(cpu, s, own_irqs)) return;
+  s.window_state = WindowState::open;
   send_eoi(cpu);
   cpu.sti();
   run.run_window(cpu, s);
@@ -60,16 +60,16 @@ void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::u
 
 void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run) {
   bool entry_flag = cpu.interrupts_enabled();
-  if (s.dial_state != 0) run.dial_step(cpu, s);
+  if (s.dial_state != DialState::idle) run.dial_step(cpu, s);
   if (!dos_busy(cpu, s)) {
-    run_pending_record(cpu, s, run, kTimerIrq);
-    open_window(cpu, s, run, kTimerIrq);
+    run_pending_record(cpu, s, run, pic::kTimerIrq);
+    open_window(cpu, s, run, pic::kTimerIrq);
     // After a task the rest of the tick runs with interrupts disabled again, as every other tick
     // does: the hold step and the ring-gap count are never entered twice at once.
     restore_interrupt_flag(cpu, entry_flag);
   }
   // Read again: a dial that ended in this tick's step counts as ended.
-  if (s.dial_state == 0 && s.line_held != 0) run.hold_tick(cpu, s);
+  if (s.dial_state == DialState::idle && s.line_held != 0) run.hold_tick(cpu, s);
   // Every tick, without exception; from 0 the byte wraps to 255, so an idle line clears the count
   // once every 256 ticks.
   s.ring_gap_ticks = static_cast<std::uint8_t>(s.ring_gap_ticks - 1);

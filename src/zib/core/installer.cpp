@@ -7,7 +7,7 @@
 #include "zib/core/command_line.h"
 #include "zib/core/default_book.h"
 #include "zib/core/dispatch.h"
-#include "zib/core/machine_ports.h"
+#include "zib/core/platform.h"
 #include "zib/core/program_paths.h"
 #include "zib/core/resident_image.h"
 #include "zib/line/adapter.h"
@@ -71,23 +71,13 @@ static_assert([] {
 }());
 
 // --- DOS
-namespace fn {
-constexpr std::uint8_t kPrint = 0x09;
-constexpr std::uint8_t kSetVector = 0x25;
-constexpr std::uint8_t kResident = 0x31;
-constexpr std::uint8_t kInDosAddress = 0x34;
-constexpr std::uint8_t kGetVector = 0x35;
-constexpr std::uint8_t kTerminate = 0x4C;
-}  // namespace fn
 // The file calls are the records' handle calls; the two made here by hand need what those hide:
 // the error code of a failed open, and a write straight from the installer's scratch memory.
-constexpr std::uint8_t kOpenForReading = 0x00;
-constexpr std::uint16_t kFileNotFound = 2;
 
 pc::Registers dos(pc::Cpu& cpu, std::uint8_t function, std::uint8_t al = 0, pc::Registers r = {}) {
   r.set_ah(function);
   r.set_al(al);
-  cpu.interrupt(0x21, r);
+  cpu.interrupt(vector::kDos, r);
   return r;
 }
 
@@ -110,7 +100,7 @@ class Installer {
     return scratch(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
   void print(std::string_view text);
-  void terminate(std::uint8_t code) { dos(cpu_, fn::kTerminate, code); }
+  void terminate(std::uint8_t code) { dos(cpu_, dos_fn::kTerminate, code); }
 
   void hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous);
   std::uint8_t probe_timer_output();
@@ -154,17 +144,17 @@ void Installer::print(std::string_view text) {
   pc::Registers r;
   r.ds = at.segment;
   r.dx = at.offset;
-  dos(cpu_, fn::kPrint, 0, r);
+  dos(cpu_, dos_fn::kPrint, 0, r);
 }
 
 void Installer::hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous) {
-  auto old = dos(cpu_, fn::kGetVector, vector);
+  auto old = dos(cpu_, dos_fn::kGetVector, vector);
   previous = {old.es, old.bx};
   auto handler = entry_address(psp_, entry);
   pc::Registers r;
   r.ds = handler.segment;
   r.dx = handler.offset;
-  dos(cpu_, fn::kSetVector, vector, r);
+  dos(cpu_, dos_fn::kSetVector, vector, r);
 }
 
 // Which port shows PIT channel 2's output in bit 5. On an AT, bit 4 of port 61h is the refresh
@@ -175,14 +165,14 @@ std::uint8_t Installer::probe_timer_output() {
   while (s_.ring_gap_ticks == noted) cpu_.spend(kPollLoop);  // to a tick boundary
   noted = s_.ring_gap_ticks;
   for (;;) {
-    auto v = cpu_.in(port::kSystemPortB);
-    if (s_.ring_gap_ticks != noted) return port::kSystemPortC;
-    if (!(v & port::kRefreshBit)) break;
+    auto v = cpu_.in(port::kSystemB);
+    if (s_.ring_gap_ticks != noted) return port::kSystemC;
+    if (!(v & system_bit::kRefresh)) break;
   }
   for (;;) {
-    auto v = cpu_.in(port::kSystemPortB);
-    if (s_.ring_gap_ticks != noted) return port::kSystemPortC;
-    if (v & port::kRefreshBit) return port::kSystemPortB;
+    auto v = cpu_.in(port::kSystemB);
+    if (s_.ring_gap_ticks != noted) return port::kSystemC;
+    if (v & system_bit::kRefresh) return port::kSystemB;
   }
 }
 
@@ -190,7 +180,7 @@ std::uint8_t Installer::probe_timer_output() {
 // the whole file. A short file leaves the bytes it does not hold as they are.
 void Installer::load_settings() {
   constexpr std::size_t kLoaded = 6;
-  auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, kOpenForReading);
+  auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, dos_open::kRead);
   if (!handle) return;
   std::array<std::uint8_t, kLoaded> bytes{};
   auto got = records::dos::read(cpu_, s_, *handle, bytes);
@@ -204,9 +194,9 @@ void Installer::ensure_phone_book() {
   pc::Registers r;
   r.ds = psp_;
   r.dx = kNotebookPath;
-  auto opened = dos(cpu_, records::dos::fn::kOpen, kOpenForReading, r);
+  auto opened = dos(cpu_, dos_fn::kOpen, dos_open::kRead, r);
   if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
-  if (opened.ax != kFileNotFound) return;
+  if (opened.ax != dos_error::kFileNotFound) return;
   auto handle = records::dos::create(cpu_, {psp_, kNotebookPath});
   if (!handle) return;
   auto image = scratch(kDefaultBook);
@@ -215,14 +205,14 @@ void Installer::ensure_phone_book() {
   wr.cx = static_cast<std::uint16_t>(kDefaultBook.size());
   wr.ds = image.segment;
   wr.dx = image.offset;
-  dos(cpu_, records::dos::fn::kWrite, 0, wr);
+  dos(cpu_, dos_fn::kWrite, 0, wr);
   records::dos::close(cpu_, *handle);
 }
 
 void Installer::run() {
-  if ((mem_.read16(pc::bda::kSegment, pc::bda::kEquipment) & pc::kEquipmentVideoMask) ==
-      pc::kEquipmentVideoMono80)
-    s_.video_segment = 0xB000;
+  if ((mem_.read16(bios_data::kSegment, bios_data::kEquipment) & bios_data::kEquipmentVideoMask) ==
+      bios_data::kEquipmentMono80)
+    s_.video_segment = video::kMonoSegment;
 
   auto choice = search_command_tail(mem_, psp_);
   if (choice.command == Command::setup) {
@@ -247,23 +237,23 @@ void Installer::run() {
   }
   write_paths(mem_, psp_, dir);
 
-  auto indos = dos(cpu_, fn::kInDosAddress);
+  auto indos = dos(cpu_, dos_fn::kInDosAddress);
   s_.indos_ptr = {indos.es, indos.bx};
 
   // From the timer hook on, every tick runs through ZIB; the probe below counts on it.
-  hook(0x08, Entry::timer_hook, s_.prev_timer);
-  hook(0x09, Entry::keyboard_hook, s_.prev_keyboard);
-  hook(0x28, Entry::idle_hook, s_.prev_idle);
-  hook(0x2F, Entry::multiplex_hook, s_.prev_multiplex);
+  hook(vector::kTimer, Entry::timer_hook, s_.prev_timer);
+  hook(vector::kKeyboard, Entry::keyboard_hook, s_.prev_keyboard);
+  hook(vector::kDosIdle, Entry::idle_hook, s_.prev_idle);
+  hook(vector::kMultiplex, Entry::multiplex_hook, s_.prev_multiplex);
   hook(port.vector, Entry::line_event, s_.prev_serial);
 
-  cpu_.out(port::kPicMask, port::kAllIrqsEnabled);
+  cpu_.out(port::kPicMask, pic::kAllIrqsEnabled);
 
   // Reading the modem status clears a change left pending; OUT2 lets the UART's interrupt reach the
   // PIC while DTR and RTS stay off, so the line is not held.
   cpu_.in(s_.msr_port);
   cpu_.out(s_.mcr_port, line::mcr_value::kIdle);
-  cpu_.out(ier_port_of(s_.mcr_port), port::kIerModemStatus);
+  cpu_.out(ier_port_of(s_.mcr_port), uart::kIerModemStatus);
 
   line::start_channel2(cpu_, line::divisor::kSampling);
   s_.timer_out_port = probe_timer_output();
@@ -274,7 +264,7 @@ void Installer::run() {
 
   pc::Registers r;
   r.dx = image::kResidentParagraphs;
-  dos(cpu_, fn::kResident, kExitResident, r);
+  dos(cpu_, dos_fn::kResident, kExitResident, r);
 }
 
 }  // namespace

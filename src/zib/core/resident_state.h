@@ -13,8 +13,13 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/core/platform.h"
+#include "zib/core/state_values.h"
+#include "zib/dialer/dial_timing.h"
 #include "zib/dialer/dialtone_weights.h"
+#include "zib/line/line_timing.h"
 #include "zib/line/mf_reference.h"
+#include "zib/records/book_layout.h"
 #include "zib/window/dial_key_scancodes.h"
 
 namespace zib::core {
@@ -65,22 +70,22 @@ constexpr std::array<char, N> dollar_text(const char (&s)[M]) {
 
 struct ResidentState {
   // --- Line, hardware and platform
-  std::uint8_t multitasker_active = 0;  // set by the multiplex hook; brackets a reception
-  std::uint16_t mcr_port = 0;           // UART modem control register (base + 4)
-  std::uint16_t msr_port = 0;           // UART modem status register (base + 6)
-  std::uint8_t ring_gap_ticks = 90;     // ticks before the current ring burst is forgotten
-  std::uint16_t ring_edge_count = 0;    // modem-status events in the current ring burst
-  std::uint8_t autolift_countdown = 4;  // events left before automatic seizure
-  std::uint16_t line_hold_ticks = 1200; // ticks left before a held line is released
-  std::uint8_t line_held = 0;           // 1 while the line is held: the DTR bit of every MCR write
-  std::uint8_t number_pending = 0;      // a received number waits in the queue for the call record
-  std::uint8_t window_state = 0;        // 0 closed, 1 requested, 2 open
-  std::uint8_t dial_state = 0;          // 0 idle, 1 to 5 dialling
-  pc::FarPtr indos_ptr{};               // the DOS InDOS flag
-  std::uint8_t dcd_hold_ticks = 10;     // held ticks with DCD high left before release
-  std::uint16_t psp_segment = 0;        // the program's PSP, which holds the four file paths
-  std::uint8_t timer_out_port = 0;      // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
-  std::uint16_t video_segment = 0xB800; // B000h on a monochrome adapter
+  std::uint8_t multitasker_active = 0;                // set by the multiplex hook; brackets a reception
+  std::uint16_t mcr_port = 0;                         // UART modem control register (base + 4)
+  std::uint16_t msr_port = 0;                         // UART modem status register (base + 6)
+  std::uint8_t ring_gap_ticks = line::kRingGapTicks;  // ticks before the current ring burst is forgotten
+  std::uint16_t ring_edge_count = 0;                  // modem-status events in the current ring burst
+  std::uint8_t autolift_countdown = line::kFirstAutoliftCountdown;  // events left before automatic seizure
+  std::uint16_t line_hold_ticks = line::kLineHoldTicks;  // ticks left before a held line is released
+  std::uint8_t line_held = 0;       // 1 while the line is held: the DTR bit of every MCR write
+  std::uint8_t number_pending = 0;  // a received number waits in the queue for the call record
+  WindowState window_state = WindowState::closed;
+  DialState dial_state = DialState::idle;
+  pc::FarPtr indos_ptr{};                             // the DOS InDOS flag
+  std::uint8_t dcd_hold_ticks = line::kDcdHoldTicks;  // held ticks with DCD high left before release
+  std::uint16_t psp_segment = 0;                      // the program's PSP, which holds the four file paths
+  std::uint8_t timer_out_port = 0;                    // 61h (AT) or 62h (XT): bit 5 is PIT channel 2's output
+  std::uint16_t video_segment = video::kColourSegment;  // kMonoSegment on a monochrome adapter
 
   // --- Buffers and texts
   std::array<char, 36> month_names = text<36>("JanFebMarAprMayJunJulAugSepOctNovDec");
@@ -93,7 +98,9 @@ struct ResidentState {
   static constexpr std::size_t kNumberBufferOffset = kWorkBufferOffset + kBufferSize;
   std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> buffers = initial_buffers();
 
-  std::span<std::uint8_t, kLogEntrySize> log_entry() { return std::span(buffers).subspan<0, kLogEntrySize>(); }
+  std::span<std::uint8_t, kLogEntrySize> log_entry() {
+    return std::span(buffers).subspan<0, kLogEntrySize>();
+  }
   std::span<std::uint8_t, kBufferSize> work_buffer() {
     return std::span(buffers).subspan<kWorkBufferOffset, kBufferSize>();
   }
@@ -122,10 +129,10 @@ struct ResidentState {
   // --- Dialer counters
   std::uint8_t pulses_left = 0;
   std::uint8_t dial_delay_ticks = 0;
-  std::int8_t pulse_phase = 1;  // alternates between 1 and -1
+  std::int8_t pulse_phase = dialer::kFirstPulsePhase;
   std::uint8_t redial_count = 0;
-  std::uint16_t dial_timeout_ticks = 80;
-  std::uint8_t tone_ticks = 20;
+  std::uint16_t dial_timeout_ticks = dialer::kToneWaitTicks;
+  std::uint8_t tone_ticks = dialer::kNoBurst;
   std::uint8_t last_burst = 0;
 
   // --- Alert
@@ -148,19 +155,19 @@ struct ResidentState {
   // --- Window
   std::uint8_t window_by_hotkey = 0;
   std::uint8_t digit_filter_active = 0;
-  std::uint8_t focus_pane = 3;  // 0 log, 1 dial, 2 phone book, 3 options
-  std::uint16_t bar_first = 0x0133;
-  std::uint16_t bar_last = 0x0453;
-  std::uint16_t cursor_pos = 0x0133;
-  std::uint8_t cursor_width = 5;
-  std::uint16_t log_last_bar = 0x0AA3;
-  std::uint8_t screen_file_op = 0;
+  FocusPane focus_pane = kFirstFocus;
+  std::uint16_t bar_first = pane_bar(kFirstFocus).first;
+  std::uint16_t bar_last = pane_bar(kFirstFocus).last;
+  std::uint16_t cursor_pos = pane_bar(kFirstFocus).cursor;
+  std::uint8_t cursor_width = pane_bar(kFirstFocus).width;
+  std::uint16_t log_last_bar = kNewestLogBar;
+  ScreenFileOp screen_file_op = ScreenFileOp::none;
   std::uint16_t screen_saved_bytes = 0;  // bytes of tempor.tmp this opening wrote; only they come back
   std::uint16_t notebook_handle = 0;
   std::uint16_t log_handle = 0;
   std::uint32_t log_view_pos = 0;
   std::uint32_t log_view_last = 0;
-  std::uint32_t record_pos = 322;
+  std::uint32_t record_pos = records::book::kFirstRecordPos;
   std::uint32_t last_record_pos = 0;
   // The record of a caller found while the window holds the book open, for the window to take
   // into record_pos at its next redraw (0 = none). The call-record task may run between any two DOS
@@ -228,13 +235,16 @@ struct ResidentState {
   std::array<char, 15> text_not_found = dollar_text<15>("Could not find");
   std::array<char, 8> text_search = dollar_text<8>("Search:");
   // The shown Retr. Dial and Ring count values: the count ORed with 30h, then "$".
-  std::array<char, 2> redial_digit = dollar_text<2>("1");
-  std::array<char, 2> ring_digit = dollar_text<2>("2");
+  std::array<char, 2> redial_digit = shown_count(Settings{}.redial_setting);
+  std::array<char, 2> ring_digit = shown_count(Settings{}.ring_setting);
 
   // --- Settings (config.zib)
   Settings settings{};
 
  private:
+  static constexpr std::array<char, 2> shown_count(std::uint8_t count) {
+    return {static_cast<char>(count | 0x30), '$'};
+  }
   static constexpr std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> initial_buffers() {
     std::array<std::uint8_t, kNumberBufferOffset + kBufferSize> b{};
     constexpr std::string_view stamp = " 00-----00 00:00:00 ";
@@ -249,5 +259,15 @@ struct ResidentState {
 static_assert(std::is_standard_layout_v<ResidentState>);
 static_assert(std::is_trivially_copyable_v<ResidentState>);
 static_assert(std::is_trivially_destructible_v<ResidentState>);
+// A named state is the byte it names: one byte wide, byte-aligned, with the block's default value,
+// so the block holds the same bytes at the same places as with plain bytes.
+template <class State>
+constexpr bool is_state_byte(State value, std::uint8_t byte) {
+  return sizeof(State) == 1 && alignof(State) == 1 && static_cast<std::uint8_t>(value) == byte;
+}
+static_assert(is_state_byte(ResidentState{}.window_state, 0) &&
+              is_state_byte(ResidentState{}.dial_state, 0) && is_state_byte(ResidentState{}.focus_pane, 3) &&
+              is_state_byte(ResidentState{}.screen_file_op, 0));
+static_assert(is_state_byte(ScreenFileOp::write, 0x40) && is_state_byte(ScreenFileOp::read, 0x3F));
 
 }  // namespace zib::core

@@ -5,17 +5,12 @@
 #include <cstdint>
 
 #include "pc/cpu.h"
+#include "zib/core/platform.h"
 
 namespace zib::core {
 
-inline constexpr std::uint16_t kPicCommandPort = 0x20;
-inline constexpr std::uint8_t kNonSpecificEoi = 0x20;
-inline constexpr std::uint8_t kReadIsr = 0x0B;  // OCW3: the next read of port 20h gives the ISR
-inline constexpr std::uint8_t kReadIrr = 0x0A;  // OCW3: ... the IRR, as the BIOS leaves it
-inline constexpr std::uint8_t kTimerIrq = 0x01;
-
 inline void send_eoi(pc::Cpu& cpu) {
-  cpu.out(kPicCommandPort, kNonSpecificEoi);
+  cpu.out(port::kPicCommand, pic::kNonSpecificEoi);
   cpu.io_delay();
 }
 

@@ -11,7 +11,6 @@ namespace zib::dialer {
 namespace {
 
 namespace mcr = line::mcr_value;
-namespace pit = line::pit_port;
 
 // The MCR values of a dial; the line's hold bit is never added to them. Seize and "W" wait loop the
 // line by RTS alone, with OUT2 off: the adapter's status changes cannot reach the PIC meanwhile.
@@ -21,17 +20,17 @@ constexpr std::uint8_t kListenLoop = mcr::kListen;       // 02h: dial-tone wait
 constexpr std::uint8_t kWatchLoop = mcr::kListenEvents;  // 0Ah: after the last digit
 
 DialState state(const core::ResidentState& st) {
-  return static_cast<DialState>(st.dial_state);
+  return st.dial_state;
 }
 void set_state(core::ResidentState& st, DialState s) {
-  st.dial_state = static_cast<std::uint8_t>(s);
+  st.dial_state = s;
 }
 
 // Port 61h bits 0 (gate of channel 2) and 1 (speaker) as given, the rest kept.
 void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
-  std::uint8_t b = cpu.in(pit::kSystemControl);
-  b = static_cast<std::uint8_t>((b & ~(pit::kGate2 | pit::kSpeaker)) | bits);
-  cpu.out(pit::kSystemControl, b);
+  std::uint8_t b = cpu.in(core::port::kSystemB);
+  b = static_cast<std::uint8_t>((b & ~(core::system_bit::kGate2 | core::system_bit::kSpeaker)) | bits);
+  cpu.out(core::port::kSystemB, b);
 }
 
 bool is_digit(char c) {
@@ -76,7 +75,7 @@ void listen(pc::Cpu& cpu, core::ResidentState& st) {
   line::start_channel2(cpu, kListeningToneDivisor);
   if (tone) {
     // Sounds until the next listening tick reprograms the channel, or the dial lets the line go.
-    set_speaker_bits(cpu, pit::kGate2 | pit::kSpeaker);
+    set_speaker_bits(cpu, core::system_bit::kGate2 | core::system_bit::kSpeaker);
     if (--st.tone_ticks == 0) {
       if (state(st) == DialState::tone_wait) set_state(st, DialState::pulsing);
       st.tone_ticks = kNoBurst;
@@ -109,7 +108,7 @@ void prepare_attempt(pc::Cpu& cpu, core::ResidentState& st) {
   set_speaker_bits(cpu, 0);
   st.dial_cursor = static_cast<std::uint16_t>(first);
   st.pulses_left = nothing_to_dial ? 0 : pulse_count(st.dial_number[first]);
-  st.pulse_phase = 1;
+  st.pulse_phase = kFirstPulsePhase;
   st.tone_ticks = kNoBurst;
   st.last_burst = 0;
 }
@@ -154,7 +153,7 @@ void half_pulse(pc::Cpu& cpu, core::ResidentState& st) {
     return;
   }
   cpu.out(st.mcr_port, kMake);
-  set_speaker_bits(cpu, pit::kSpeaker);
+  set_speaker_bits(cpu, core::system_bit::kSpeaker);
   if (--st.pulses_left != 0) return;
   next_character(cpu, st);
 }

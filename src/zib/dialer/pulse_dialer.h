@@ -16,28 +16,11 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
+#include "zib/dialer/dial_timing.h"
 
 namespace zib::dialer {
 
-enum class DialState : std::uint8_t {
-  idle = 0,
-  tone_wait = 1,  // listening for 20 tone ticks in a row
-  prepare = 2,    // the line let go, the next attempt prepared
-  watch = 3,      // call-progress watch after the last digit
-  pulsing = 4,    // one half pulse per tick
-  seize = 5,      // the line looped by RTS for the dial-tone wait
-};
-
-// Ticks, each 54.925 ms.
-inline constexpr std::uint8_t kReleasePause = 20;      // the line let go before an attempt
-inline constexpr std::uint8_t kSeizePause = 50;        // from the seize to the first listening tick
-inline constexpr std::uint8_t kDigitPause = 20;        // line made between two digits
-inline constexpr std::uint16_t kToneWaitTicks = 80;    // 79 listening ticks for the dial tone
-inline constexpr std::uint16_t kWaitAfterW = 100;      // 99 after a "W"
-inline constexpr std::uint16_t kWatchTicks = 2000;     // 1999 after the last digit
-inline constexpr std::uint8_t kNoBurst = 20;           // tone_ticks with no tone in the last tick
-inline constexpr std::uint8_t kBusyBurstRest = 11;     // a recorded burst of at most 9 tone ticks
-inline constexpr std::uint8_t kShortestRecorded = 19;  // a one-tick burst is not recorded
+using core::DialState;
 
 // A setting read from config.zib may be anything up to 255; a dial makes at most this many
 // attempts of up to two minutes each.

@@ -14,7 +14,7 @@ namespace {
 void critical_region(pc::Cpu& cpu, std::uint16_t ax) {
   pc::Registers r;
   r.ax = ax;
-  cpu.interrupt(0x15, r);
+  cpu.interrupt(core::vector::kSystemServices, r);
 }
 
 void seize_and_receive(pc::Cpu& cpu, core::ResidentState& st) {
@@ -31,7 +31,7 @@ void seize_and_receive(pc::Cpu& cpu, core::ResidentState& st) {
 }  // namespace
 
 void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& regs) {
-  if (st.dial_state != 0) {
+  if (st.dial_state != core::DialState::idle) {
     core::send_eoi(cpu);
     cpu.chain(st.prev_serial, regs);
     return;
@@ -44,7 +44,7 @@ void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& re
     return;
   }
   std::uint8_t status = cpu.in(st.msr_port);
-  if ((status & msr_bit::kChanges) == 0) {
+  if ((status & core::msr_bit::kChanges) == 0) {
     cpu.chain(st.prev_serial, regs);  // not ours: no end-of-interrupt
     return;
   }
@@ -53,8 +53,8 @@ void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& re
   ++st.ring_edge_count;
   if (st.ring_edge_count < kRingEvents) {
     // DCD changing inside the first events is the set being picked up or put down, not ringing.
-    if (status & msr_bit::kDdcd) st.ring_edge_count = 0;
-  } else if (status & msr_bit::kDcd) {
+    if (status & core::msr_bit::kDdcd) st.ring_edge_count = 0;
+  } else if (status & core::msr_bit::kDcd) {
     seize_and_receive(cpu, st);  // answered at the set: the line is already looped
   } else if (st.settings.option_flags & core::option::kAutolift) {
     if (--st.autolift_countdown == 0) {

@@ -14,11 +14,10 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
+#include "zib/line/line_timing.h"
 
 namespace zib::line {
 
-inline constexpr std::uint8_t kRingGapTicks = 90;
-inline constexpr std::uint16_t kRingEvents = 20;
 inline constexpr std::uint16_t kCriticalRegionBegin = 0x101B;  // INT 15h, under a multitasker
 inline constexpr std::uint16_t kCriticalRegionEnd = 0x101C;
 

@@ -7,8 +7,9 @@ namespace zib::line {
 
 namespace {
 void speaker_off(pc::Cpu& cpu) {
-  std::uint8_t b = cpu.in(pit_port::kSystemControl);
-  cpu.out(pit_port::kSystemControl, static_cast<std::uint8_t>(b & ~(pit_port::kGate2 | pit_port::kSpeaker)));
+  std::uint8_t b = cpu.in(core::port::kSystemB);
+  cpu.out(core::port::kSystemB,
+          static_cast<std::uint8_t>(b & ~(core::system_bit::kGate2 | core::system_bit::kSpeaker)));
 }
 }  // namespace
 
@@ -20,7 +21,7 @@ void release_line(pc::Cpu& cpu, core::ResidentState& st) {
   st.line_held = 0;
   st.dcd_hold_ticks = kDcdHoldTicks;
   st.line_hold_ticks = kLineHoldTicks;
-  st.dial_state = 0;
+  st.dial_state = core::DialState::idle;
   speaker_off(cpu);
 }
 
@@ -35,15 +36,15 @@ void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
     }
     cpu.out(st.mcr_port, mcr_value::kHeld);
   } else if (st.settings.option_flags & core::option::kSound) {
-    std::uint8_t b =
-        static_cast<std::uint8_t>(cpu.in(pit_port::kSystemControl) | pit_port::kGate2 | pit_port::kSpeaker);
+    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(core::port::kSystemB) | core::system_bit::kGate2 |
+                                               core::system_bit::kSpeaker);
     std::uint16_t div = st.warble_table[st.warble_next++];
     if (div == 0) {
       st.warble_next = 0;
       div = st.warble_table[st.warble_next++];
     }
     start_channel2(cpu, div);
-    cpu.out(pit_port::kSystemControl, b);
+    cpu.out(core::port::kSystemB, b);
   }
 }
 
@@ -52,7 +53,7 @@ void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
   cpu.cli();
   alert_step(cpu, st);
   bool released = false;
-  if (cpu.in(st.msr_port) & msr_bit::kDcd) {
+  if (cpu.in(st.msr_port) & core::msr_bit::kDcd) {
     if (--st.dcd_hold_ticks == 0) {
       release_line(cpu, st);
       released = true;

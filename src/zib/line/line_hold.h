@@ -14,11 +14,10 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
+#include "zib/line/line_timing.h"
 
 namespace zib::line {
 
-inline constexpr std::uint8_t kDcdHoldTicks = 10;
-inline constexpr std::uint16_t kLineHoldTicks = 1200;
 inline constexpr int kBurstEdges = 60;
 
 void hold_tick(pc::Cpu& cpu, core::ResidentState& st);

@@ -23,20 +23,19 @@ int pick_top_bin(const std::array<std::int8_t, 12>& acc) {
   return top;
 }
 
-void accumulate_sample(core::ResidentState& st, int n, bool sample) {
-  if (!sample) return;
-  for (int c = 0; c < kMfColumns; ++c)
-    st.mf_accumulators[c] = add8(st.mf_accumulators[c], st.mf_reference_table[n][c]);
-}
-
+// The closing steps on a copy in registers, written back once: the accumulators end as the bins
+// with the first pick cleared, as the routine leaves them.
 char pick_symbol(core::ResidentState& st) {
-  auto& acc = st.mf_accumulators;
-  for (auto& a : acc)
-    if (u8(a) & 0x80) a = static_cast<std::int8_t>(static_cast<std::uint8_t>(-u8(a)));
+  std::array<std::int8_t, 12> acc = st.mf_accumulators;
+  for (auto& a : acc) {  // negated where bit 7 is set, modulo 256, without a branch
+    std::uint8_t negative = static_cast<std::uint8_t>(0 - (u8(a) >> 7));
+    a = static_cast<std::int8_t>(static_cast<std::uint8_t>((u8(a) ^ negative) - negative));
+  }
   for (int k = 0; k < 6; ++k) acc[k] = add8(acc[k], acc[6 + k]);
   int first = pick_top_bin(acc);
   acc[first] = 0;
   int second = pick_top_bin(acc);
+  st.mf_accumulators = acc;
   int hi = first > second ? first : second;
   int lo = first > second ? second : first;
   return st.mf_digit_map[5 * hi + lo];
@@ -46,11 +45,17 @@ char detect_symbol(pc::Cpu& cpu, core::ResidentState& st) {
   cpu.out(st.mcr_port, mcr_value::kListen);
   st.mf_accumulators.fill(0);
   start_channel2(cpu, divisor::kSampling);
+  // The sums stay in registers through the frame and go to the accumulators after the last sample.
+  MfSums sums;
   for (int n = 0; n < kFrameSamples; ++n) {
     auto sample = wait_edge_sample(cpu, st, st.msr_port);
-    if (!sample) return kNoClock;
-    accumulate_sample(st, n, *sample);
+    if (!sample) {
+      sums.store(st.mf_accumulators);
+      return kNoClock;
+    }
+    sums.add(st.mf_reference_table[n], *sample);
   }
+  sums.store(st.mf_accumulators);
   return pick_symbol(st);
 }
 

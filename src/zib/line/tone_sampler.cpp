@@ -5,15 +5,15 @@
 namespace zib::line {
 
 void start_channel2(pc::Cpu& cpu, std::uint16_t div) {
-  cpu.out(pit_port::kControl, pit_port::kChannel2SquareWave);
+  cpu.out(core::port::kPitControl, core::pit::kChannel2SquareWave);
   cpu.io_delay();
-  cpu.out(pit_port::kChannel2, static_cast<std::uint8_t>(div & 0xFF));
+  cpu.out(core::port::kPitChannel2, static_cast<std::uint8_t>(div & 0xFF));
   cpu.io_delay();
-  cpu.out(pit_port::kChannel2, static_cast<std::uint8_t>(div >> 8));
+  cpu.out(core::port::kPitChannel2, static_cast<std::uint8_t>(div >> 8));
   cpu.io_delay();
-  std::uint8_t b = cpu.in(pit_port::kSystemControl);
+  std::uint8_t b = cpu.in(core::port::kSystemB);
   cpu.io_delay();
-  cpu.out(pit_port::kSystemControl, static_cast<std::uint8_t>(b | pit_port::kGate2));
+  cpu.out(core::port::kSystemB, static_cast<std::uint8_t>(b | core::system_bit::kGate2));
 }
 
 std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st, std::uint16_t port) {
@@ -21,11 +21,11 @@ std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st
   // means the wait began inside the low half.
   bool seen_high = false;
   for (std::uint32_t polls = 0; polls < kEdgePollLimit; ++polls) {
-    bool high = cpu.in(st.timer_out_port) & pit_port::kOut2;
+    bool high = cpu.in(st.timer_out_port) & core::system_bit::kOut2;
     if (high) {
       seen_high = true;
     } else if (seen_high) {
-      return (cpu.in(port)&msr_bit::kCts) != 0;
+      return (cpu.in(port)&core::msr_bit::kCts) != 0;
     }
   }
   return std::nullopt;
@@ -37,7 +37,7 @@ bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& st) {
   int last = -1;
   std::uint32_t polls = 0;
   while (writes < kRequestToneWrites) {
-    bool high = cpu.in(st.timer_out_port) & pit_port::kOut2;
+    bool high = cpu.in(st.timer_out_port) & core::system_bit::kOut2;
     std::uint8_t v =
         static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | st.line_held);
     if (v != last) {

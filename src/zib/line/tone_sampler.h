@@ -16,16 +16,6 @@
 
 namespace zib::line {
 
-namespace pit_port {
-inline constexpr std::uint16_t kChannel2 = 0x42;
-inline constexpr std::uint16_t kControl = 0x43;
-inline constexpr std::uint16_t kSystemControl = 0x61;      // bit 0 gate of channel 2, bit 1 speaker
-inline constexpr std::uint8_t kChannel2SquareWave = 0xB6;  // channel 2, LSB then MSB, mode 3, binary
-inline constexpr std::uint8_t kGate2 = 0x01;
-inline constexpr std::uint8_t kSpeaker = 0x02;
-inline constexpr std::uint8_t kOut2 = 0x20;  // in `timer_out_port`
-}  // namespace pit_port
-
 namespace divisor {
 inline constexpr std::uint16_t kSampling = 298;  // 4003.97 Hz: MF frames, dial-tone detector
 inline constexpr std::uint16_t kRequest = 2386;  // 500.08 Hz request tone

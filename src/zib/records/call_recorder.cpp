@@ -89,7 +89,7 @@ bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
 }
 
 std::uint16_t bios_ticks(pc::Cpu& cpu) {
-  return cpu.memory().read16(pc::bda::kSegment, pc::bda::kTickCount);
+  return cpu.memory().read16(core::bios_data::kSegment, core::bios_data::kTickCount);
 }
 
 // One received number, in number_buffer, into the log.
@@ -114,7 +114,7 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
       LookupResult r = scan_book(cpu, state, *book.handle);
       std::fill(after_number.begin(), after_number.end(), ' ');
       if (r.found) {
-        (state.window_state == 2 ? state.caller_record_pos : state.record_pos) = r.pos;
+        (state.window_state == core::WindowState::open ? state.caller_record_pos : state.record_pos) = r.pos;
         dos::seek(cpu, *book.handle, dos::Whence::kStart, r.pos + book::kName.offset);
         dos::read(cpu, state, *book.handle, entry.subspan<log_file::kNameOffset, log_file::kNameLength>());
       }
@@ -125,8 +125,9 @@ void record_number(pc::Cpu& cpu, core::ResidentState& state) {
   append_log_entry(cpu, state);
   exchange_buffers(state);
 
-  if ((state.settings.option_flags & core::option::kShowWindow) && state.window_state == 0)
-    state.window_state = 1;
+  if ((state.settings.option_flags & core::option::kShowWindow) &&
+      state.window_state == core::WindowState::closed)
+    state.window_state = core::WindowState::requested;
 }
 
 }  // namespace
@@ -140,16 +141,16 @@ void exchange_buffers(core::ResidentState& state) {
 void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
   auto e = state.log_entry();
   pc::Registers r;
-  r.set_ah(dos::fn::kGetDate);
-  cpu.interrupt(0x21, r);
+  r.set_ah(core::dos_fn::kGetDate);
+  cpu.interrupt(core::vector::kDos, r);
   put(e.subspan(8), two_digits(static_cast<std::uint8_t>(r.cx % 100)));
   std::uint8_t month = r.dh();
   if (month >= 1 && month <= 12) std::copy_n(state.month_names.begin() + 3 * (month - 1), 3, e.begin() + 4);
   put(e.subspan(1), two_digits(r.dl()));
 
   r = {};
-  r.set_ah(dos::fn::kGetTime);
-  cpu.interrupt(0x21, r);
+  r.set_ah(core::dos_fn::kGetTime);
+  cpu.interrupt(core::vector::kDos, r);
   put(e.subspan(11), two_digits(r.ch()));
   put(e.subspan(14), two_digits(r.cl()));
   put(e.subspan(17), two_digits(r.dh()));

@@ -7,7 +7,7 @@ namespace zib::records::dos {
 namespace {
 
 pc::Registers call(pc::Cpu& cpu, pc::Registers r) {
-  cpu.interrupt(0x21, r);
+  cpu.interrupt(core::vector::kDos, r);
   return r;
 }
 
@@ -20,7 +20,7 @@ pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
 }  // namespace
 
 std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode) {
-  pc::Registers r = function(fn::kOpen, mode);
+  pc::Registers r = function(core::dos_fn::kOpen, mode);
   r.ds = path.segment;
   r.dx = path.offset;
   r = call(cpu, r);
@@ -29,7 +29,7 @@ std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mo
 }
 
 std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path) {
-  pc::Registers r = function(fn::kCreate);
+  pc::Registers r = function(core::dos_fn::kCreate);
   r.cx = 0;
   r.ds = path.segment;
   r.dx = path.offset;
@@ -39,13 +39,13 @@ std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path) {
 }
 
 void close(pc::Cpu& cpu, std::uint16_t handle) {
-  pc::Registers r = function(fn::kClose);
+  pc::Registers r = function(core::dos_fn::kClose);
   r.bx = handle;
   call(cpu, r);
 }
 
 std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset) {
-  pc::Registers r = function(fn::kSeek, static_cast<std::uint8_t>(whence));
+  pc::Registers r = function(core::dos_fn::kSeek, static_cast<std::uint8_t>(whence));
   r.bx = handle;
   r.cx = static_cast<std::uint16_t>(offset >> 16);
   r.dx = static_cast<std::uint16_t>(offset);
@@ -57,7 +57,7 @@ std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whe
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                  std::span<std::uint8_t> dest) {
   assert(dest.size() <= core::ResidentState::kDosBufferSize);
-  pc::Registers r = function(fn::kRead);
+  pc::Registers r = function(core::dos_fn::kRead);
   r.bx = handle;
   r.cx = static_cast<std::uint16_t>(dest.size());
   r.ds = state.dos_buffer.segment;
@@ -73,7 +73,7 @@ std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t 
                   std::span<const std::uint8_t> src) {
   assert(src.size() <= core::ResidentState::kDosBufferSize);
   cpu.memory().write_block(state.dos_buffer.segment, state.dos_buffer.offset, src);
-  pc::Registers r = function(fn::kWrite);
+  pc::Registers r = function(core::dos_fn::kWrite);
   r.bx = handle;
   r.cx = static_cast<std::uint16_t>(src.size());
   r.ds = state.dos_buffer.segment;

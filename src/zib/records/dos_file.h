@@ -12,22 +12,10 @@
 #include <span>
 
 #include "pc/cpu.h"
+#include "zib/core/platform.h"
 #include "zib/core/resident_state.h"
 
 namespace zib::records::dos {
-
-namespace fn {
-inline constexpr std::uint8_t kCreate = 0x3C;
-inline constexpr std::uint8_t kOpen = 0x3D;
-inline constexpr std::uint8_t kClose = 0x3E;
-inline constexpr std::uint8_t kRead = 0x3F;
-inline constexpr std::uint8_t kWrite = 0x40;
-inline constexpr std::uint8_t kSeek = 0x42;
-inline constexpr std::uint8_t kGetDate = 0x2A;
-inline constexpr std::uint8_t kGetTime = 0x2C;
-}  // namespace fn
-
-inline constexpr std::uint8_t kReadWrite = 0x02;  // open access mode
 
 enum class Whence : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 

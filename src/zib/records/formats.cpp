@@ -6,11 +6,11 @@
 namespace zib::records {
 
 std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state) {
-  return dos::open(cpu, {state.psp_segment, core::kNotebookPath}, dos::kReadWrite);
+  return dos::open(cpu, {state.psp_segment, core::kNotebookPath}, core::dos_open::kReadWrite);
 }
 
 std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state) {
-  return dos::open(cpu, {state.psp_segment, core::kLogPath}, dos::kReadWrite);
+  return dos::open(cpu, {state.psp_segment, core::kLogPath}, core::dos_open::kReadWrite);
 }
 
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,

@@ -19,16 +19,14 @@
 #include "pc/cpu.h"
 #include "zib/core/default_book.h"
 #include "zib/core/resident_state.h"
+#include "zib/records/book_layout.h"
 
 namespace zib::records {
 
 namespace book {
 
-inline constexpr std::uint32_t kHeaderLength = 321;                  // 32-byte header, 9 descriptors, 0Dh
-inline constexpr std::uint32_t kRecordLength = 235;                  // deletion flag included
-inline constexpr std::uint32_t kFirstRecordPos = kHeaderLength + 1;  // PHONE of record 0
-inline constexpr std::uint32_t kCountOffset = 4;                     // unsigned 32-bit record count
-inline constexpr std::uint8_t kValidFlag = 0x20;                     // deletion flag of a record in use
+inline constexpr std::uint32_t kCountOffset = 4;  // unsigned 32-bit record count
+inline constexpr std::uint8_t kValidFlag = 0x20;  // deletion flag of a record in use
 inline constexpr std::size_t kDescriptorSize = 32;
 
 struct Field {

@@ -5,12 +5,17 @@
 
 #include "zib/core/blink_off.h"
 #include "zib/records/dos_file.h"
+#include "zib/window/layout.h"
 
 namespace zib::setup {
 
 namespace {
 
 using core::dollar_text;
+namespace screen = window::screen;
+namespace key = window::key;
+using screen::kColumns;
+using screen::kRows;
 
 // --- What is edited: the item number is the Settings byte, and the name the panel shows.
 struct Item {
@@ -64,15 +69,6 @@ inline constexpr std::array<KeyEntry, 5> kSetupKeys{{
     {key::kRight, colour_up},
 }};
 
-// --- The screen: an 80x25 page of character and attribute pairs.
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
-inline constexpr std::uint16_t kPageBytes = kColumns * kRows * 2;
-
-constexpr std::uint16_t cell_offset(int row, int col) {
-  return static_cast<std::uint16_t>(2 * (kColumns * row + col));
-}
-
 namespace glyph {
 inline constexpr std::uint8_t kSpace = 0x20;
 inline constexpr std::uint8_t kLine = 0xC4, kBar = 0xB3;  // single lines
@@ -108,36 +104,26 @@ inline constexpr int kForegroundMarkerRow = kForegroundRow - 1, kBackgroundMarke
 inline constexpr int kSelectedColumn = kSwatchColumn + 16;
 static_assert(kSelectedColumn < kPanelRight, "the \"<\" stands inside the panel");
 
-class Page {
+// Cells of the page from row, col on: a run along the row, one cell, a run down the column, a text.
+class Painter {
  public:
-  Page(pc::Memory& mem, std::uint16_t segment) : mem_(mem), segment_(segment) {}
+  Painter(pc::Cpu& cpu, const core::ResidentState& s) : cpu_(cpu), s_(s) {}
 
-  void cell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
-    std::uint16_t at = cell_offset(row, col);
-    mem_.write8(segment_, at, ch);
-    mem_.write8(segment_, static_cast<std::uint16_t>(at + 1), attr);
-  }
   void row_run(int row, int first, int last, std::uint8_t ch, std::uint8_t attr) {
-    for (int col = first; col <= last; ++col) cell(row, col, ch, attr);
+    window::fill_cells(cpu_, s_, screen::char_at(row, first), ch, attr,
+                       static_cast<std::uint16_t>(last - first + 1));
   }
+  void cell(int row, int col, std::uint8_t ch, std::uint8_t attr) { row_run(row, col, col, ch, attr); }
   void column_run(int col, int first, int last, std::uint8_t ch, std::uint8_t attr) {
     for (int row = first; row <= last; ++row) cell(row, col, ch, attr);
   }
-  // A "$"-terminated text from the cell at row, col on; a text that reaches the end of a row goes
-  // on in the next. It stops at its "$", at the end of its storage or at the end of the page.
-  void put_text(std::span<const char> text, int row, int col, std::uint8_t attr) {
-    std::uint16_t at = cell_offset(row, col);
-    for (char c : text) {
-      if (c == '$' || at >= kPageBytes) return;
-      mem_.write8(segment_, at, static_cast<std::uint8_t>(c));
-      mem_.write8(segment_, static_cast<std::uint16_t>(at + 1), attr);
-      at = static_cast<std::uint16_t>(at + 2);
-    }
+  void text(std::span<const char> t, int row, int col, std::uint8_t attr) {
+    window::put_text(cpu_, s_, t, screen::char_at(row, col), attr, static_cast<std::uint16_t>(t.size()));
   }
 
  private:
-  pc::Memory& mem_;
-  std::uint16_t segment_;
+  pc::Cpu& cpu_;
+  const core::ResidentState& s_;
 };
 
 // --- DOS and the BIOS
@@ -145,36 +131,37 @@ inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the cur
 
 std::uint16_t wait_key(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x00);
-  cpu.interrupt(0x16, r);
+  r.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   return r.ax;
 }
 
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x01);
-  r.cx = 0x2000;  // start line bit 5: no cursor
-  cpu.interrupt(0x10, r);
+  r.set_ah(core::video_fn::kSetCursorShape);
+  r.cx = core::kNoCursor;
+  cpu.interrupt(core::vector::kVideo, r);
 }
 
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
 // BIOS gives its own text mode instead.
 void text_mode_again(pc::Cpu& cpu) {
   pc::Registers r;
-  r.ax = 0x0003;
-  cpu.interrupt(0x10, r);
+  r.set_ah(core::video_fn::kSetMode);
+  r.set_al(core::video_mode::kColourText80);
+  cpu.interrupt(core::vector::kVideo, r);
 }
 
 // By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
 // failure ends the setup. Bytes the file does not hold keep their values.
 bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
   pc::Registers r;
-  r.set_ah(records::dos::fn::kRead);
+  r.set_ah(core::dos_fn::kRead);
   r.bx = handle;
   r.cx = core::Settings::kSize;
   r.ds = s.dos_buffer.segment;
   r.dx = s.dos_buffer.offset;
-  cpu.interrupt(0x21, r);
+  cpu.interrupt(core::vector::kDos, r);
   if (r.carry()) return false;
   for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
     s.settings.byte(i) =
@@ -192,7 +179,7 @@ void save_settings(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t han
 }  // namespace
 
 SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t key_code) {
-  if ((key_code & 0xFF) == key::kEscChar) return SetupStep::leave;
+  if ((key_code & 0xFF) == key::kEscCharacter) return SetupStep::leave;
   for (const KeyEntry& k : kSetupKeys) {
     if (k.code != key_code) continue;
     k.apply(setup, colours);
@@ -201,9 +188,8 @@ SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t k
   return SetupStep::ignored;
 }
 
-void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentState& s,
-                const ColourSetup& setup) {
-  Page page(mem, segment);
+void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& setup) {
+  Painter page(cpu, s);
   const core::Settings& c = s.settings;
 
   // The window preview, in the colours being edited.
@@ -225,28 +211,28 @@ void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentStat
   page.cell(24, 0, glyph::kBottomLeft, c.colour_border);
   page.cell(24, 79, glyph::kBottomRight, c.colour_border);
   // 5. Labels.
-  page.put_text(s.text_version, 0, 62, c.colour_menu);
-  page.put_text(s.text_phone, 1, 2, c.colour_menu);
-  page.put_text(s.text_date, 2, 2, c.colour_menu);
-  page.put_text(s.text_name, 3, 2, c.colour_menu);
-  page.put_text(s.text_descr, 4, 2, c.colour_menu);
-  page.put_text(s.text_addr, 5, 2, c.colour_menu);
-  page.put_text(s.text_voice, 6, 2, c.colour_menu);
-  page.put_text(s.text_sound, 1, 62, c.colour_menu);
-  page.put_text(s.text_filter, 2, 62, c.colour_menu);
-  page.put_text(s.text_show_window, 3, 62, c.colour_menu);
-  page.put_text(s.text_autolift, 4, 62, c.colour_menu);
-  page.put_text(s.text_redial, 5, 62, c.colour_menu);
-  page.put_text(s.text_ring_count, 6, 62, c.colour_menu);
-  page.put_text(s.text_number, 21, 2, c.colour_menu);
+  page.text(s.text_version, 0, 62, c.colour_menu);
+  page.text(s.text_phone, 1, 2, c.colour_menu);
+  page.text(s.text_date, 2, 2, c.colour_menu);
+  page.text(s.text_name, 3, 2, c.colour_menu);
+  page.text(s.text_descr, 4, 2, c.colour_menu);
+  page.text(s.text_addr, 5, 2, c.colour_menu);
+  page.text(s.text_voice, 6, 2, c.colour_menu);
+  page.text(s.text_sound, 1, 62, c.colour_menu);
+  page.text(s.text_filter, 2, 62, c.colour_menu);
+  page.text(s.text_show_window, 3, 62, c.colour_menu);
+  page.text(s.text_autolift, 4, 62, c.colour_menu);
+  page.text(s.text_redial, 5, 62, c.colour_menu);
+  page.text(s.text_ring_count, 6, 62, c.colour_menu);
+  page.text(s.text_number, 21, 2, c.colour_menu);
   // 6. Values and sample text: the log's rows and the phone book's fields.
-  for (int row = 1; row <= 6; ++row) page.put_text(s.text_off, row, 74, c.colour_text);
-  for (int row = 8; row <= 17; ++row) page.put_text(kSample, row, 2, c.colour_text);
-  for (int row = 1; row <= 6; ++row) page.put_text(kSample, row, 9, c.colour_text);
+  for (int row = 1; row <= 6; ++row) page.text(s.text_off, row, 74, c.colour_text);
+  for (int row = 8; row <= 17; ++row) page.text(kSample, row, 2, c.colour_text);
+  for (int row = 1; row <= 6; ++row) page.text(kSample, row, 9, c.colour_text);
   // 7. The bar.
-  page.put_text(kCursorSample, 10, 2, c.colour_cursor);
+  page.text(kCursorSample, 10, 2, c.colour_cursor);
   // 8. The help line.
-  page.put_text(s.text_add_next, 23, 2, c.colour_help);
+  page.text(s.text_add_next, 23, 2, c.colour_help);
 
   // The panel, always in light grey on black.
   // 9. Its double frame.
@@ -259,7 +245,7 @@ void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentStat
   page.cell(kPanelBottom, kPanelLeft, glyph::kDoubleBottomLeft, kPanelColour);
   page.cell(kPanelBottom, kPanelRight, glyph::kDoubleBottomRight, kPanelColour);
   // 10. Its title, in the top line.
-  page.put_text(kTitle, kPanelTop, 50, kPanelColour);
+  page.text(kTitle, kPanelTop, 50, kPanelColour);
   // 11. Its inside cleared.
   for (int row = kPanelTop + 1; row < kPanelBottom; ++row)
     page.row_run(row, kPanelLeft + 1, kPanelRight - 1, glyph::kSpace, kPanelColour);
@@ -268,19 +254,19 @@ void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentStat
   page.cell(kForegroundMarkerRow, kSwatchColumn + (colour & 0x0F), glyph::kArrowDown, kPanelColour);
   page.cell(kBackgroundMarkerRow, kSwatchColumn + (colour >> 4), glyph::kArrowUp, kPanelColour);
   // 13., 14. The item.
-  page.put_text(kItemTable[setup.setup_item].name, 6, 51, kPanelColour);
-  page.put_text(kItemLabel, 6, 42, kPanelColour);
+  page.text(kItemTable[setup.setup_item].name, 6, 51, kPanelColour);
+  page.text(kItemLabel, 6, 42, kPanelColour);
   // 15. The keys.
-  page.put_text(kTabHelp, 11, 42, kPanelColour);
-  page.put_text(kArrowHelp, 12, 42, kPanelColour);
-  page.put_text(kEscHelp, 13, 42, kPanelColour);
+  page.text(kTabHelp, 11, 42, kPanelColour);
+  page.text(kArrowHelp, 12, 42, kPanelColour);
+  page.text(kEscHelp, 13, 42, kPanelColour);
   // 16. The swatch that Left and Right change.
-  page.put_text(kSelectedRow, setup.setup_background == kForeground ? kForegroundRow : kBackgroundRow,
-                kSelectedColumn, kPanelColour);
+  page.text(kSelectedRow, setup.setup_background == kForeground ? kForegroundRow : kBackgroundRow,
+            kSelectedColumn, kPanelColour);
   // 17. The two swatch labels: F.Ground: and B.Ground:.
-  page.put_text(kGround, kForegroundRow, 42, kPanelColour);
-  page.put_text(kGround, kBackgroundRow, 42, kPanelColour);
-  page.put_text(kBackgroundMark, kBackgroundRow, 42, kPanelColour);
+  page.text(kGround, kForegroundRow, 42, kPanelColour);
+  page.text(kGround, kBackgroundRow, 42, kPanelColour);
+  page.text(kBackgroundMark, kBackgroundRow, 42, kPanelColour);
   // 18., 19. The swatches: colour i on light grey, bright white on colour i.
   for (int i = 0; i < 16; ++i) {
     page.cell(kForegroundRow, kSwatchColumn + i, glyph::kForegroundSwatch,
@@ -297,7 +283,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   cpu.memory().write_block(
       work.segment, work.offset,
       std::span(reinterpret_cast<const std::uint8_t*>(kSettingsFile.data()), kSettingsFile.size()));
-  auto handle = records::dos::open(cpu, work, records::dos::kReadWrite);
+  auto handle = records::dos::open(cpu, work, core::dos_open::kReadWrite);
   if (!handle) handle = records::dos::create(cpu, work);
   if (!handle) return text_mode_again(cpu);
   if (!read_settings(cpu, s, *handle)) {
@@ -306,11 +292,11 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   }
 
   ColourSetup setup;
-  draw_setup(cpu.memory(), s.video_segment, s, setup);
+  draw_setup(cpu, s, setup);
   for (;;) {
     SetupStep step = setup_key(setup, s.settings, wait_key(cpu));
     if (step == SetupStep::leave) break;
-    if (step == SetupStep::redraw) draw_setup(cpu.memory(), s.video_segment, s, setup);
+    if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
   }
 
   text_mode_again(cpu);

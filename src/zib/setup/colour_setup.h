@@ -30,19 +30,10 @@ inline constexpr std::uint8_t kForeground = 0x00;
 inline constexpr std::uint8_t kBackground = 0xFF;
 inline constexpr std::uint8_t kItems = 5;
 
-// The keys, as the whole 16-bit code of INT 16h AH=00h: scan code high, character low.
-namespace key {
-inline constexpr std::uint16_t kTab = 0x0F09;
-inline constexpr std::uint16_t kUp = 0x4800;
-inline constexpr std::uint16_t kDown = 0x5000;
-inline constexpr std::uint16_t kLeft = 0x4B00;
-inline constexpr std::uint16_t kRight = 0x4D00;
-inline constexpr std::uint8_t kEscChar = 0x1B;  // Esc is known by its character alone
-}  // namespace key
-
 enum class SetupStep { ignored, redraw, leave };
 
-// One key: what it changes in the setup and in the colours, and what follows.
+// One key, as the whole 16-bit code of INT 16h AH=00h (Esc by its character alone): what it changes
+// in the setup and in the colours, and what follows.
 SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t key_code);
 
 // The whole screen, as each accepted key redraws it, into the 80x25 text page at `segment`.

@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 
-#include "pc/keyboard_bios.h"
 #include "zib/core/blink_off.h"
 #include "zib/core/program_paths.h"
 #include "zib/records/dos_file.h"
@@ -16,34 +15,20 @@ namespace zib::window {
 
 namespace {
 
-namespace video {
-constexpr std::uint8_t kSetMode = 0x00;
-constexpr std::uint8_t kSetCursorShape = 0x01;
-constexpr std::uint8_t kSetCursor = 0x02;
-constexpr std::uint8_t kReadCursor = 0x03;
-constexpr std::uint8_t kGetMode = 0x0F;
-constexpr std::uint8_t kColourText80 = 0x03;
-constexpr std::uint8_t kKeepMemory = 0x80;   // mode bit 7: the mode set leaves video memory alone
-constexpr std::uint16_t kNoCursor = 0x2000;  // start line bit 5
-}  // namespace video
-
-namespace dosfn {
-constexpr std::uint8_t kCreate = 0x3C;
-constexpr std::uint8_t kOpen = 0x3D;
-constexpr std::uint8_t kDelete = 0x41;
-constexpr std::uint16_t kFileNotFound = 0x02;
-}  // namespace dosfn
+using core::dos_fn::kCreate, core::dos_fn::kOpen, core::dos_fn::kDelete;
+namespace video_fn = core::video_fn;
+namespace video_mode = core::video_mode;
 
 pc::Registers video_bios(pc::Cpu& cpu, std::uint8_t ah, pc::Registers r = {}) {
   r.set_ah(ah);
-  cpu.interrupt(0x10, r);
+  cpu.interrupt(core::vector::kVideo, r);
   return r;
 }
 
 pc::Registers dos_call(pc::Cpu& cpu, std::uint8_t ah, std::uint8_t al, pc::Registers r) {
   r.set_ah(ah);
   r.set_al(al);
-  cpu.interrupt(0x21, r);
+  cpu.interrupt(core::vector::kDos, r);
   return r;
 }
 
@@ -52,27 +37,27 @@ pc::FarPtr path(const core::ResidentState& s, std::uint16_t slot) {
 }
 
 void save_video_state(pc::Cpu& cpu, core::ResidentState& s) {
-  pc::Registers mode = video_bios(cpu, video::kGetMode);
+  pc::Registers mode = video_bios(cpu, video_fn::kGetMode);
   s.saved_video_mode = mode.al();
   s.saved_video_page = mode.bh();
   pc::Registers page;
   page.set_bh(s.saved_video_page);
-  pc::Registers cursor = video_bios(cpu, video::kReadCursor, page);
+  pc::Registers cursor = video_bios(cpu, video_fn::kReadCursor, page);
   s.saved_cursor_pos = cursor.dx;
   s.saved_cursor_shape = cursor.cx;
 }
 
 void restore_video_state(pc::Cpu& cpu, const core::ResidentState& s) {
   pc::Registers r;
-  r.set_al(static_cast<std::uint8_t>(s.saved_video_mode | video::kKeepMemory));
-  video_bios(cpu, video::kSetMode, r);
+  r.set_al(static_cast<std::uint8_t>(s.saved_video_mode | video_mode::kKeepMemory));
+  video_bios(cpu, video_fn::kSetMode, r);
   r = {};
   r.cx = s.saved_cursor_shape;
-  video_bios(cpu, video::kSetCursorShape, r);
+  video_bios(cpu, video_fn::kSetCursorShape, r);
   r = {};
   r.set_bh(s.saved_video_page);
   r.dx = s.saved_cursor_pos;
-  video_bios(cpu, video::kSetCursor, r);
+  video_bios(cpu, video_fn::kSetCursor, r);
 }
 
 std::array<std::uint8_t, core::Settings::kSize> settings_bytes(const core::Settings& settings) {
@@ -83,7 +68,7 @@ std::array<std::uint8_t, core::Settings::kSize> settings_bytes(const core::Setti
 
 // A short file replaces only the bytes it holds; a missing one leaves the settings as they are.
 void reload_settings(pc::Cpu& cpu, core::ResidentState& s) {
-  auto handle = records::dos::open(cpu, path(s, core::kConfigPath), records::dos::kReadWrite);
+  auto handle = records::dos::open(cpu, path(s, core::kConfigPath), core::dos_open::kReadWrite);
   if (!handle) return;
   std::array<std::uint8_t, core::Settings::kSize> b{};
   records::dos::seek(cpu, *handle, records::dos::Whence::kStart, 0);
@@ -98,11 +83,11 @@ void store_settings(pc::Cpu& cpu, core::ResidentState& s) {
   pc::Registers r;
   r.ds = s.psp_segment;
   r.dx = core::kConfigPath;
-  pc::Registers opened = dos_call(cpu, dosfn::kOpen, records::dos::kReadWrite, r);
+  pc::Registers opened = dos_call(cpu, kOpen, core::dos_open::kReadWrite, r);
   std::optional<std::uint16_t> handle;
   if (!opened.carry())
     handle = opened.ax;
-  else if (opened.ax == dosfn::kFileNotFound)
+  else if (opened.ax == core::dos_error::kFileNotFound)
     handle = records::dos::create(cpu, path(s, core::kConfigPath));
   if (!handle) return;
   auto bytes = settings_bytes(s.settings);
@@ -121,8 +106,8 @@ void close_shared(pc::Cpu& cpu, std::uint16_t& handle) {
 }
 
 bool ctrl_and_alt_down(pc::Cpu& cpu) {
-  constexpr std::uint8_t kBoth = pc::kbflag::kCtrl | pc::kbflag::kAlt;
-  return (cpu.memory().read8(pc::bda::kSegment, pc::bda::kKeyboardFlags) & kBoth) == kBoth;
+  constexpr std::uint8_t kBoth = core::bios_data::kCtrlDown | core::bios_data::kAltDown;
+  return (cpu.memory().read8(core::bios_data::kSegment, core::bios_data::kKeyboardFlags) & kBoth) == kBoth;
 }
 
 }  // namespace
@@ -131,18 +116,18 @@ void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r) {
   // The BIOS takes the key first: into its buffer, or into the shift flags.
   cpu.chain(s.prev_keyboard, r);
   if (s.digit_filter_active == 1 && dial_pane::filter_dial_key(cpu, s)) return;
-  if (s.window_state != 0 || !ctrl_and_alt_down(cpu)) return;
+  if (s.window_state != core::WindowState::closed || !ctrl_and_alt_down(cpu)) return;
   // Only the key at the head of the buffer counts, and only its scan code: an unread "k" typed
   // earlier is the hotkey once Ctrl and Alt are down, a K behind other keys is not.
   pc::Registers k;
-  k.set_ah(0x01);
-  cpu.interrupt(0x16, k);
+  k.set_ah(core::keyboard_fn::kKeyReady);
+  cpu.interrupt(core::vector::kKeyboardBios, k);
   if (k.zero() || k.ah() != kHotkeyScan) return;
-  ++s.window_state;
+  s.window_state = core::WindowState::requested;
   ++s.window_by_hotkey;
   k = {};
-  k.set_ah(0x00);
-  cpu.interrupt(0x16, k);  // the program underneath never gets the hotkey
+  k.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, k);  // the program underneath never gets the hotkey
 }
 
 std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t open_function,
@@ -150,7 +135,7 @@ std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t
   pc::Registers r;
   r.ds = s.psp_segment;
   r.dx = core::kScreenPath;
-  std::uint8_t mode = open_function == dosfn::kOpen ? records::dos::kReadWrite : 0;
+  std::uint8_t mode = open_function == kOpen ? core::dos_open::kReadWrite : 0;
   pc::Registers opened = dos_call(cpu, open_function, mode, r);
   if (opened.carry()) return 0;
   std::uint16_t handle = opened.ax;
@@ -160,7 +145,7 @@ std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t
   r.cx = bytes;
   r.ds = s.video_segment;
   r.dx = 0;
-  pc::Registers moved = dos_call(cpu, s.screen_file_op, 0, r);
+  pc::Registers moved = dos_call(cpu, static_cast<std::uint8_t>(s.screen_file_op), 0, r);
   records::dos::close(cpu, handle);
   return moved.carry() ? 0 : moved.ax;
 }
@@ -168,15 +153,15 @@ std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t
 void run_window(pc::Cpu& cpu, core::ResidentState& s) {
   save_video_state(cpu, s);
   pc::Registers mode;
-  mode.set_al(video::kColourText80 | video::kKeepMemory);
-  video_bios(cpu, video::kSetMode, mode);
+  mode.set_al(video_mode::kColourText80 | video_mode::kKeepMemory);
+  video_bios(cpu, video_fn::kSetMode, mode);
   core::blink_off(cpu);
   pc::Registers shape;
-  shape.cx = video::kNoCursor;
-  video_bios(cpu, video::kSetCursorShape, shape);
+  shape.cx = core::kNoCursor;
+  video_bios(cpu, video_fn::kSetCursorShape, shape);
 
-  s.screen_file_op = records::dos::fn::kWrite;
-  s.screen_saved_bytes = transfer_screen(cpu, s, dosfn::kCreate, screen::kPageBytes);
+  s.screen_file_op = core::ScreenFileOp::write;
+  s.screen_saved_bytes = transfer_screen(cpu, s, kCreate, screen::kPageBytes);
   reload_settings(cpu, s);
 
   draw_window(cpu, s);
@@ -192,19 +177,19 @@ void close_window(pc::Cpu& cpu, core::ResidentState& s) {
   // Only what this opening saved comes back: a tempor.tmp left from an earlier opening that this
   // one could not replace holds another screen.
   if (s.screen_saved_bytes != 0) {
-    s.screen_file_op = records::dos::fn::kRead;
-    transfer_screen(cpu, s, dosfn::kOpen, s.screen_saved_bytes);
+    s.screen_file_op = core::ScreenFileOp::read;
+    transfer_screen(cpu, s, kOpen, s.screen_saved_bytes);
     s.screen_saved_bytes = 0;
   }
   pc::Registers del;
   del.ds = s.psp_segment;
   del.dx = core::kScreenPath;
-  dos_call(cpu, dosfn::kDelete, 0, del);
+  dos_call(cpu, kDelete, 0, del);
 
   store_settings(cpu, s);
   restore_video_state(cpu, s);
   book_pane::take_caller_record(s);
-  s.window_state = 0;
+  s.window_state = core::WindowState::closed;
 }
 
 }  // namespace zib::window

@@ -1,20 +1,50 @@
 #include "zib/window/dial_pane.h"
 
+#include <algorithm>
 #include <array>
+
+#include "zib/dialer/pulse_dialer.h"
+#include "zib/window/line_editor.h"
 
 namespace zib::window::dial_pane {
 
 namespace {
 
-constexpr std::array<KeyEntry, 1> kDialKeys{{
+constexpr std::array<KeyEntry, 2> kDialKeys{{
+    {key::kF4, type_and_dial},
     {key::kTab, cycle_focus},
 }};
 
+bool is_wait(char c) {
+  return c == 'W' || c == 'w';
+}
+
 }  // namespace
 
-// Nothing sets digit_filter_active until the number entry is built, so no key is filtered yet.
-bool filter_dial_key(pc::Cpu&, core::ResidentState&) {
-  return false;
+Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  for (;;) {
+    s.digit_filter_active = 1;
+    s.dial_string.fill(' ');
+    auto typed =
+        run_line_editor(cpu, s, LineEditor(std::span(s.dial_string)), kField, s.settings.colour_text);
+    s.digit_filter_active = 0;
+    if (!typed || *typed == 0) return Redraw::bar;
+    if (!is_wait(s.dial_string[0])) break;  // a number may not begin with a wait
+  }
+  dialer::start_dial(cpu, s);
+  return Redraw::bar;
+}
+
+bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
+  pc::Registers r;
+  r.set_ah(core::keyboard_fn::kKeyReady);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
+  if (r.zero()) return false;
+  if (std::ranges::find(s.dial_key_scancodes, r.ah()) != s.dial_key_scancodes.end()) return false;
+  pc::Registers take;
+  take.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, take);
+  return true;
 }
 
 std::span<const KeyEntry> dial_keys() {

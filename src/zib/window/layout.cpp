@@ -86,15 +86,15 @@ void draw_frame(pc::Cpu& cpu, const core::ResidentState& s) {
 
 std::uint16_t read_key(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x00);
-  cpu.interrupt(0x16, r);
+  r.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   return r.ax;
 }
 
 bool key_waiting(pc::Cpu& cpu) {
   pc::Registers r;
-  r.set_ah(0x01);
-  cpu.interrupt(0x16, r);
+  r.set_ah(core::keyboard_fn::kKeyReady);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
   return !r.zero();
 }
 
@@ -125,13 +125,13 @@ const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code) {
   return nullptr;
 }
 
-std::span<const KeyEntry> keys_for(std::uint8_t focus_pane) {
+std::span<const KeyEntry> keys_for(FocusPane focus_pane) {
   switch (focus_pane) {
-    case pane::kLog:
+    case FocusPane::log:
       return log_pane::log_keys();
-    case pane::kDial:
+    case FocusPane::dial:
       return dial_pane::dial_keys();
-    case pane::kBook:
+    case FocusPane::book:
       return book_pane::book_keys();
     default:
       return options_pane::option_keys();
@@ -175,13 +175,13 @@ void draw_help_line(pc::Cpu& cpu, const core::ResidentState& s) {
              cells_to(kHelpColumn, kHelpEndColumn));
   text_at(s.text_reset_select, kHelpColumn);
   switch (s.focus_pane) {
-    case pane::kLog:
+    case FocusPane::log:
       text_at(s.text_log_help, kHelpPaneColumn);
       break;
-    case pane::kDial:
+    case FocusPane::dial:
       text_at(s.text_edit_dial, kHelpPaneColumn);
       break;
-    case pane::kBook:
+    case FocusPane::book:
       // The book's keys are the log's line with its end overwritten: "...<INS>-Add PgUp/Dn-Next".
       text_at(s.text_log_help, kHelpPaneColumn);
       text_at(s.text_add_next, kHelpBookColumn);
@@ -192,26 +192,26 @@ void draw_help_line(pc::Cpu& cpu, const core::ResidentState& s) {
   }
 }
 
-bool pane_available(const core::ResidentState& s, std::uint8_t p) {
-  if (p == pane::kLog) return s.log_handle != 0;
-  if (p == pane::kBook) return s.notebook_handle != 0;
+bool pane_available(const core::ResidentState& s, FocusPane p) {
+  if (p == FocusPane::log) return s.log_handle != 0;
+  if (p == FocusPane::book) return s.notebook_handle != 0;
   return true;
 }
 
-void enter_pane(core::ResidentState& s, std::uint8_t p) {
-  const BarGeometry& g = kBarGeometry[p % pane::kCount];
+void enter_pane(core::ResidentState& s, FocusPane p) {
+  const core::PaneBar& g = core::kPaneBars[static_cast<std::size_t>(p) % core::kPaneCount];
   s.focus_pane = p;
   s.bar_first = g.first;
-  s.bar_last = p == pane::kLog ? s.log_last_bar : g.last;
+  s.bar_last = p == FocusPane::log ? s.log_last_bar : g.last;
   s.cursor_pos = g.cursor;
   s.cursor_width = g.width;
 }
 
 void focus_next_pane(core::ResidentState& s) {
   // The dial and options panes are always available, so the search ends within four steps.
-  std::uint8_t p = s.focus_pane;
+  FocusPane p = s.focus_pane;
   do {
-    p = static_cast<std::uint8_t>((p + 1) % pane::kCount);
+    p = static_cast<FocusPane>((static_cast<std::size_t>(p) + 1) % core::kPaneCount);
   } while (!pane_available(s, p));
   enter_pane(s, p);
 }

@@ -6,8 +6,7 @@
 // call-record task may run between any two steps. Output goes straight into the 80x25 text page at
 // video_segment; nothing here uses a video BIOS output service.
 //
-// A screen position is a byte offset into that page: 160 x row + 2 x column for a cell's character,
-// one more for its attribute. A bar position is the offset of an attribute byte.
+// Screen positions and the panes' bar geometry are the resident block's (core/state_values.h).
 #pragma once
 
 #include <array>
@@ -19,33 +18,8 @@
 
 namespace zib::window {
 
-namespace screen {
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
-inline constexpr std::uint16_t kRowBytes = 2 * kColumns;
-inline constexpr std::uint16_t kPageBytes = kRowBytes * kRows;  // the 4000-byte image of tempor.tmp
-inline constexpr std::uint16_t kCells = kColumns * kRows;
-
-constexpr std::uint16_t char_at(int row, int col) {
-  return static_cast<std::uint16_t>(kRowBytes * row + 2 * col);
-}
-constexpr std::uint16_t bar_at(int row, int col) {
-  return static_cast<std::uint16_t>(char_at(row, col) + 1);
-}
-constexpr int row_of(std::uint16_t offset) {
-  return offset / kRowBytes;
-}
-static_assert(kPageBytes == 4000);
-}  // namespace screen
-
-// The panes, as focus_pane numbers them.
-namespace pane {
-inline constexpr std::uint8_t kLog = 0;
-inline constexpr std::uint8_t kDial = 1;
-inline constexpr std::uint8_t kBook = 2;
-inline constexpr std::uint8_t kOptions = 3;
-inline constexpr std::uint8_t kCount = 4;
-}  // namespace pane
+namespace screen = core::screen;
+using core::FocusPane;
 
 // Key codes as INT 16h AH=00h returns them: scan code high, character low, compared as a whole.
 namespace key {
@@ -91,7 +65,7 @@ struct KeyEntry {
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code);
 // The table of the pane that has the keyboard: any focus_pane value beyond the three others gives
 // the options pane's.
-std::span<const KeyEntry> keys_for(std::uint8_t focus_pane);
+std::span<const KeyEntry> keys_for(FocusPane focus_pane);
 
 // --- Screen primitives
 
@@ -112,37 +86,10 @@ void draw_help_line(pc::Cpu& cpu, const core::ResidentState& s);
 
 // --- Focus
 
-// Bar geometry of each pane as entering it sets it; the log pane's last row is log_last_bar.
-struct BarGeometry {
-  std::uint16_t first;
-  std::uint16_t last;
-  std::uint16_t cursor;
-  std::uint8_t width;
-};
-inline constexpr std::array<BarGeometry, pane::kCount> kBarGeometry{{
-    {screen::bar_at(8, 1), screen::bar_at(17, 1), screen::bar_at(8, 1), 78},  // log
-    {screen::bar_at(21, 9), screen::bar_at(21, 9), screen::bar_at(21, 9),
-     21},                                                                      // dial: the field and one cell
-    {screen::bar_at(1, 9), screen::bar_at(6, 9), screen::bar_at(3, 9), 50},    // book: on the Name row
-    {screen::bar_at(1, 73), screen::bar_at(6, 73), screen::bar_at(1, 73), 5},  // options
-}};
-static_assert(kBarGeometry[pane::kLog].first == 0x0503 && kBarGeometry[pane::kLog].last == 0x0AA3);
-static_assert(kBarGeometry[pane::kDial].first == 0x0D33);
-static_assert(kBarGeometry[pane::kBook].first == 0x00B3 && kBarGeometry[pane::kBook].last == 0x03D3 &&
-              kBarGeometry[pane::kBook].cursor == 0x01F3);
-static_assert(kBarGeometry[pane::kOptions].first == 0x0133 && kBarGeometry[pane::kOptions].last == 0x0453);
-// The first opening is on the options pane: the block's defaults are its geometry.
-static_assert(core::ResidentState{}.focus_pane == pane::kOptions &&
-              core::ResidentState{}.bar_first == kBarGeometry[pane::kOptions].first &&
-              core::ResidentState{}.bar_last == kBarGeometry[pane::kOptions].last &&
-              core::ResidentState{}.cursor_pos == kBarGeometry[pane::kOptions].cursor &&
-              core::ResidentState{}.cursor_width == kBarGeometry[pane::kOptions].width &&
-              core::ResidentState{}.log_last_bar == kBarGeometry[pane::kLog].last);
-
 // Whether a pane can have the keyboard: the log and the book only while their files are open.
-bool pane_available(const core::ResidentState& s, std::uint8_t p);
+bool pane_available(const core::ResidentState& s, FocusPane p);
 // Puts the bar on the pane's starting row with the pane's geometry.
-void enter_pane(core::ResidentState& s, std::uint8_t p);
+void enter_pane(core::ResidentState& s, FocusPane p);
 // The next available pane after focus_pane, in the order log, dial, book, options, entered.
 void focus_next_pane(core::ResidentState& s);
 // TAB: the next available pane in the order log, dial, book, options.

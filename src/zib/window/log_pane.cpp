@@ -126,7 +126,7 @@ void set_up(pc::Cpu& cpu, core::ResidentState& s) {
   s.log_last_bar = last_bar_for(std::min<std::uint32_t>(rows, kRows));
   s.log_view_last = rows > kRows ? (rows - kRows) * kEntry : 0;
   s.log_view_pos = s.log_view_last;
-  if (s.focus_pane == 0) {
+  if (s.focus_pane == FocusPane::log) {
     s.bar_last = s.log_last_bar;
     s.cursor_pos = s.log_last_bar;
   }
@@ -149,7 +149,7 @@ void redraw(pc::Cpu& cpu, core::ResidentState& s) {
     }
   }
   if (drawn > 0) s.log_last_bar = last_bar_for(drawn);
-  if (s.focus_pane == 0) {
+  if (s.focus_pane == FocusPane::log) {
     s.bar_last = s.log_last_bar;
     s.cursor_pos = std::min(s.cursor_pos, s.bar_last);
   }

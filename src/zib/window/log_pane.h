@@ -38,7 +38,7 @@ inline constexpr int kNameColumn = 30;
 static_assert(kHeadLength + kTailLength == records::log_file::kEntrySize);
 static_assert(kTailColumn + 1 == kNameColumn && kHeadLength + 1 == records::log_file::kNameOffset);
 
-inline constexpr std::uint16_t kFirstBar = kBarGeometry[pane::kLog].first;  // row 8
+inline constexpr std::uint16_t kFirstBar = core::pane_bar(FocusPane::log).first;  // row 8
 static_assert(kFirstBar == screen::bar_at(kFirstRow, 1));
 
 // The bar position of the last row of a page that holds `rows` entries (1 to 10).

@@ -28,7 +28,7 @@ constexpr std::array<KeyEntry, 5> kOptionKeys{{
 
 // The row of the bar, from 1; the bar stands in column 73 of its row.
 int bar_row(const core::ResidentState& s) {
-  return kFirstRow + (s.cursor_pos - kBarGeometry[pane::kOptions].first) / screen::kRowBytes;
+  return kFirstRow + (s.cursor_pos - core::pane_bar(FocusPane::options).first) / screen::kRowBytes;
 }
 
 void count_up_or_down(std::uint8_t& count, bool up) {
