@@ -16,12 +16,12 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/scheduler.h"
 #include "phone/audio.h"
 #include "phone/exchange.h"
 #include "phone/line_adapter.h"
 #include "phone/telephone_set.h"
 #include "phone/timeline.h"
+#include "pc/scheduler.h"
 
 namespace zib::phone {
 

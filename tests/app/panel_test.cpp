@@ -18,6 +18,33 @@ std::vector<PanelCommand> type(PanelInput& in, const std::string& text) {
   return all;
 }
 
+// Each key of the prefix table reaches its own row: a key that two rows claim, or one the handler
+// does not route, shows here.
+TEST(PanelInput, EveryKeyOfThePrefixTableDoesWhatItsRowSays) {
+  std::string seen;
+  for (const PrefixKey& row : prefix_keys()) {
+    for (char c : row.keys) {
+      SCOPED_TRACE(std::string(1, c));
+      EXPECT_EQ(seen.find(c), std::string::npos) << "claimed twice";
+      seen += c;
+      PanelInput in;
+      in.handle(kPrefix);
+      auto out = in.handle(key_for_char(c));
+      if (row.kind == Kind::kPlaceCall) {
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
+        continue;
+      }
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].kind, row.kind);
+      if (row.kind == Kind::kKey) {
+        EXPECT_NE(out[0].key.key.scan, 0);
+      }
+      EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+    }
+  }
+}
+
 TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
   PanelInput in;
   auto out = type(in, "a\x1b[15~");
@@ -99,24 +126,6 @@ TEST(PanelInput, PlacingACallTakesNumberAndCategory) {
   EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
 }
 
-// The panel's word on a logged call, from the entry as ZIB wrote it.
-TEST(Panel, LoggedCallIsToldFromTheLogEntry) {
-  auto entry = [](std::string number, std::string name) {
-    std::string e = " 18-Aug-94 00:01:02 " + number + " " + name;
-    e.resize(kLogEntrySize, ' ');
-    std::array<std::uint8_t, kLogEntrySize> b{};
-    std::copy(e.begin(), e.end(), b.begin());
-    return b;
-  };
-  EXPECT_EQ(logged_notice(entry("2334567", "Alice Example")), "ZIB logged 2334567 Alice Example");
-  EXPECT_EQ(logged_notice(entry("?334567", "")), "ZIB logged ?334567");
-  EXPECT_EQ(logged_notice(entry("Unknown", "")), "ZIB logged Unknown");
-  EXPECT_EQ(logged_notice(entry("1234567", "M\x81ller")), "ZIB logged 1234567 M\u00FCller");
-  LineView v;
-  v.notice = logged_notice(entry("1234567", "M\x81ller" + std::string(32, 'x')));
-  EXPECT_TRUE(panel_rows(v, PanelInput{})[2].starts_with(" ZIB logged 1234567 M\u00FCller"));
-}
-
 // The words a telephone user reads for each state of the line.
 TEST(Panel, LineStatesInWords) {
   struct Case {
@@ -145,6 +154,24 @@ TEST(Panel, LineStatesInWords) {
     EXPECT_EQ(line_words(v), c.words);
     EXPECT_TRUE(panel_rows(v, PanelInput{})[0].starts_with(" Line: " + c.words + " "));
   }
+}
+
+// The panel's word on a logged call, from the entry as ZIB wrote it.
+TEST(Panel, LoggedCallIsToldFromTheLogEntry) {
+  auto entry = [](std::string number, std::string name) {
+    std::string e = " 18-Aug-94 00:01:02 " + number + " " + name;
+    e.resize(kLogEntrySize, ' ');
+    std::array<std::uint8_t, kLogEntrySize> b{};
+    std::copy(e.begin(), e.end(), b.begin());
+    return b;
+  };
+  EXPECT_EQ(logged_notice(entry("2334567", "Alice Example")), "ZIB logged 2334567 Alice Example");
+  EXPECT_EQ(logged_notice(entry("?334567", "")), "ZIB logged ?334567");
+  EXPECT_EQ(logged_notice(entry("Unknown", "")), "ZIB logged Unknown");
+  EXPECT_EQ(logged_notice(entry("1234567", "M\x81ller")), "ZIB logged 1234567 M\u00FCller");
+  LineView v;
+  v.notice = logged_notice(entry("1234567", "M\x81ller" + std::string(32, 'x')));
+  EXPECT_TRUE(panel_rows(v, PanelInput{})[2].starts_with(" ZIB logged 1234567 M\u00FCller"));
 }
 
 TEST(Panel, RowsShowTheLineAndFitTheTerminal) {

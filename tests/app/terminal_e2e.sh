@@ -76,7 +76,7 @@ tm send-keys C-] c 2334567 Enter 1 Enter
 # the call is answered at the set, which lets it go and has the number logged.
 wait_for "Line: ringing"
 wait_for "Line: ZIB holds the line, caller 2334567" 30
-wait_for "ZIB logged " 10  # the panel tells what ZIB logged for the call
+wait_for "ZIB logged 2334567" 10  # the panel tells what ZIB logged for the call
 tm send-keys C-] l
 wait_for "Handset: off hook"
 deadline=$((SECONDS + 30))

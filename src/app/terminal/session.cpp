@@ -68,10 +68,10 @@ Session::Session(const Options& options, Tty& tty)
   machine_ = &pc_->machine();
   line_ = &pc_->line();
   outputs_.power_on(*machine_, options.port, false);
+  vector_at_boot_ = machine_->cpu.vector(pc::Machine::uart_vector(options.port));
   line_->keep_history(outputs_.line_history());
   tell_logged_call();  // the entries already there are not news
   notice_.clear();
-  vector_at_boot_ = machine_->cpu.vector(pc::Machine::uart_vector(options.port));
   apply_dial_outcome();
   if (!options.quiet) {
     sound_ = LiveSound::open(kSpeakerSampleRate, notice_);
