@@ -7,28 +7,6 @@
 
 namespace zib::pc {
 
-namespace {
-// The US layout's printable keys, by scan code from 02h: unshifted row, then shifted row.
-constexpr char kPlainRow[] = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./";
-constexpr char kShiftedRow[] = "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
-constexpr std::string_view kPlain(kPlainRow, sizeof kPlainRow - 1);
-constexpr std::string_view kShifted(kShiftedRow, sizeof kShiftedRow - 1);
-constexpr std::uint8_t kFirstPrintable = 0x02;
-static_assert(kPlain.size() == kShifted.size());
-static_assert(kPlain[0x25 - kFirstPrintable] == 'k');  // the hotkey's key
-}  // namespace
-
-std::optional<KeyStroke> keystroke_for(char c) {
-  if (c == ' ') return KeyStroke{scan::kSpace, 0};
-  if (c == '\0') return std::nullopt;
-  for (std::size_t i = 0; i < kPlain.size(); ++i) {
-    auto code = static_cast<std::uint8_t>(kFirstPrintable + i);
-    if (kPlain[i] == c) return KeyStroke{code, 0};
-    if (kShifted[i] == c) return KeyStroke{code, mod::kShift};
-  }
-  return std::nullopt;
-}
-
 void Keyboard::send(std::uint8_t code) {
   queue_.push_back(code);
   refill();

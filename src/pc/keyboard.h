@@ -26,7 +26,8 @@
 
 namespace zib::pc {
 
-// Scan codes of the keys scripts name (set 1 make codes).
+// The scan codes of the keys that are named rather than typed as characters (set 1 make codes), for
+// every front end; the printable keys are the US layout below.
 namespace scan {
 inline constexpr std::uint8_t kEsc = 0x01;
 inline constexpr std::uint8_t kBackspace = 0x0E;
@@ -35,11 +36,22 @@ inline constexpr std::uint8_t kEnter = 0x1C;
 inline constexpr std::uint8_t kCtrl = 0x1D;
 inline constexpr std::uint8_t kLeftShift = 0x2A;
 inline constexpr std::uint8_t kRightShift = 0x36;
+inline constexpr std::uint8_t kPadStar = 0x37;  // keypad *
 inline constexpr std::uint8_t kAlt = 0x38;
 inline constexpr std::uint8_t kSpace = 0x39;
 inline constexpr std::uint8_t kCapsLock = 0x3A;
-inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 3Bh..44h
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF2 = 0x3C;
+inline constexpr std::uint8_t kF3 = 0x3D;
+inline constexpr std::uint8_t kF4 = 0x3E;
+inline constexpr std::uint8_t kF5 = 0x3F;
+inline constexpr std::uint8_t kF6 = 0x40;
+inline constexpr std::uint8_t kF7 = 0x41;
+inline constexpr std::uint8_t kF8 = 0x42;
+inline constexpr std::uint8_t kF9 = 0x43;
 inline constexpr std::uint8_t kF10 = 0x44;
+inline constexpr std::uint8_t kF11 = 0x57;  // the enhanced keyboard's two, after its other keys
+inline constexpr std::uint8_t kF12 = 0x58;
 inline constexpr std::uint8_t kNumLock = 0x45;
 inline constexpr std::uint8_t kScrollLock = 0x46;
 inline constexpr std::uint8_t kHome = 0x47;  // the keypad: 7
@@ -72,9 +84,28 @@ struct KeyStroke {
   std::uint8_t modifiers = 0;  // mod:: bits
 };
 
+// The US layout's printable keys, by scan code from 02h: the unshifted row, then the shifted row
+// (0 where a code is no printable key).
+namespace us_layout {
+inline constexpr std::uint8_t kFirstScan = 0x02;
+inline constexpr char kPlainRow[] = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./";
+inline constexpr char kShiftedRow[] = "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
+static_assert(sizeof kPlainRow == sizeof kShiftedRow);
+}  // namespace us_layout
+
 // The keystroke that types a printable ASCII character on a US layout (letters unshifted for
 // lower case, with Shift for upper case and the shifted symbols); nothing for other characters.
-std::optional<KeyStroke> keystroke_for(char c);
+constexpr std::optional<KeyStroke> keystroke_for(char c) {
+  if (c == ' ') return KeyStroke{scan::kSpace, 0};
+  if (c == '\0') return std::nullopt;
+  for (std::size_t i = 0; i + 1 < sizeof us_layout::kPlainRow; ++i) {
+    auto code = static_cast<std::uint8_t>(us_layout::kFirstScan + i);
+    if (us_layout::kPlainRow[i] == c) return KeyStroke{code, 0};
+    if (us_layout::kShiftedRow[i] == c) return KeyStroke{code, mod::kShift};
+  }
+  return std::nullopt;
+}
+static_assert(keystroke_for('k')->scan == 0x25 && keystroke_for('A')->modifiers == mod::kShift);
 
 class Keyboard final : public PortDevice {
  public:

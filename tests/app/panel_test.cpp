@@ -18,6 +18,33 @@ std::vector<PanelCommand> type(PanelInput& in, const std::string& text) {
   return all;
 }
 
+// Each key of the prefix table reaches its own row: a key that two rows claim, or one the handler
+// does not route, shows here.
+TEST(PanelInput, EveryKeyOfThePrefixTableDoesWhatItsRowSays) {
+  std::string seen;
+  for (const PrefixKey& row : prefix_keys()) {
+    for (char c : row.keys) {
+      SCOPED_TRACE(std::string(1, c));
+      EXPECT_EQ(seen.find(c), std::string::npos) << "claimed twice";
+      seen += c;
+      PanelInput in;
+      in.handle(kPrefix);
+      auto out = in.handle(key_for_char(c));
+      if (row.kind == Kind::kPlaceCall) {
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(in.mode(), PanelInput::Mode::kNumber);
+        continue;
+      }
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].kind, row.kind);
+      if (row.kind == Kind::kKey) {
+        EXPECT_NE(out[0].key.key.scan, 0);
+      }
+      EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+    }
+  }
+}
+
 TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
   PanelInput in;
   auto out = type(in, "a\x1b[15~");

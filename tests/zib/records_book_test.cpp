@@ -116,6 +116,34 @@ TEST(BookLimits, ScanOfABrokenBookEndsAtTheLastRecordInTheFile) {
   }
 }
 
+// The transfer area is 256 bytes: a longer read or write is refused in every build, touching neither
+// the file nor the memory behind the area.
+TEST(DosFile, TransfersLongerThanTheTransferAreaAreRefused) {
+  RecordsPc pc;
+  const Bytes contents(300, 'x');
+  pc.put("zib.log", contents);
+  std::size_t read = 1, written = 1;
+  std::uint8_t behind = 0;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    auto& mem = cpu.memory();
+    const std::uint16_t after =
+        static_cast<std::uint16_t>(st.dos_buffer.offset + core::ResidentState::kDosBufferSize);
+    mem.write8(st.dos_buffer.segment, after, 0x5A);
+    auto h = open_log(cpu, st);
+    ASSERT_TRUE(h);
+    std::array<std::uint8_t, core::ResidentState::kDosBufferSize + 1> big{};
+    read = dos::read(cpu, st, *h, big);
+    dos::seek(cpu, *h, dos::Whence::kStart, 0);
+    written = dos::write(cpu, st, *h, big);
+    behind = mem.read8(st.dos_buffer.segment, after);
+    dos::close(cpu, *h);
+  });
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(behind, 0x5A);
+  EXPECT_EQ(pc.get("zib.log"), contents);
+}
+
 // An append broken off by a crash leaves the last record cut short. While its PHONE field is whole
 // its caller is found (and named as far as NAME is there); once PHONE itself is cut it is not.
 TEST(BookLimits, LastRecordCutShortAfterPhoneIsStillSearched) {

@@ -9,28 +9,6 @@ namespace {
 
 using namespace keys;
 
-// The US layout: each printable character's key and whether it needs Shift.
-struct CharKey {
-  char c;
-  std::uint8_t scan;
-  bool shift;
-};
-constexpr CharKey kCharKeys[] = {
-    {'1', 0x02, false},  {'!', 0x02, true},  {'2', 0x03, false}, {'@', 0x03, true},  {'3', 0x04, false},
-    {'#', 0x04, true},   {'4', 0x05, false}, {'$', 0x05, true},  {'5', 0x06, false}, {'%', 0x06, true},
-    {'6', 0x07, false},  {'^', 0x07, true},  {'7', 0x08, false}, {'&', 0x08, true},  {'8', 0x09, false},
-    {'*', 0x09, true},   {'9', 0x0A, false}, {'(', 0x0A, true},  {'0', 0x0B, false}, {')', 0x0B, true},
-    {'-', 0x0C, false},  {'_', 0x0C, true},  {'=', 0x0D, false}, {'+', 0x0D, true},  {'[', 0x1A, false},
-    {'{', 0x1A, true},   {']', 0x1B, false}, {'}', 0x1B, true},  {';', 0x27, false}, {':', 0x27, true},
-    {'\'', 0x28, false}, {'"', 0x28, true},  {'`', 0x29, false}, {'~', 0x29, true},  {'\\', 0x2B, false},
-    {'|', 0x2B, true},   {',', 0x33, false}, {'<', 0x33, true},  {'.', 0x34, false}, {'>', 0x34, true},
-    {'/', 0x35, false},  {'?', 0x35, true},  {' ', 0x39, false},
-};
-// Letters in alphabetical order by their keys.
-constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // CSI <n> ~ in xterm and the Linux console. The console's F13-F20 are its Shift+F3 to Shift+F10.
 struct TildeKey {
   int n;
@@ -94,8 +72,8 @@ std::uint8_t modifiers_from_param(int p) {
 std::optional<KeyEvent> single_byte(unsigned char b) {
   switch (b) {
     case 0x00:
-      return KeyEvent{{0x03}, mods::kCtrl};  // Ctrl+@ is Ctrl+2
-    case 0x08:                               // some terminals' Backspace
+      return KeyEvent{key_of('2'), mods::kCtrl};  // Ctrl+@ is Ctrl+2
+    case 0x08:                                    // some terminals' Backspace
     case 0x7F:
       return KeyEvent{kBackspace};
     case 0x09:
@@ -105,17 +83,17 @@ std::optional<KeyEvent> single_byte(unsigned char b) {
     case 0x1B:
       return KeyEvent{kEsc};
     case 0x1C:
-      return KeyEvent{{0x2B}, mods::kCtrl};  // Ctrl+Backslash
+      return KeyEvent{key_of('\\'), mods::kCtrl};  // Ctrl+Backslash
     case 0x1D:
-      return KeyEvent{{0x1B}, mods::kCtrl};  // Ctrl+]
+      return KeyEvent{key_of(']'), mods::kCtrl};  // Ctrl+]
     case 0x1E:
-      return KeyEvent{{0x07}, mods::kCtrl};  // Ctrl+^ is Ctrl+6
+      return KeyEvent{key_of('6'), mods::kCtrl};  // Ctrl+^ is Ctrl+6
     case 0x1F:
-      return KeyEvent{{0x0C}, mods::kCtrl};  // Ctrl+_ is Ctrl+-
+      return KeyEvent{key_of('-'), mods::kCtrl};  // Ctrl+_ is Ctrl+-
     default:
       break;
   }
-  if (b >= 0x01 && b <= 0x1A) return KeyEvent{{kLetterScan[b - 1]}, mods::kCtrl};
+  if (b >= 0x01 && b <= 0x1A) return KeyEvent{key_of(static_cast<char>('a' + b - 1)), mods::kCtrl};
   if (b >= 0x20 && b < 0x7F) return key_for_char(static_cast<char>(b));
   return std::nullopt;
 }
@@ -130,6 +108,7 @@ struct Sequence {
 
 // An escape sequence starting at s[0] == ESC.
 Sequence parse_escape(std::string_view s);
+constexpr std::size_t kMaxSequence = 64;
 
 // One key at the start of s (s not empty).
 Sequence parse_one(std::string_view s) {
@@ -148,10 +127,12 @@ Sequence parse_one(std::string_view s) {
   return {Parse::kKey, 1, *e};
 }
 
-Sequence parse_escape(std::string_view s) {
-  if (s.size() < 2) return {Parse::kIncomplete, 1, {}};
+// A CSI (ESC [) or SS3 (ESC O) sequence at s[0]. One that runs on past kMaxSequence bytes without
+// its final byte is noise, thrown away without waiting for its end, so nothing pending grows
+// without bound.
+Sequence parse_control_sequence(std::string_view s) {
   const char intro = s[1];
-  if (intro == '[' || intro == 'O') {
+  {
     std::size_t i = 2;
     if (intro == '[' && i < s.size() && s[i] == '[') {
       if (i + 1 >= s.size()) return {Parse::kIncomplete, s.size(), {}};
@@ -164,6 +145,13 @@ Sequence parse_escape(std::string_view s) {
     bool any_digit = false;
     bool foreign = false;
     for (; i < s.size(); ++i) {
+      if (i >= kMaxSequence) {
+        // Too long for any key: the rest of its parameters and its final byte go with it, as far as
+        // they have come.
+        while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+        if (i < s.size() && s[i] >= 0x40 && s[i] <= 0x7E) ++i;
+        return {Parse::kIgnored, i, {}};
+      }
       const char c = s[i];
       if (c >= '0' && c <= '9') {
         if (count < 2) {
@@ -208,26 +196,38 @@ Sequence parse_escape(std::string_view s) {
     }
     return {Parse::kIgnored, length, {}};
   }
-  // ESC before a key is Alt on that key; before a control code it is Ctrl+Alt+letter.
-  Sequence inner = parse_one(s.substr(1));
-  if (inner.result != Parse::kKey) {
-    if (inner.result == Parse::kIncomplete) return {Parse::kIncomplete, s.size(), {}};
-    return {Parse::kIgnored, 1 + inner.length, {}};
-  }
+}
+
+Sequence with_alt(Sequence inner) {
+  if (inner.result == Parse::kIncomplete) return {Parse::kIncomplete, 1 + inner.length, {}};
+  if (inner.result == Parse::kIgnored) return {Parse::kIgnored, 1 + inner.length, {}};
   inner.event.modifiers |= mods::kAlt;
   inner.event.text = 0;
   return {Parse::kKey, 1 + inner.length, inner.event};
 }
 
+// ESC before a key is Alt on that key; before a control code it is Ctrl+Alt+letter; before a
+// control sequence (ESC ESC [ A) it is Alt on that sequence's key. Any other ESC before an ESC is
+// an Esc key of its own, so a run of Escs (a stuck key, a paste) is decoded one by one, each in a
+// fixed number of steps, and never nests.
+Sequence parse_escape(std::string_view s) {
+  if (s.size() < 2) return {Parse::kIncomplete, 1, {}};
+  const char intro = s[1];
+  if (intro == '[' || intro == 'O') return parse_control_sequence(s);
+  if (intro == 0x1B) {
+    if (s.size() < 3) return {Parse::kIncomplete, s.size(), {}};
+    if (s[2] == '[' || s[2] == 'O') return with_alt(parse_control_sequence(s.substr(1)));
+    return {Parse::kKey, 1, KeyEvent{kEsc}};
+  }
+  return with_alt(parse_one(s.substr(1)));
+}
+
 }  // namespace
 
 KeyEvent key_for_char(char c) {
-  if (c >= 'a' && c <= 'z') return KeyEvent{{kLetterScan[c - 'a']}, 0, c};
-  if (c >= 'A' && c <= 'Z') return KeyEvent{{kLetterScan[c - 'A']}, mods::kShift, c};
-  for (const auto& k : kCharKeys) {
-    if (k.c == c) return KeyEvent{{k.scan}, k.shift ? mods::kShift : std::uint8_t{0}, c};
-  }
-  return KeyEvent{};
+  auto k = pc::keystroke_for(c);
+  if (!k) return KeyEvent{};
+  return KeyEvent{{k->scan}, k->modifiers, c};
 }
 
 DecodedKeys decode_keys(std::string_view bytes, bool final) {
@@ -260,8 +260,8 @@ std::vector<std::uint8_t> scan_codes(const KeyEvent& e, bool enhanced_keyboard) 
       {mods::kCtrl, kLeftCtrl}, {mods::kAlt, kLeftAlt}, {mods::kShift, kLeftShift}};
   std::vector<std::uint8_t> out;
   auto send = [&](PcKey k, bool release) {
-    if (k.extended && enhanced_keyboard) out.push_back(0xE0);
-    out.push_back(static_cast<std::uint8_t>(k.scan | (release ? 0x80 : 0x00)));
+    if (k.extended && enhanced_keyboard) out.push_back(pc::scan::kExtended);
+    out.push_back(static_cast<std::uint8_t>(k.scan | (release ? pc::scan::kBreak : 0x00)));
   };
   for (const auto& m : kModifierKeys) {
     if (e.modifiers & m.bit) send(m.key, false);

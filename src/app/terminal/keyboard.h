@@ -18,13 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/keyboard.h"
+
 namespace zib::app {
 
-namespace mods {
-inline constexpr std::uint8_t kShift = 0x01;
-inline constexpr std::uint8_t kCtrl = 0x02;
-inline constexpr std::uint8_t kAlt = 0x04;
-}  // namespace mods
+namespace mods = pc::mod;
 
 // A key of the PC keyboard by its set-1 make code; extended keys are the enhanced keyboard's grey
 // keys, sent with an E0h prefix.
@@ -34,19 +32,33 @@ struct PcKey {
   bool operator==(const PcKey&) const = default;
 };
 
+// The PC's keys as the terminal names them, from the keyboard's scan codes: the keypad's keys plain,
+// the grey cursor block beside them extended.
 namespace keys {
-inline constexpr PcKey kEsc{0x01}, kBackspace{0x0E}, kTab{0x0F}, kEnter{0x1C}, kSpace{0x39};
-inline constexpr PcKey kLeftCtrl{0x1D}, kLeftShift{0x2A}, kLeftAlt{0x38}, kNumLock{0x45};
-inline constexpr PcKey kF1{0x3B}, kF2{0x3C}, kF3{0x3D}, kF4{0x3E}, kF5{0x3F}, kF6{0x40}, kF7{0x41};
-inline constexpr PcKey kF8{0x42}, kF9{0x43}, kF10{0x44}, kF11{0x57}, kF12{0x58};
-inline constexpr PcKey kKeypad0{0x52}, kKeypad1{0x4F}, kKeypad2{0x50}, kKeypad3{0x51}, kKeypad4{0x4B};
-inline constexpr PcKey kKeypad5{0x4C}, kKeypad6{0x4D}, kKeypad7{0x47}, kKeypad8{0x48}, kKeypad9{0x49};
-inline constexpr PcKey kKeypadDot{0x53}, kKeypadPlus{0x4E}, kKeypadMinus{0x4A}, kKeypadStar{0x37};
-inline constexpr PcKey kKeypadEnter{0x1C, true}, kKeypadSlash{0x35, true};
-inline constexpr PcKey kUp{0x48, true}, kDown{0x50, true}, kLeft{0x4B, true}, kRight{0x4D, true};
-inline constexpr PcKey kHome{0x47, true}, kEnd{0x4F, true}, kPageUp{0x49, true}, kPageDown{0x51, true};
-inline constexpr PcKey kInsert{0x52, true}, kDelete{0x53, true};
+namespace scan = pc::scan;
+inline constexpr PcKey kEsc{scan::kEsc}, kBackspace{scan::kBackspace}, kTab{scan::kTab}, kEnter{scan::kEnter};
+inline constexpr PcKey kSpace{scan::kSpace}, kLeftCtrl{scan::kCtrl}, kLeftShift{scan::kLeftShift};
+inline constexpr PcKey kLeftAlt{scan::kAlt}, kNumLock{scan::kNumLock};
+inline constexpr PcKey kF1{scan::kF1}, kF2{scan::kF2}, kF3{scan::kF3}, kF4{scan::kF4}, kF5{scan::kF5};
+inline constexpr PcKey kF6{scan::kF6}, kF7{scan::kF7}, kF8{scan::kF8}, kF9{scan::kF9}, kF10{scan::kF10};
+inline constexpr PcKey kF11{scan::kF11}, kF12{scan::kF12};
+inline constexpr PcKey kKeypad0{scan::kIns}, kKeypad1{scan::kEnd}, kKeypad2{scan::kDown},
+    kKeypad3{scan::kPgDn};
+inline constexpr PcKey kKeypad4{scan::kLeft}, kKeypad5{scan::kCentre}, kKeypad6{scan::kRight};
+inline constexpr PcKey kKeypad7{scan::kHome}, kKeypad8{scan::kUp}, kKeypad9{scan::kPgUp};
+inline constexpr PcKey kKeypadDot{scan::kDel}, kKeypadPlus{scan::kPadPlus}, kKeypadMinus{scan::kPadMinus};
+inline constexpr PcKey kKeypadStar{scan::kPadStar}, kKeypadEnter{scan::kEnter, true};
+inline constexpr PcKey kKeypadSlash{pc::keystroke_for('/')->scan, true};
+inline constexpr PcKey kUp{scan::kUp, true}, kDown{scan::kDown, true}, kLeft{scan::kLeft, true};
+inline constexpr PcKey kRight{scan::kRight, true}, kHome{scan::kHome, true}, kEnd{scan::kEnd, true};
+inline constexpr PcKey kPageUp{scan::kPgUp, true}, kPageDown{scan::kPgDn, true};
+inline constexpr PcKey kInsert{scan::kIns, true}, kDelete{scan::kDel, true};
 }  // namespace keys
+
+// The key a printable character is on, unshifted (Ctrl+] is ']''s key with Ctrl).
+constexpr PcKey key_of(char c) {
+  return PcKey{pc::keystroke_for(c)->scan};
+}
 
 struct KeyEvent {
   PcKey key;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/terminal/panel.h"
+
 namespace zib::app {
 
 namespace {
@@ -48,6 +50,30 @@ std::optional<double> parse_speed(std::string_view s) {
   return v;
 }
 
+// The panel's keys as --help lists them: the key, then its text wrapped below 80 columns.
+std::string panel_keys_text() {
+  constexpr std::size_t kIndent = 10, kWidth = 79;
+  std::string out = "Telephone panel keys, after Ctrl+]:\n";
+  auto entry = [&](std::string_view key, std::string_view help) {
+    std::string line = "  " + std::string(key);
+    line.resize(kIndent, ' ');
+    for (std::size_t at = 0; at < help.size();) {
+      std::size_t end = help.size();
+      if (end - at > kWidth - kIndent) {
+        std::size_t space = help.rfind(' ', at + (kWidth - kIndent));
+        if (space != std::string_view::npos && space > at) end = space;
+      }
+      line.append(help.substr(at, end - at));
+      out += line + "\n";
+      line.assign(kIndent, ' ');
+      at = end + 1;
+    }
+  };
+  for (const PrefixKey& p : prefix_keys()) entry(p.label.substr(0, p.label.find(' ')), p.help);
+  entry("Ctrl+]", "Ctrl+] itself");
+  return out;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -74,6 +100,8 @@ std::string usage_text() {
          "  --sound FILE     write the speaker's sound as WAV when zib ends\n"
          "  --line-sound FILE  write the line's sound as the adapter hears it, as WAV\n"
          "  --help           this text\n"
+         "\n" +
+         panel_keys_text() +
          "\n"
          "Usage: zib run SCRIPT\n"
          "Runs a scenario script headless in virtual time (the README describes the language).\n"

@@ -57,13 +57,51 @@ const char* outcome_name(DialOutcome o) {
   return "";
 }
 
-// The function keys by the key after the prefix: 1-9 and 0 are F1-F10, - and = are F11 and F12.
-constexpr struct {
-  char c;
-  PcKey key;
-} kPrefixFunctionKeys[] = {{'1', keys::kF1}, {'2', keys::kF2},  {'3', keys::kF3},  {'4', keys::kF4},
-                           {'5', keys::kF5}, {'6', keys::kF6},  {'7', keys::kF7},  {'8', keys::kF8},
-                           {'9', keys::kF9}, {'0', keys::kF10}, {'-', keys::kF11}, {'=', keys::kF12}};
+using Kind = PanelCommand::Kind;
+
+// The function keys by their place in the prefix row's "1234567890-=": F1 to F12.
+constexpr PcKey kFunctionKeys[] = {keys::kF1, keys::kF2, keys::kF3, keys::kF4,  keys::kF5,  keys::kF6,
+                                   keys::kF7, keys::kF8, keys::kF9, keys::kF10, keys::kF11, keys::kF12};
+
+constexpr PrefixKey kPrefixKeys[] = {
+    {"c",
+     "C call",
+     "call in",
+     "place an incoming call: type the caller's number (7 digits), Enter, the category digit "
+     "(Enter alone: 1), Enter; Esc cancels",
+     Kind::kPlaceCall,
+     {}},
+    {"l",
+     "L handset",
+     "handset",
+     "lift or replace the handset of the telephone set on the line",
+     Kind::kToggleHandset,
+     {}},
+    {"h", "H hangup", "caller hangs up", "hang up as the caller", Kind::kCallerHangUp, {}},
+    {"d",
+     "D dial",
+     "dial result",
+     "choose what a dialled number gets: ringback then answer, busy, or ringback and no answer",
+     Kind::kNextDialOutcome,
+     {}},
+    {"1234567890-=",
+     "1-0-= F1-F12",
+     "",
+     "F1 to F12, for when the desktop takes the function keys",
+     Kind::kKey,
+     {}},
+    {"k", "K ^Alt+K", "", "Ctrl+Alt+K, ZIB's hotkey", Kind::kKey, {key_of('k'), mods::kCtrl | mods::kAlt}},
+    {"n", "N NumLock", "", "NumLock", Kind::kKey, {keys::kNumLock}},
+    {"p", "P pic", "", "save the screen as a PNG picture (--picture)", Kind::kScreenPicture, {}},
+    {"m",
+     "M MCR",
+     "",
+     "show the port's modem lines (MCR and MSR bits) in place of the words, or the words again",
+     Kind::kToggleModemLines,
+     {}},
+    {"q", "Q quit", "quit", "quit", Kind::kQuit, {}},
+};
+static_assert(std::size(kFunctionKeys) == std::string_view("1234567890-=").size());
 
 PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
   PanelCommand c;
@@ -74,8 +112,11 @@ PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
 
 }  // namespace
 
+std::span<const PrefixKey> prefix_keys() {
+  return kPrefixKeys;
+}
+
 std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
-  using Kind = PanelCommand::Kind;
   const bool is_prefix = e.key == kPrefixKey && e.modifiers == mods::kCtrl;
   switch (mode_) {
     case Mode::kKeys:
@@ -89,33 +130,17 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
       mode_ = Mode::kKeys;
       if (is_prefix) return {command(Kind::kKey, e)};  // twice: the PC gets Ctrl+]
       const char c = (e.text >= 'A' && e.text <= 'Z') ? static_cast<char>(e.text - 'A' + 'a') : e.text;
-      switch (c) {
-        case 'c':
+      for (const PrefixKey& p : kPrefixKeys) {
+        auto at = c ? p.keys.find(c) : std::string_view::npos;
+        if (at == std::string_view::npos) continue;
+        if (p.kind == Kind::kPlaceCall) {  // the caller's number and category are typed first
           mode_ = Mode::kNumber;
           number_.clear();
           category_.clear();
           return {};
-        case 'l':
-          return {command(Kind::kToggleHandset)};
-        case 'h':
-          return {command(Kind::kCallerHangUp)};
-        case 'd':
-          return {command(Kind::kNextDialOutcome)};
-        case 'p':
-          return {command(Kind::kScreenPicture)};
-        case 'm':
-          return {command(Kind::kToggleModemLines)};
-        case 'q':
-          return {command(Kind::kQuit)};
-        case 'k':
-          return {command(Kind::kKey, KeyEvent{{0x25}, mods::kCtrl | mods::kAlt})};
-        case 'n':
-          return {command(Kind::kKey, KeyEvent{keys::kNumLock})};
-        default:
-          break;
-      }
-      for (const auto& f : kPrefixFunctionKeys) {
-        if (f.c == c) return {command(Kind::kKey, KeyEvent{f.key})};
+        }
+        if (p.kind != Kind::kKey) return {command(p.kind)};
+        return {command(Kind::kKey, p.keys.size() > 1 ? KeyEvent{kFunctionKeys[at]} : p.key)};
       }
       return {};  // anything else just leaves the panel
     }
@@ -153,10 +178,21 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
 
 std::string PanelInput::prompt_row() const {
   switch (mode_) {
-    case Mode::kKeys:
-      return fit(" Ctrl+] then: C call in  L handset  H caller hangs up  D dial result  Q quit");
-    case Mode::kPrefix:
-      return fit(" C call L handset H hangup D dial 1-0-= F1-F12 K ^Alt+K N NumLock P pic M MCR Q quit");
+    case Mode::kKeys: {
+      std::string row = " Ctrl+] then: ";
+      std::string_view gap;
+      for (const PrefixKey& p : kPrefixKeys) {
+        if (p.hint.empty()) continue;
+        row.append(gap).append(p.label.substr(0, 1)).append(" ").append(p.hint);
+        gap = "  ";
+      }
+      return fit(row);
+    }
+    case Mode::kPrefix: {
+      std::string row;
+      for (const PrefixKey& p : kPrefixKeys) row.append(" ").append(p.label);
+      return fit(row);
+    }
     case Mode::kNumber:
       return fit(" Incoming call from: " + number_ + "_   " +
                  (number_short_ ? "A number has 7 digits: " + std::to_string(kNumberDigits - number_.size()) +

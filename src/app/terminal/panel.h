@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/terminal/keyboard.h"
@@ -58,9 +59,21 @@ struct PanelCommand {
   int category = 1;
 };
 
+// The keys that follow the prefix Ctrl+], one row each: what the row does, how the panel's rows show
+// it and what --help says of it. A key is added here and nowhere else.
+struct PrefixKey {
+  std::string_view keys;   // the characters after the prefix, in lower case
+  std::string_view label;  // on the prefix row, the key first: "C call"
+  std::string_view hint;   // on the help row before the prefix ("" where it is not shown there)
+  std::string_view help;   // for --help
+  PanelCommand::Kind kind;
+  KeyEvent key;  // what the PC gets for a kKey row of one key
+};
+std::span<const PrefixKey> prefix_keys();
+
 class PanelInput {
  public:
-  static constexpr PcKey kPrefixKey{0x1B};  // ] with Ctrl
+  static constexpr PcKey kPrefixKey = key_of(']');  // with Ctrl
   // The network's numbers are seven digits: a call from the panel carries exactly that many.
   static constexpr int kNumberDigits = 7;
 

@@ -1,7 +1,5 @@
 #include "zib/records/dos_file.h"
 
-#include <cassert>
-
 namespace zib::records::dos {
 
 namespace {
@@ -15,6 +13,12 @@ pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
   pc::Registers r;
   r.ax = static_cast<std::uint16_t>((ah << 8) | al);
   return r;
+}
+
+// The transfer area holds kDosBufferSize bytes and the hooks' entry points follow it: a longer
+// transfer is refused in every build, as a failed call, before anything is copied.
+bool fits_transfer_area(std::size_t bytes) {
+  return bytes <= core::ResidentState::kDosBufferSize;
 }
 
 }  // namespace
@@ -56,7 +60,7 @@ std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whe
 
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                  std::span<std::uint8_t> dest) {
-  assert(dest.size() <= core::ResidentState::kDosBufferSize);
+  if (!fits_transfer_area(dest.size())) return 0;
   pc::Registers r = function(core::dos_fn::kRead);
   r.bx = handle;
   r.cx = static_cast<std::uint16_t>(dest.size());
@@ -71,7 +75,7 @@ std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t h
 
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src) {
-  assert(src.size() <= core::ResidentState::kDosBufferSize);
+  if (!fits_transfer_area(src.size())) return 0;
   cpu.memory().write_block(state.dos_buffer.segment, state.dos_buffer.offset, src);
   pc::Registers r = function(core::dos_fn::kWrite);
   r.bx = handle;

@@ -25,11 +25,13 @@ std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
 void close(pc::Cpu& cpu, std::uint16_t handle);
 // Moves the file position; gives the new position from the start of the file.
 std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset);
-// Reads up to dest.size() bytes (at most ResidentState::kDosBufferSize); gives the count read, 0 on an error.
+// Reads up to dest.size() bytes; gives the count read, 0 on an error. More than
+// ResidentState::kDosBufferSize bytes is refused: nothing is read and the count is 0.
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                  std::span<std::uint8_t> dest);
-// Writes the bytes (at most ResidentState::kDosBufferSize); gives the count written, 0 on an error. An empty
-// span sets the file's length to the current position, as DOS does for a write of 0 bytes.
+// Writes the bytes; gives the count written, 0 on an error. More than ResidentState::kDosBufferSize
+// bytes is refused: nothing is written and the count is 0. An empty span sets the file's length to
+// the current position, as DOS does for a write of 0 bytes.
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src);
 
