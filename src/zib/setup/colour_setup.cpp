@@ -1,6 +1,8 @@
 #include "zib/setup/colour_setup.h"
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "zib/core/blink_off.h"
@@ -39,6 +41,7 @@ static_assert([] {
 void next_item(ColourSetup& st, core::Settings&) {
   st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
 }
+static_assert(static_cast<std::uint8_t>(~kForeground) == kBackground);
 void swap_nibble(ColourSetup& st, core::Settings&) {
   st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
 }
