@@ -19,6 +19,12 @@ struct Run {
   std::string output;
 };
 
+std::string as_hex(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return out;
+}
+
 Run run(std::string_view script) {
   std::ostringstream out;
   int status = run_script(script, "test.zs", out);
@@ -49,6 +55,14 @@ TEST(Runner, TextsAreCodePage437) {
   EXPECT_EQ(utf8_to_cp437("\u2554\u2550\u2557 C:\\ \u00FC"), "\xC9\xCD\xBB C:\\ \x81");
   EXPECT_EQ(cp437_to_utf8(std::string_view("\xC9\xCD\xBB\x01\x00!", 6)), "\u2554\u2550\u2557\u263A !");
   EXPECT_FALSE(utf8_to_cp437("\u20AC"));  // the euro sign came after this code page
+  // Strictly UTF-8: no other byte sequence passes for a character.
+  for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80", "\x80",
+                               "A\xBF", "\xC3", "\xE2\x95", "\xC3\x41", "\xF4\x90\x80\x80", "\xFF"}) {
+    EXPECT_FALSE(utf8_to_cp437(bad)) << as_hex(bad);
+    EXPECT_TRUE(utf8_fault(bad)) << as_hex(bad);
+  }
+  EXPECT_EQ(utf8_fault("ok \u2554 \xC0\xAF"), 7u);
+  EXPECT_FALSE(utf8_fault("\U0001F600 \u00FC"));  // four bytes are UTF-8, though not code page 437
 }
 
 TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
@@ -82,7 +96,7 @@ void expect_script_errors(std::initializer_list<ScriptError> cases) {
 
 TEST(Runner, MalformedScriptsStopWithTheirLine) {
   expect_script_errors(
-      {{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at 0.5 is earlier than the command before"},
+      {{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at \"0.5\" is earlier than the command before"},
        {"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
        {"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
        {"type \"unclosed\n", "test.zs:1: a text is not closed"},
@@ -92,7 +106,40 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
        {"expect attribute 0 0 107\n", "test.zs:1: an attribute is a byte"},
        {"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
        {"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
-       {"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}});
+       {"at 1e300 screen\n", "test.zs:1: \"1e300\" s is past a century"}});
+}
+
+// Times no telephone line or PC could have, and words that must not reach the terminal as they
+// are: each refused on its line, the word cut short and its control bytes escaped.
+TEST(Runner, OutlandishTimesAndWordsAreRefusedWithAShortEscapedWord) {
+  std::string long_word(100'000'000, 'x');
+  std::string flood = "frobnicate" + long_word + "\n";
+  expect_script_errors(
+      {{"at 3155760001 screen\n", "test.zs:1: \"3155760001\" s is past a century"},
+       {"at 3155760000 screen\nafter 1 screen\n", "test.zs:2: after \"1\" goes past a century"},
+       {"at 1 run 1288343834224\n", "test.zs:1: \"1288343834224\" s is past a century"},
+       {"call 2334567 ring-on 1288343834224 ring-off 1288343834224 rings 0\n",
+        "test.zs:1: \"1288343834224\" s is past a century"},
+       {"call 2334567 ring-on 1e-7 ring-off 0\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-on 0.009\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-on 61\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-off 0.001\n", "test.zs:1: a ring's pause must be 0 or from 10 ms to 60 s"},
+       {"call 2334567 wait 86401\n", "test.zs:1: the request wait must be at most a day"},
+       {"call 2334567 talk 1e9\n", "test.zs:1: the talk must be at most a day"},
+       {"call 2334567 rings 4294967297\n", "test.zs:1: \"4294967297\" is more than 1000"},
+       {"call 2334567 frames 101\n", "test.zs:1: \"101\" is more than 100"},
+       {"number 5 busy on 0.001 off 0.44\n", "test.zs:1: a busy burst must last from 10 ms to 60 s"},
+       {"number * ringback on 1 off 0.000001\n", "test.zs:1: a ring-back burst's pause must be 0 or"},
+       {"number 5 ringback answer 1001\n", "test.zs:1: \"1001\" is more than 1000"},
+       {flood, "test.zs:1: unknown command \"frobnicatexxxxxxxxxxxxxxxxxxxxxx...\"\n"},
+       {"frob\x1B[2Jnicate\n", "test.zs:1: unknown command \"frob\\x1B[2Jnicate\"\n"},
+       {"key \xC2\x9B\n", "test.zs:1: unknown key \"\\xC2\\x9B\""},
+       {"type \"\xC0\xAF\"\n", "test.zs:1: byte 7 of the line is not UTF-8"},
+       {"# \xED\xA0\x80\n", "test.zs:1: byte 3 of the line is not UTF-8"},
+       {"screen\nscreen \x80\n", "test.zs:2: byte 8 of the line is not UTF-8"}});
+  // The whole message is one short line, whatever the word.
+  auto r = run(flood);
+  EXPECT_LT(r.output.size(), 100u);
 }
 
 TEST(Runner, LineCommandsCheckTheirArguments) {
