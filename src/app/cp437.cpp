@@ -79,27 +79,48 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[at + k]); };
+  std::uint8_t b = byte(0);
+  if (b < 0x80) return Utf8Char{b, 1};
+  // The lead byte gives the length and the smallest code point that needs it: anything below is
+  // an overlong form (C0h AFh for "/"), which would let one character pass for another.
+  std::size_t len;
+  char32_t c, least;
+  if ((b & 0xE0) == 0xC0) {
+    len = 2, c = b & 0x1F, least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, c = b & 0x0F, least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, c = b & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte with no lead, or F8h-FFh
+  }
+  if (text.size() - at < len) return std::nullopt;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(k) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return Utf8Char{c, len};
+}
+
+std::optional<std::size_t> utf8_fault(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = decode_utf8(text, i);
+    if (!c) return i;
+    i += c->length;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> utf8_to_cp437(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    auto b = static_cast<std::uint8_t>(text[i]);
-    char32_t c;
-    std::size_t len;
-    if (b < 0x80) {
-      c = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      len = 3;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > text.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
-    i += len;
+    auto d = decode_utf8(text, i);
+    if (!d) return std::nullopt;
+    char32_t c = d->code_point;
+    i += d->length;
     if (c >= 0x20 && c < 0x7F) {
       out.push_back(static_cast<char>(c));
       continue;

@@ -4,6 +4,7 @@
 // to draw the text screen and for the screen and file texts that scripts expect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,19 @@ std::string_view cp437_utf8(std::uint8_t c);
 
 // Each byte as its glyph on the PC's screen.
 std::string cp437_to_utf8(std::string_view bytes);
+// One character of a UTF-8 text: its code point and how many bytes it took.
+struct Utf8Char {
+  char32_t code_point;
+  std::size_t length;
+};
+// The character that starts at byte `at` (below text.size()), decoded strictly: nothing for a
+// stray continuation byte, a sequence cut short, an overlong form, a surrogate or a code point
+// past U+10FFFF.
+std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t at);
+// The offset of the first byte that does not start a character decode_utf8 accepts; nothing
+// when the whole text is UTF-8.
+std::optional<std::size_t> utf8_fault(std::string_view text);
+
 // The bytes of a UTF-8 text in code page 437; nothing when a character has no place in it.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -37,12 +38,23 @@ constexpr double kRequestHalfPeriodMin = 0.8e-3, kRequestHalfPeriodMax = 1.25e-3
 constexpr int kRequestHalfPeriods = 40;                                            // 40 ms of the tone: heard
 constexpr pc::Ticks kRequestEndGap = pc::milliseconds(2);
 
+void check_burst(pc::Ticks on, pc::Ticks off, const char* what) {
+  if (on < Exchange::kShortestBurst || on > Exchange::kLongestBurst)
+    throw std::invalid_argument(std::string(what) + " must last from 10 ms to 60 s");
+  if (off != 0 && (off < Exchange::kShortestBurst || off > Exchange::kLongestBurst))
+    throw std::invalid_argument(std::string(what) + "'s pause must be 0 or from 10 ms to 60 s");
+}
+
+void check_wait(pc::Ticks t, const char* what) {
+  if (t > Exchange::kLongestWait) throw std::invalid_argument(std::string(what) + " must be at most a day");
+}
+
 }  // namespace
 
 std::string Exchange::frame(const std::string& number, char category) {
   if (number.empty()) throw std::invalid_argument("caller's number is empty");
   for (char c : number)
-    if (!is_digit(c)) throw std::invalid_argument("caller's number must be digits: " + number);
+    if (!is_digit(c)) throw std::invalid_argument("caller's number must be digits");
   if (!is_digit(category)) throw std::invalid_argument("category must be a digit");
 
   std::string f = "C";
@@ -141,6 +153,10 @@ bool Exchange::place_call(const IncomingCall& call) {
     throw std::invalid_argument("the delay's spread must not exceed the delay");
   // Rings of no length with no pause between them would all fall on one instant, without end.
   if (call.ring_on == 0) throw std::invalid_argument("ringing needs a ring length");
+  check_burst(call.ring_on, call.ring_off, "a ring");
+  check_wait(call.request_wait, "the request wait");
+  check_wait(call.send_delay, "the send delay");
+  check_wait(call.talk, "the talk");
   bool free = state_ == State::idle && !raw_loop_;
   log(EventKind::call_placed, free ? 1 : 0);
   if (!free) return false;
@@ -164,7 +180,9 @@ void Exchange::ring(int n) {
         state_ = State::idle;
       });
     } else {
-      ring_timer_.at(now() + call_.ring_off, [this, n] { ring(n + 1); });
+      // With rings 0 a call rings until answered: the count stops at its largest, never wraps.
+      ring_timer_.at(now() + call_.ring_off,
+                     [this, n] { ring(n < std::numeric_limits<int>::max() ? n + 1 : n); });
     }
   });
 }
@@ -309,15 +327,33 @@ void Exchange::hang_up_caller() {
 
 // --- Outgoing calls
 
-void Exchange::set_number(const std::string& digits, const DialBehaviour& what) {
-  if (digits.empty()) throw std::invalid_argument("number to set is empty");
-  for (char c : digits)
-    if (!is_digit(c)) throw std::invalid_argument("number to set must be digits: " + digits);
+namespace {
+
+void check_behaviour(const DialBehaviour& what) {
   if (what.outcome == Outcome::ringback && (what.ringback_on == 0))
     throw std::invalid_argument("ring-back needs a burst length");
   if (what.outcome == Outcome::busy && what.busy_on == 0)
     throw std::invalid_argument("busy tone needs a burst length");
+  if (what.outcome == Outcome::ringback)
+    check_burst(what.ringback_on, what.ringback_off, "a ring-back burst");
+  if (what.outcome == Outcome::busy) check_burst(what.busy_on, what.busy_off, "a busy burst");
+  if (what.answer_after_rings > 1000) throw std::invalid_argument("the answer must come within 1000 rings");
+  check_wait(what.talk, "the talk");
+}
+
+}  // namespace
+
+void Exchange::set_number(const std::string& digits, const DialBehaviour& what) {
+  if (digits.empty()) throw std::invalid_argument("number to set is empty");
+  for (char c : digits)
+    if (!is_digit(c)) throw std::invalid_argument("number to set must be digits");
+  check_behaviour(what);
   numbers_[digits] = what;
+}
+
+void Exchange::set_unknown_number(const DialBehaviour& what) {
+  check_behaviour(what);
+  settings_.unknown_number = what;
 }
 
 void Exchange::digit_done() {

@@ -101,6 +101,14 @@ class Exchange {
     cleared,    // the other side hung up; busy tone until the line is let go
   };
 
+  // What a telephone line can have, checked for every call and every number set: a ring or tone
+  // burst of at least 10 ms (a real one is a tenth of a second or more) and at most a minute, a
+  // pause of none (a steady ring or tone) or as much, and waits, delays and talk of at most a day.
+  // They keep the exchange's events a few hundred a second at most and no sum of times near wrapping.
+  static constexpr pc::Ticks kShortestBurst = pc::milliseconds(10);
+  static constexpr pc::Ticks kLongestBurst = pc::seconds(60);
+  static constexpr pc::Ticks kLongestWait = pc::seconds(24 * 3600);
+
   static constexpr pc::Ticks kDebounce = pc::milliseconds(10);
   static constexpr pc::Ticks kLongestBreak = pc::milliseconds(200);
   static constexpr pc::Ticks kDigitGap = pc::milliseconds(200);
@@ -111,12 +119,16 @@ class Exchange {
   ExchangeSettings& settings() { return settings_; }
 
   // An incoming call arrives now. Refused (false) while the line is not free; a number or category
-  // that is not made of digits, or a ring or symbol of no length, throws std::invalid_argument.
+  // that is not made of digits, or a time out of the bounds above, throws std::invalid_argument.
   bool place_call(const IncomingCall& call);
   // The caller, or the called party of an outgoing call, hangs up.
   void hang_up_caller();
 
+  // What dialling `digits` gives; throws std::invalid_argument for digits that are not digits or
+  // a cadence or talk out of the bounds above.
   void set_number(const std::string& digits, const DialBehaviour& what);
+  // The same for every number not set.
+  void set_unknown_number(const DialBehaviour& what);
   // The digits of every outgoing call so far, one string per call, the latest last.
   const std::vector<std::string>& dialled() const { return dialled_; }
   // The digits counted so far on the outgoing call in progress ("" before its first digit or when

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/scheduler.h"
 #include "phone/audio.h"
 #include "phone/exchange.h"
 #include "phone/line_adapter.h"
 #include "phone/telephone_set.h"
 #include "phone/timeline.h"
-#include "pc/scheduler.h"
 
 namespace zib::phone {
 
@@ -45,7 +45,7 @@ class Line {
   void set_number(const std::string& digits, const DialBehaviour& what) {
     exchange_.set_number(digits, what);
   }
-  void set_unknown_number(const DialBehaviour& what) { exchange_.settings().unknown_number = what; }
+  void set_unknown_number(const DialBehaviour& what) { exchange_.set_unknown_number(what); }
   const std::vector<std::string>& dialled() const { return exchange_.dialled(); }
   // The digits of the latest outgoing call ("" before any).
   std::string last_dialled() const { return dialled().empty() ? std::string() : dialled().back(); }

@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "app/cp437.h"
+#include "app/outputs/sound.h"
+#include "phone/caller_audio.h"
+#include "phone/exchange.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -14,6 +18,12 @@ struct Run {
   int status;
   std::string output;
 };
+
+std::string as_hex(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return out;
+}
 
 Run run(std::string_view script) {
   std::ostringstream out;
@@ -31,8 +41,8 @@ TEST(Runner, KeyNames) {
         Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0},
         Case{"PgDn", pc::scan::kPgDn, 0}, Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt},
         Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift},
-        Case{"NumLock", pc::scan::kNumLock, 0}, Case{"Pad8", pc::scan::kUp, 0}, Case{"pad5", pc::scan::kCentre, 0},
-        Case{"Shift+Pad+", pc::scan::kPadPlus, pc::mod::kShift}}) {
+        Case{"NumLock", pc::scan::kNumLock, 0}, Case{"Pad8", pc::scan::kUp, 0},
+        Case{"pad5", pc::scan::kCentre, 0}, Case{"Shift+Pad+", pc::scan::kPadPlus, pc::mod::kShift}}) {
     auto k = parse_key(c.name);
     ASSERT_TRUE(k) << c.name;
     EXPECT_EQ(k->scan, c.scan) << c.name;
@@ -45,6 +55,14 @@ TEST(Runner, TextsAreCodePage437) {
   EXPECT_EQ(utf8_to_cp437("\u2554\u2550\u2557 C:\\ \u00FC"), "\xC9\xCD\xBB C:\\ \x81");
   EXPECT_EQ(cp437_to_utf8(std::string_view("\xC9\xCD\xBB\x01\x00!", 6)), "\u2554\u2550\u2557\u263A !");
   EXPECT_FALSE(utf8_to_cp437("\u20AC"));  // the euro sign came after this code page
+  // Strictly UTF-8: no other byte sequence passes for a character.
+  for (std::string_view bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80", "\x80",
+                               "A\xBF", "\xC3", "\xE2\x95", "\xC3\x41", "\xF4\x90\x80\x80", "\xFF"}) {
+    EXPECT_FALSE(utf8_to_cp437(bad)) << as_hex(bad);
+    EXPECT_TRUE(utf8_fault(bad)) << as_hex(bad);
+  }
+  EXPECT_EQ(utf8_fault("ok \u2554 \xC0\xAF"), 7u);
+  EXPECT_FALSE(utf8_fault("\U0001F600 \u00FC"));  // four bytes are UTF-8, though not code page 437
 }
 
 TEST(Runner, FailedExpectationsReportWhatWasExpectedAndFoundWithTheTime) {
@@ -78,7 +96,7 @@ void expect_script_errors(std::initializer_list<ScriptError> cases) {
 
 TEST(Runner, MalformedScriptsStopWithTheirLine) {
   expect_script_errors(
-      {{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at 0.5 is earlier than the command before"},
+      {{"at 1 screen\nat 0.5 screen\n", "test.zs:2: at \"0.5\" is earlier than the command before"},
        {"frobnicate\n", "test.zs:1: unknown command \"frobnicate\""},
        {"at 1 type \"x\"\nmachine XT\n", "test.zs:2: \"machine\" is a setting"},
        {"type \"unclosed\n", "test.zs:1: a text is not closed"},
@@ -88,7 +106,40 @@ TEST(Runner, MalformedScriptsStopWithTheirLine) {
        {"expect attribute 0 0 107\n", "test.zs:1: an attribute is a byte"},
        {"at nan screen\n", "test.zs:1: \"nan\" is not a time in seconds"},
        {"after inf screen\n", "test.zs:1: \"inf\" is not a time in seconds"},
-       {"at 1e300 screen\n", "test.zs:1: \"1e300\" is not a time in seconds"}});
+       {"at 1e300 screen\n", "test.zs:1: \"1e300\" s is past a century"}});
+}
+
+// Times no telephone line or PC could have, and words that must not reach the terminal as they
+// are: each refused on its line, the word cut short and its control bytes escaped.
+TEST(Runner, OutlandishTimesAndWordsAreRefusedWithAShortEscapedWord) {
+  std::string long_word(100'000'000, 'x');
+  std::string flood = "frobnicate" + long_word + "\n";
+  expect_script_errors(
+      {{"at 3155760001 screen\n", "test.zs:1: \"3155760001\" s is past a century"},
+       {"at 3155760000 screen\nafter 1 screen\n", "test.zs:2: after \"1\" goes past a century"},
+       {"at 1 run 1288343834224\n", "test.zs:1: \"1288343834224\" s is past a century"},
+       {"call 2334567 ring-on 1288343834224 ring-off 1288343834224 rings 0\n",
+        "test.zs:1: \"1288343834224\" s is past a century"},
+       {"call 2334567 ring-on 1e-7 ring-off 0\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-on 0.009\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-on 61\n", "test.zs:1: a ring must last from 10 ms to 60 s"},
+       {"call 2334567 ring-off 0.001\n", "test.zs:1: a ring's pause must be 0 or from 10 ms to 60 s"},
+       {"call 2334567 wait 86401\n", "test.zs:1: the request wait must be at most a day"},
+       {"call 2334567 talk 1e9\n", "test.zs:1: the talk must be at most a day"},
+       {"call 2334567 rings 4294967297\n", "test.zs:1: \"4294967297\" is more than 1000"},
+       {"call 2334567 frames 101\n", "test.zs:1: \"101\" is more than 100"},
+       {"number 5 busy on 0.001 off 0.44\n", "test.zs:1: a busy burst must last from 10 ms to 60 s"},
+       {"number * ringback on 1 off 0.000001\n", "test.zs:1: a ring-back burst's pause must be 0 or"},
+       {"number 5 ringback answer 1001\n", "test.zs:1: \"1001\" is more than 1000"},
+       {flood, "test.zs:1: unknown command \"frobnicatexxxxxxxxxxxxxxxxxxxxxx...\"\n"},
+       {"frob\x1B[2Jnicate\n", "test.zs:1: unknown command \"frob\\x1B[2Jnicate\"\n"},
+       {"key \xC2\x9B\n", "test.zs:1: unknown key \"\\xC2\\x9B\""},
+       {"type \"\xC0\xAF\"\n", "test.zs:1: byte 7 of the line is not UTF-8"},
+       {"# \xED\xA0\x80\n", "test.zs:1: byte 3 of the line is not UTF-8"},
+       {"screen\nscreen \x80\n", "test.zs:2: byte 8 of the line is not UTF-8"}});
+  // The whole message is one short line, whatever the word.
+  auto r = run(flood);
+  EXPECT_LT(r.output.size(), 100u);
 }
 
 TEST(Runner, LineCommandsCheckTheirArguments) {
@@ -97,6 +148,8 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
        {"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
        {"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
        {"call 2334567 start later\n", "test.zs:1: start answer or start request"},
+       {"call audio\n", "test.zs:1: call audio FILE"},
+       {"call audio none.wav\n", "test.zs:1: cannot open"},
        {"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
        {"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
        {"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
@@ -161,6 +214,30 @@ TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
   EXPECT_NE(r.output.find("--- screen at 3.000 s (line 14) ---\nC:\\>type \\zib\\zib.exe\n"),
             std::string::npos)
       << r.output;
+}
+
+}  // namespace
+}  // namespace zib::app
+
+namespace zib::app {
+namespace {
+
+// A recording of the exchange's number is the caller's side from the answer on: ZIB, seizing
+// by itself, logs the number it carries and not the exchange's default one.
+TEST(Runner, CallAudioPlaysARecordingAsTheCallersNumber) {
+  test_support::TempDir dir("zib-call-audio");
+  auto a = phone::make_caller_audio(phone::Exchange::frame("5551234", '1'), phone::Cadence::exchange,
+                                    {.level_dbm0 = -10, .snr_db = 20}, 4, 3.0);
+  write_wav(dir.path / "number.wav", phone::pcm16(a.samples), 8000);
+  auto r =
+      run("at 1 type \"ZIB 1\"\n"
+          "key Enter\n"
+          "after 2 call audio " +
+          (dir.path / "number.wav").string() +
+          " rings 0\n"
+          "after 8 expect file C:\\ZIB\\ZIB.LOG size 68\n"
+          "expect file C:\\ZIB\\ZIB.LOG bytes 20 \"35 35 35 31 32 33 34\"\n");
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 }  // namespace

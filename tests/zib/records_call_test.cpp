@@ -282,5 +282,41 @@ TEST(RecordCall, NextCallWritesTheKeptEntriesFirst) {
   EXPECT_EQ(pc.state().unwritten_count, 0);
 }
 
+// Calls beyond the eight kept entries are counted, and the count is one marked entry in the log's
+// own format, right where those calls were, as soon as the log takes entries again; a single lost
+// call says "call".
+TEST(RecordCall, CallsBeyondTheKeepAreCountedInTheLog) {
+  for (int lost : {1, 3}) {
+    RecordsPc pc;
+    pc.put("notebook.dbf", caller_book());
+    pc.put("zib.log", testing::bytes(std::string(68, '.')));
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      auto& faults = pc.dos().drive().faults();
+      auto free = faults.free_bytes;
+      faults.free_bytes = 0;
+      for (int i = 0; i < 8 + lost; ++i) {
+        RecordsPc::receive(st, std::string(7, static_cast<char>('1' + i % 9)));
+        record_call(cpu, st);
+      }
+      EXPECT_EQ(st.unwritten_count, 8);
+      EXPECT_EQ(st.unkept_count, lost);
+      EXPECT_EQ(st.number_pending, 1);
+      faults.free_bytes = free;
+      RecordsPc::receive(st, "2334567");
+      record_call(cpu, st);
+      EXPECT_EQ(st.unkept_count, 0);
+    });
+    auto e = entries(pc.get("zib.log"));
+    ASSERT_EQ(e.size(), 11u) << lost;
+    EXPECT_EQ(e[0], std::string(68, '.')) << "what was logged before is untouched";
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(e[1 + i].substr(20, 7), std::string(7, static_cast<char>('1' + i)));
+    EXPECT_EQ(e[9].substr(0, 20), e[10].substr(0, 20)) << "stamped when written";
+    std::string marked =
+        "Unkept  *** " + std::to_string(lost) + (lost == 1 ? " call" : " calls") + " not kept in the log ***";
+    EXPECT_EQ(e[9].substr(20), marked + std::string(48 - marked.size(), ' '));
+    EXPECT_EQ(e[10].substr(20, 7), "2334567");
+  }
+}
+
 }  // namespace
 }  // namespace zib::records

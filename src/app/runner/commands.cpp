@@ -110,7 +110,7 @@ void set_date(Scenario& r, const Step& s) {
                                    std::chrono::day{static_cast<unsigned>(d)}}
            .ok() ||
       y < 1980 || y > 2099)
-    throw ScriptError{"\"" + s.words[1] + "\" is not a date YYYY-MM-DD from 1980 to 2099"};
+    throw ScriptError{shown_word(s.words[1]) + " is not a date YYYY-MM-DD from 1980 to 2099"};
   r.options.boot_date = {y, m, d};
 }
 
@@ -119,7 +119,7 @@ void set_time(Scenario& r, const Step& s) {
   char extra = 0;
   if (std::sscanf(s.words[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &extra) != 3 || h < 0 || h > 23 || m < 0 ||
       m > 59 || sec < 0 || sec > 59)
-    throw ScriptError{"\"" + s.words[1] + "\" is not a time HH:MM:SS"};
+    throw ScriptError{shown_word(s.words[1]) + " is not a time HH:MM:SS"};
   r.options.machine.boot_seconds = static_cast<std::uint32_t>(h * 3600 + m * 60 + sec);
 }
 
@@ -130,7 +130,7 @@ void set_machine(Scenario& r, const Step& s) {
   else if (v == "xt")
     r.options.machine.machine_class = pc::MachineClass::XT;
   else
-    throw ScriptError{"the machine is AT or XT, not \"" + s.words[1] + "\""};
+    throw ScriptError{"the machine is AT or XT, not " + shown_word(s.words[1])};
 }
 
 void set_monochrome(Scenario& r, const Step& s) {
@@ -139,7 +139,7 @@ void set_monochrome(Scenario& r, const Step& s) {
 
 void set_phosphor(Scenario& r, const Step& s) {
   auto p = phosphor_named(lower(s.words[1]));
-  if (!p) throw ScriptError{"the phosphor is grey, green or amber, not \"" + s.words[1] + "\""};
+  if (!p) throw ScriptError{"the phosphor is grey, green or amber, not " + shown_word(s.words[1])};
   r.phosphor = *p;
 }
 
@@ -186,7 +186,7 @@ void type(Scenario& r, const Step& s) {
 void key(Scenario& r, const Step& s) {
   for (std::size_t i = 1; i < s.words.size(); ++i) {
     auto k = parse_key(s.words[i]);
-    if (!k) throw ScriptError{"unknown key \"" + s.words[i] + "\""};
+    if (!k) throw ScriptError{"unknown key " + shown_word(s.words[i])};
     r.keystroke(*k);
   }
 }
@@ -219,7 +219,7 @@ void fault(Scenario& r, const Step& s) {
 void run_until(Scenario& r, const Step& s) {
   if (s.words.size() == 2) {
     pc::Ticks t = parse_time(s.words[1]);
-    if (t < r.machine().now()) throw ScriptError{"run " + s.words[1] + " is in the past"};
+    if (t < r.machine().now()) throw ScriptError{"run " + shown_word(s.words[1]) + " is in the past"};
     r.machine().run_until(t);
   }
 }

@@ -26,7 +26,8 @@ void expect_screen(Scenario& r, const Step& s) {
 
 // The attribute byte of COUNT cells from ROW, COLUMN (one cell without COUNT): bars and colours.
 void expect_attribute(Scenario& r, const Step& s) {
-  if (s.words.size() != 5 && s.words.size() != 6) throw ScriptError{"expect attribute ROW COLUMN HEX [COUNT]"};
+  if (s.words.size() != 5 && s.words.size() != 6)
+    throw ScriptError{"expect attribute ROW COLUMN HEX [COUNT]"};
   long row = parse_number(s.words[2]), col = parse_number(s.words[3]), want = parse_number(s.words[4], 16);
   long count = s.words.size() == 6 ? parse_number(s.words[5]) : 1;
   const auto& video = r.machine().video;
@@ -87,7 +88,7 @@ void expect_file(Scenario& r, const Step& s) {
     bool same = true;
     for (std::string b; hex >> b; ++n) {
       long v = parse_number(b, 16);
-      if (v > 0xFF) throw ScriptError{"\"" + b + "\" is not a byte"};
+      if (v > 0xFF) throw ScriptError{shown_word(b) + " is not a byte"};
       char buf[8];
       std::snprintf(buf, sizeof buf, "%s%02X", n ? " " : "", static_cast<unsigned>(v));
       want_hex += buf;
@@ -103,7 +104,7 @@ void expect_file(Scenario& r, const Step& s) {
     }
     r.check(s, same, what + " bytes at " + s.words[4], want_hex, found_hex);
   } else {
-    throw ScriptError{"expect file PATH size, bytes, contents or missing, not \"" + s.words[3] + "\""};
+    throw ScriptError{"expect file PATH size, bytes, contents or missing, not " + shown_word(s.words[3])};
   }
 }
 
@@ -139,17 +140,14 @@ struct Expectation {
   void (*check)(Scenario&, const Step&);
 };
 constexpr Expectation kExpectations[] = {
-    {"screen", expect_screen},
-    {"attribute", expect_attribute},
-    {"file", expect_file},
-    {"port", expect_port},
-    {"dialled", expect_dialled},
+    {"screen", expect_screen}, {"attribute", expect_attribute}, {"file", expect_file},
+    {"port", expect_port},     {"dialled", expect_dialled},
 };
 
 void expect(Scenario& r, const Step& s) {
   const auto* e = find_row(kExpectations, lower(s.words[1]));
   if (!e)
-    throw ScriptError{"expect " + row_names(kExpectations, ", ", " or ") + ", not \"" + s.words[1] + "\""};
+    throw ScriptError{"expect " + row_names(kExpectations, ", ", " or ") + ", not " + shown_word(s.words[1])};
   e->check(r, s);
 }
 

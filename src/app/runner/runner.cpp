@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/cp437.h"
 #include "app/runner/scenario.h"
 
 namespace zib::app {
@@ -37,24 +38,31 @@ std::vector<Step> parse(const Scenario& r, std::string_view text) {
   for (std::string line; std::getline(in, line);) {
     ++lineno;
     try {
+      // Strictly UTF-8, so that no byte can stand for another character (an overlong "/", a
+      // surrogate half) and every word a message shows is text.
+      if (auto at = utf8_fault(line))
+        throw ScriptError{"byte " + std::to_string(*at + 1) + " of the line is not UTF-8"};
       auto words = runner::tokenize(line);
       if (words.empty()) continue;
       Step s;
       s.line = lineno;
       if (words[0] == "at" || words[0] == "after") {
-        if (words.size() < 3) throw ScriptError{"\"" + words[0] + "\" needs a time and a command"};
+        if (words.size() < 3) throw ScriptError{runner::shown_word(words[0]) + " needs a time and a command"};
         pc::Ticks t = runner::parse_time(words[1]);
         t = words[0] == "at" ? t : now + t;
-        if (t < now) throw ScriptError{"at " + words[1] + " is earlier than the command before"};
+        if (t < now)
+          throw ScriptError{"at " + runner::shown_word(words[1]) + " is earlier than the command before"};
+        if (t > pc::seconds(runner::kLongestRunSeconds))
+          throw ScriptError{"after " + runner::shown_word(words[1]) + " goes past a century"};
         now = t;
         words.erase(words.begin(), words.begin() + 2);
       }
       s.when = now;
       const Command* cmd = find_command(words[0]);
-      if (!cmd) throw ScriptError{"unknown command \"" + words[0] + "\""};
+      if (!cmd) throw ScriptError{"unknown command " + runner::shown_word(words[0])};
       std::size_t args = words.size() - 1;
       if (args < cmd->min_args || args > cmd->max_args)
-        throw ScriptError{"wrong number of arguments for \"" + words[0] + "\""};
+        throw ScriptError{"wrong number of arguments for " + runner::shown_word(words[0])};
       s.words = std::move(words);
       steps.push_back(std::move(s));
     } catch (const ScriptError& e) {
@@ -74,8 +82,8 @@ int run(Scenario& r, std::string_view text) {
       try {
         if (cmd->setting) {
           if (r.powered())
-            throw ScriptError{"\"" + s.words[0] +
-                              "\" is a setting: it must come before the first timed command"};
+            throw ScriptError{runner::shown_word(s.words[0]) +
+                              " is a setting: it must come before the first timed command"};
         } else {
           if (!r.powered()) r.power_on();
           r.machine().run_until(s.when);

@@ -112,7 +112,7 @@ void read_options(const Step& s, std::size_t first, std::string_view usage, cons
     throw ScriptError{std::string(usage) + " takes its options as pairs: OPTION VALUE"};
   for (std::size_t i = first; i < s.words.size(); i += 2) {
     const auto* option = find_row(options, lower(s.words[i]));
-    if (!option) throw ScriptError{"unknown " + s.words[0] + " option \"" + s.words[i] + "\""};
+    if (!option) throw ScriptError{"unknown " + s.words[0] + " option " + shown_word(s.words[i])};
     option->set(target, s.words[i + 1], scenario);
   }
 }

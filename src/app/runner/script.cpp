@@ -27,7 +27,7 @@ std::vector<std::string> tokenize(std::string_view line) {
       std::string text, run;
       auto flush = [&] {
         auto bytes = utf8_to_cp437(run);
-        if (!bytes) throw ScriptError{"a character in \"" + run + "\" has no place in code page 437"};
+        if (!bytes) throw ScriptError{"a character in " + shown_word(run) + " has no place in code page 437"};
         text += *bytes;
         run.clear();
       };
@@ -65,11 +65,10 @@ std::vector<std::string> tokenize(std::string_view line) {
 double parse_seconds(const std::string& s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  // The virtual clock counts to 2^64 master ticks, some 40,000 years: a time past that (or "inf",
-  // "nan", which from_chars accepts) has no tick count.
-  constexpr double kLongest = static_cast<double>(~pc::Ticks{0} / pc::kMasterHz);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0 && v < kLongest))
-    throw ScriptError{"\"" + s + "\" is not a time in seconds"};
+  // from_chars takes "inf" and "nan" too.
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0) || !std::isfinite(v))
+    throw ScriptError{shown_word(s) + " is not a time in seconds"};
+  if (!(v <= kLongestRunSeconds)) throw ScriptError{shown_word(s) + " s is past a century"};
   return v;
 }
 
@@ -86,8 +85,14 @@ long parse_number(const std::string& s, int base) {
   long n = 0;
   auto r = std::from_chars(v.data(), v.data() + v.size(), n, base);
   if (v.empty() || r.ec != std::errc{} || r.ptr != v.data() + v.size() || n < 0)
-    throw ScriptError{"\"" + s + "\" is not a " + (base == 16 ? "hex " : "") + "number"};
+    throw ScriptError{shown_word(s) + " is not a " + (base == 16 ? "hex " : "") + "number"};
   return n;
+}
+
+int parse_count(const std::string& s, int most) {
+  long n = parse_number(s);
+  if (n > most) throw ScriptError{shown_word(s) + " is more than " + std::to_string(most)};
+  return static_cast<int>(n);
 }
 
 double parse_signed(const std::string& s) {
@@ -95,7 +100,7 @@ double parse_signed(const std::string& s) {
   const char* begin = s.data() + (!s.empty() && s[0] == '+');
   auto r = std::from_chars(begin, s.data() + s.size(), v);
   if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v))
-    throw ScriptError{"\"" + s + "\" is not a number"};
+    throw ScriptError{shown_word(s) + " is not a number"};
   return v;
 }
 
@@ -103,7 +108,34 @@ bool parse_on_off(const std::string& s) {
   std::string v = lower(s);
   if (v == "on") return true;
   if (v == "off") return false;
-  throw ScriptError{"\"" + s + "\" is neither on nor off"};
+  throw ScriptError{shown_word(s) + " is neither on nor off"};
+}
+
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t kShown = 32;  // characters
+  std::string out = "\"";
+  std::size_t shown = 0, i = 0;
+  for (; i < word.size() && shown < kShown; ++shown) {
+    auto c = decode_utf8(word, i);
+    auto b = static_cast<unsigned char>(word[i]);
+    if (!c || c->code_point < 0x20 || c->code_point == 0x7F ||
+        (c->code_point >= 0x80 && c->code_point < 0xA0)) {
+      // One byte at a time: a control character of more bytes shows each of them.
+      std::size_t n = c ? c->length : 1;
+      for (std::size_t k = 0; k < n; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(word[i + k]));
+        out += hex;
+      }
+      i += n;
+    } else {
+      if (b == '"' || b == '\\') out += '\\';
+      out.append(word.substr(i, c->length));
+      i += c->length;
+    }
+  }
+  if (i < word.size()) out += "...";
+  return out + "\"";
 }
 
 std::string as_text(std::string_view bytes) {

@@ -13,21 +13,24 @@ using phone::IncomingCall;
 using Value = const std::string&;
 using Context = const Scenario&;
 
+// Counts a call can have: a caller gives up after some dozen rings, an exchange sends a few frames.
+constexpr int kMostRings = 1000;
+constexpr int kMostFrames = 100;
+
 constexpr Option<IncomingCall> kCallOptions[] = {
     {"category",
      [](IncomingCall& c, Value v, Context) {
        if (v.size() != 1) throw ScriptError{"the category is one digit"};
        c.category = v[0];
      }},
-    {"rings", [](IncomingCall& c, Value v, Context) { c.rings = static_cast<int>(parse_number(v)); }},
+    {"rings", [](IncomingCall& c, Value v, Context) { c.rings = parse_count(v, kMostRings); }},
     {"start",
      [](IncomingCall& c, Value v, Context) {
        std::string m = lower(v);
        if (m != "answer" && m != "request") throw ScriptError{"start answer or start request"};
        c.start = m == "answer" ? phone::StartMode::at_answer : phone::StartMode::on_request;
      }},
-    {"frames",
-     [](IncomingCall& c, Value v, Context) { c.frames_per_request = static_cast<int>(parse_number(v)); }},
+    {"frames", [](IncomingCall& c, Value v, Context) { c.frames_per_request = parse_count(v, kMostFrames); }},
     {"wait", [](IncomingCall& c, Value v, Context) { c.request_wait = parse_time(v); }},
     {"delay",
      [](IncomingCall& c, Value v, Context) {
@@ -44,10 +47,24 @@ constexpr Option<IncomingCall> kCallOptions[] = {
     {"voice", [](IncomingCall& c, Value v, Context r) { c.voice = r.recording(v); }},
 };
 
+// "call audio FILE": the recording is the caller's side from the answer on, number and all; the
+// exchange sends no number of its own.
 void call(Scenario& r, const Step& s) {
   IncomingCall c;
-  c.number = s.words[1];
-  read_options(s, 2, "call NUMBER", kCallOptions, c, r);
+  std::size_t options_from = 2;
+  if (lower(s.words[1]) == "audio") {
+    if (s.words.size() < 3) throw ScriptError{"call audio FILE"};
+    c.start = phone::StartMode::at_answer;
+    c.frames_per_request = 0;
+    c.send_delay = 0;
+    c.send_delay_spread = 0;
+    c.request_wait = 0;
+    c.voice = r.recording(s.words[2]);
+    options_from = 3;
+  } else {
+    c.number = s.words[1];
+  }
+  read_options(s, options_from, options_from == 3 ? "call audio FILE" : "call NUMBER", kCallOptions, c, r);
   bool placed = false;
   try {
     placed = r.line().place_call(c);
@@ -86,8 +103,7 @@ constexpr DialOutcome kOutcomes[] = {
 constexpr Option<DialBehaviour> kNumberOptions[] = {
     {"on", [](DialBehaviour& b, Value v, Context) { b.busy_on = b.ringback_on = parse_time(v); }},
     {"off", [](DialBehaviour& b, Value v, Context) { b.busy_off = b.ringback_off = parse_time(v); }},
-    {"answer",
-     [](DialBehaviour& b, Value v, Context) { b.answer_after_rings = static_cast<int>(parse_number(v)); }},
+    {"answer", [](DialBehaviour& b, Value v, Context) { b.answer_after_rings = parse_count(v, kMostRings); }},
     {"talk", [](DialBehaviour& b, Value v, Context) { b.talk = parse_time(v); }},
     {"voice", [](DialBehaviour& b, Value v, Context r) { b.voice = r.recording(v); }},
 };
@@ -96,7 +112,7 @@ void number(Scenario& r, const Step& s) {
   DialBehaviour b;
   const auto* o = find_row(kOutcomes, lower(s.words[2]));
   if (!o)
-    throw ScriptError{"number DIGITS " + row_names(kOutcomes, "|", "|") + ", not \"" + s.words[2] + "\""};
+    throw ScriptError{"number DIGITS " + row_names(kOutcomes, "|", "|") + ", not " + shown_word(s.words[2])};
   b.outcome = o->outcome;
   read_options(s, 3, "number DIGITS", kNumberOptions, b, r);
   try {

@@ -207,6 +207,8 @@ struct ResidentState {
   static constexpr std::size_t kUnwrittenCapacity = 8;
   std::array<std::array<std::uint8_t, kLogEntrySize>, kUnwrittenCapacity> unwritten_entries{};
   std::uint8_t unwritten_count = 0;
+  // Calls lost while the keep was full, counted until a count entry for them is in the log.
+  std::uint16_t unkept_count = 0;
   std::uint16_t unwritten_retry_tick = 0;  // low word of the BIOS tick count at the last attempt
 
   // --- Window texts, drawn straight into video memory up to their "$"

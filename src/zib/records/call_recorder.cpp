@@ -1,6 +1,7 @@
 #include "zib/records/call_recorder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <span>
 
@@ -44,10 +45,35 @@ bool write_unwritten(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t han
 }
 
 void keep(core::ResidentState& state, Entry entry) {
-  // With the keep full the newest entry is the one lost: the earlier calls stay in their order.
-  if (state.unwritten_count == state.unwritten_entries.size()) return;
+  // With the keep full the newest entry is the one lost: the earlier calls stay in their order,
+  // and the lost one is counted (the count stops at its largest rather than wrap to none).
+  if (state.unwritten_count == state.unwritten_entries.size()) {
+    if (state.unkept_count != 0xFFFF) ++state.unkept_count;
+    return;
+  }
   std::copy(entry.begin(), entry.end(), state.unwritten_entries[state.unwritten_count].begin());
   ++state.unwritten_count;
+}
+
+// The count entry for the calls lost while the keep was full, if any, after the kept entries.
+bool write_unkept_count(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle) {
+  if (state.unkept_count == 0) return true;
+  std::array<std::uint8_t, log_file::kEntrySize> e;
+  e.fill(' ');
+  // The stamp's dashes and colons are log_entry's, which a stamp leaves in place.
+  std::copy_n(state.log_entry().begin(), log_file::kStampSize, e.begin());
+  stamp_entry(cpu, state, e);
+  std::ranges::copy(log_file::kUnkeptNumber, e.begin() + log_file::kNumberOffset);
+  auto name = e.begin() + log_file::kNameOffset;
+  name = std::ranges::copy(log_file::kUnkeptBefore, name).out;
+  char digits[5];
+  auto end = std::to_chars(digits, digits + sizeof digits, state.unkept_count).ptr;
+  name = std::copy(digits, end, name);
+  name = std::ranges::copy(state.unkept_count == 1 ? log_file::kUnkeptOne : log_file::kUnkeptMany, name).out;
+  std::ranges::copy(log_file::kUnkeptAfter, name);
+  if (!write_entry(cpu, state, handle, e)) return false;
+  state.unkept_count = 0;
+  return true;
 }
 
 // A file as the task uses it: the window's handle while it holds the file open, with its position
@@ -82,6 +108,7 @@ bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
     if (!log.handle) log.handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
   }
   bool written = log.handle && write_unwritten(cpu, state, *log.handle) &&
+                 write_unkept_count(cpu, state, *log.handle) &&
                  (entry == nullptr || write_entry(cpu, state, *log.handle, *entry));
   give_back(cpu, log);
   if (!written && entry != nullptr) keep(state, *entry);
@@ -139,7 +166,10 @@ void exchange_buffers(core::ResidentState& state) {
 }
 
 void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
-  auto e = state.log_entry();
+  stamp_entry(cpu, state, state.log_entry());
+}
+
+void stamp_entry(pc::Cpu& cpu, const core::ResidentState& state, std::span<std::uint8_t> e) {
   pc::Registers r;
   r.set_ah(core::dos_fn::kGetDate);
   cpu.interrupt(core::vector::kDos, r);
@@ -167,14 +197,14 @@ void record_call(pc::Cpu& cpu, core::ResidentState& state) {
     record_number(cpu, state);
     took = true;
   }
-  if (state.unwritten_count == 0) return;
+  if (state.unwritten_count == 0 && state.unkept_count == 0) return;
   // Entries are still kept: try again about once a second, not at every tick, while DOS keeps
   // refusing them; the request stays raised until they are all written.
   std::uint16_t now = bios_ticks(cpu);
   bool attempted = took || static_cast<std::uint16_t>(now - state.unwritten_retry_tick) >= kRetryTicks;
   if (!took && attempted) write_log(cpu, state, nullptr);
   if (attempted) state.unwritten_retry_tick = now;
-  if (state.unwritten_count != 0) state.number_pending = 1;
+  if (state.unwritten_count != 0 || state.unkept_count != 0) state.number_pending = 1;
 }
 
 }  // namespace zib::records

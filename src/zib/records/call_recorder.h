@@ -16,11 +16,14 @@
 // An entry that DOS could not take (no free handle, disk full) is kept in unwritten_entries and
 // written before any later one: with the next call, or by the task itself, which keeps its request
 // (number_pending) raised and tries again about once a second. A write that DOS takes only in part
-// is cut off again, so the log stays a whole number of entries.
+// is cut off again, so the log stays a whole number of entries. Calls that come while the keep is
+// full are counted, and the count goes into the log as one marked entry (formats.h) right after
+// the kept entries, as soon as the log takes them: no call vanishes without a trace.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
@@ -39,6 +42,8 @@ void exchange_buffers(core::ResidentState& state);
 
 // Writes the DOS date and time into log_entry bytes 0 to 19: " dd-Mmm-yy hh:mm:ss ".
 void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state);
+// The same into another entry.
+void stamp_entry(pc::Cpu& cpu, const core::ResidentState& state, std::span<std::uint8_t> entry);
 
 // Appends log_entry to zib.log after any entries kept from earlier. False when it could not be
 // written and has been kept (or, with the keep full, lost).

@@ -114,6 +114,17 @@ inline constexpr std::size_t kNameOffset = 28;
 inline constexpr std::size_t kNameLength = 40;  // the first 40 characters of NAME
 static_assert(kNameOffset + kNameLength == kEntrySize);
 static_assert(kNumberOffset == core::ResidentState::kWorkBufferOffset);
+
+// The count entry that stands for calls lost while the log could not be written and the keep of
+// unwritten entries was full: an ordinary entry stamped when it is written, where those calls
+// were, with this in place of a number (its "U" keeps the window from carrying it into the book,
+// as it does for "Unknown ") and the count in its name text.
+inline constexpr std::string_view kUnkeptNumber = "Unkept ";
+inline constexpr std::string_view kUnkeptBefore = "*** ";
+inline constexpr std::string_view kUnkeptOne = " call", kUnkeptMany = " calls";
+inline constexpr std::string_view kUnkeptAfter = " not kept in the log ***";
+static_assert(kUnkeptNumber.size() == kNumberLength);
+static_assert(kUnkeptBefore.size() + 5 + kUnkeptMany.size() + kUnkeptAfter.size() <= kNameLength);
 }  // namespace log_file
 
 inline constexpr std::size_t kConfigSize = core::Settings::kSize;
