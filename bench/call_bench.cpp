@@ -3,10 +3,14 @@
 //
 // The call is ZIB's heaviest load: it seizes the line by Autolift, sends its request bursts, decodes
 // the number, and then holds the line for 1200 ticks with its alert bursts and speaker warble, all
-// of it by polling channel 2's output on port 61h.
+// of it by polling channel 2's output on port 61h. With Show Wind. on (ZIB's default) the window
+// opens as well and waits for its first key, polling the keyboard service, until the hold ends.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+
 #include "app/pc_setup.h"
+#include "zib/core/resident_state.h"
 
 namespace zib::app {
 namespace {
@@ -17,23 +21,33 @@ constexpr std::uint8_t kMcrIdle = 0x08;  // OUT2 only: the line let go
 // 1200 ticks (65.9 s) of hold, with room to spare.
 constexpr pc::Ticks kCallLength = pc::seconds(80);
 
-std::unique_ptr<Pc> installed_pc(pc::MachineClass mc) {
+// ZIB's default settings, with the options given.
+std::unique_ptr<Pc> installed_pc(pc::MachineClass mc, std::uint8_t option_flags) {
   PcOptions options;
   options.machine.machine_class = mc;
   options.autoexec = {"ZIB 1"};
   auto pc = std::make_unique<Pc>(options);
+  core::Settings settings;
+  settings.option_flags = option_flags;
+  std::filesystem::create_directories(pc->drive_path() / "zib");
+  std::ofstream(pc->drive_path() / "zib" / "config.zib", std::ios::binary)
+      .write(reinterpret_cast<const char*>(&settings), core::Settings::kSize);
   pc->machine().run_for(pc::seconds(2));
   return pc;
 }
 
+constexpr std::uint8_t kNoWindow = core::option::kSound | core::option::kFilter | core::option::kAutolift;
+
 // Reported as virtual_s_per_s over the call alone; the boot and installation are not timed.
+// Arguments: the machine class, and whether the window opens (Show Wind.).
 void BM_HeldCall(benchmark::State& state) {
   auto mc = static_cast<pc::MachineClass>(state.range(0));
+  std::uint8_t flags = state.range(1) ? core::Settings{}.option_flags : kNoWindow;
   double virtual_seconds = 0;
   bool released = true;
   for (auto _ : state) {
     state.PauseTiming();
-    auto pc = installed_pc(mc);
+    auto pc = installed_pc(mc, flags);
     pc->line().place_call(phone::IncomingCall{});
     state.ResumeTiming();
     pc->machine().run_for(kCallLength);
@@ -48,16 +62,17 @@ void BM_HeldCall(benchmark::State& state) {
 }
 // The machine runs on its own thread, so rates are taken over wall-clock time.
 BENCHMARK(BM_HeldCall)
-    ->ArgName("xt")
-    ->Arg(static_cast<int>(pc::MachineClass::AT))
-    ->Arg(static_cast<int>(pc::MachineClass::XT))
+    ->ArgNames({"xt", "window"})
+    ->Args({static_cast<int>(pc::MachineClass::AT), 0})
+    ->Args({static_cast<int>(pc::MachineClass::XT), 0})
+    ->Args({static_cast<int>(pc::MachineClass::AT), 1})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Reported as virtual_s_per_s: the prompt waits in DOS, and every tick runs ZIB's timer hook and
 // every idle call its idle hook, with nothing for them to do.
 void BM_IdleWithZib(benchmark::State& state) {
-  auto pc = installed_pc(pc::MachineClass::AT);
+  auto pc = installed_pc(pc::MachineClass::AT, core::Settings{}.option_flags);
   const pc::Ticks slice = pc::seconds(60);
   double virtual_seconds = 0;
   for (auto _ : state) {

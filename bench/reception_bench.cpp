@@ -3,7 +3,7 @@
 // receiver needs per second of audio.
 //
 //   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--exchange-calls=N]
-//                   [--memory-calls=N] [--tables-only | --no-tables] [benchmark flags]
+//                   [--memory-calls=N] [--goal-calls=N] [--tables-only | --no-tables] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,9 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "reception/linear_receiver.h"
 #include "reception/reception.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
@@ -72,6 +74,12 @@ void BM_SpandspPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_SpandspPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
+void BM_LinearPerAudioSecond(benchmark::State& state) {
+  const std::vector<std::int16_t> pcm = phone::pcm16(one_second().samples);
+  for (auto _ : state) benchmark::DoNotOptimize(reception::linear_receive(pcm));
+}
+BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
+
 // ZIB's detector and spandsp's receiver on the same second of audio, each timed on this thread's
 // CPU clock within one iteration, so that their ratio comes from one run on one machine state:
 // zib_over_spandsp with the samples taken from the recording, decisions_over_spandsp on bits taken
@@ -112,9 +120,10 @@ BENCHMARK(BM_DetectorBesideSpandsp)->Unit(benchmark::kMicrosecond);
 void BM_ZibOnPcReception(benchmark::State& state) {
   const phone::CallerAudio a =
       phone::make_caller_audio(reception::number_frame(), phone::Cadence::exchange, kTypical, 1, 3.0);
+  // The recording is made once: bringing it to the line costs more than the reception itself.
+  const auto rec = std::make_shared<const phone::Recording>(phone::recording(a.samples));
   double virtual_seconds = 0;
-  for (auto _ : state)
-    virtual_seconds += pc::to_seconds(reception::receive_on_pc(a.samples, 1, 1, 3.0).at(0).took);
+  for (auto _ : state) virtual_seconds += pc::to_seconds(reception::receive_on_pc(rec, 1, 1, 3.0).at(0).took);
   state.counters["host_per_audio_s"] =
       benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -141,6 +150,8 @@ int main(int argc, char** argv) {
       plan.calls = std::atoi(v.c_str());
     } else if (take_flag(argv[i], "--noise-seconds", v)) {
       plan.noise_seconds = std::atof(v.c_str());
+    } else if (take_flag(argv[i], "--goal-calls", v)) {
+      plan.goal_calls = std::atoi(v.c_str());
     } else if (take_flag(argv[i], "--exchange-calls", v)) {
       plan.exchange_calls = std::atoi(v.c_str());
     } else if (take_flag(argv[i], "--memory-calls", v)) {
@@ -155,9 +166,11 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  if (plan.calls < 1 || plan.noise_seconds < 5 || plan.exchange_calls < 1 || plan.memory_calls.back() < 1) {
-    std::cerr << "reception_bench: --calls, --exchange-calls and --memory-calls must be at least 1 and "
-                 "--noise-seconds at least 5\n";
+  if (plan.calls < 1 || plan.noise_seconds < 5 || plan.exchange_calls < 1 || plan.memory_calls.back() < 1 ||
+      plan.goal_calls < 1) {
+    std::cerr
+        << "reception_bench: --calls, --exchange-calls, --memory-calls and --goal-calls must be at least 1 "
+           "and --noise-seconds at least 5\n";
     return 2;
   }
   if (tables) reception::print_tables(std::cout, plan);

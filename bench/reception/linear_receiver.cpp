@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace zib::reception {
 
@@ -16,8 +18,9 @@ constexpr std::string_view kPairs = "?????1????23???456??7890???CD?";
 
 constexpr double kMinLevelDbm0 = -50;
 constexpr double kMaxTwistDb = 10;
-constexpr double kThirdBelowDb = 6;
+constexpr double kThirdBelowDb = 4.5;
 constexpr double kMinShareOfBlock = 0.35;
+constexpr std::size_t kBlocksPerSymbol = 4;  // the exchange's 40 ms
 
 double power_ratio(double db) {
   return std::pow(10.0, db / 10);
@@ -99,12 +102,31 @@ LinearReading linear_receive(const std::vector<std::int16_t>& pcm) {
     goertzel_init(&filters[k], &desc[k]);
   }
   LinearReading r;
+  std::vector<std::size_t> onset;  // the block where each symbol's run began
   char previous = 0;
-  for (std::size_t at = 0; at + kLinearBlock <= pcm.size(); at += kLinearBlock) {
-    char s = block_symbol(filters, pcm.data() + at);
-    if (s && s == previous && (r.symbols.empty() || r.symbols.back() != s)) r.symbols += s;
+  std::size_t run_start = 0;
+  for (std::size_t b = 0; (b + 1) * kLinearBlock <= pcm.size(); ++b) {
+    char s = block_symbol(filters, pcm.data() + b * kLinearBlock);
+    if (s != previous) run_start = b;
+    if (s && s == previous && (r.symbols.empty() || r.symbols.back() != s)) {
+      r.symbols += s;
+      onset.push_back(run_start);
+    }
     previous = s;
   }
+
+  // A frame's symbols follow each other every 40 ms, so from its C to its last digit it lasts four
+  // blocks a symbol. A symbol missed or read twice would shift the digits and still make a number,
+  // one digit short or long, but it leaves the frame a symbol too long or too short for its time;
+  // half a symbol either way allows for where each run's first block falls. The closing C may come
+  // later, after the pause that ends a round.
+  auto in_step = [&](std::size_t c, std::size_t next) {
+    const std::size_t symbols = next - c - 1;
+    const auto span = static_cast<long>(onset[next - 1] - onset[c]);
+    const auto expected = static_cast<long>(kBlocksPerSymbol * symbols);
+    return symbols > 0 && std::labs(span - expected) <= static_cast<long>(kBlocksPerSymbol / 2) &&
+           onset[next] - onset[next - 1] >= kBlocksPerSymbol - 1;
+  };
 
   // Frames between C's; the number once two in a row are the same valid frame.
   std::string last;
@@ -113,7 +135,7 @@ LinearReading linear_receive(const std::vector<std::int16_t>& pcm) {
     if (next == std::string::npos) break;
     std::string frame = r.symbols.substr(c + 1, next - c - 1);
     char category = 0;
-    std::optional<std::string> n = frame_number(frame, &category);
+    std::optional<std::string> n = in_step(c, next) ? frame_number(frame, &category) : std::nullopt;
     if (n && frame == last) {
       r.number = n;
       r.category = category;

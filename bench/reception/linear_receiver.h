@@ -12,15 +12,20 @@
 //     2.5 % frequency error keeps about -46 dBm0 in its weaker filter);
 //   - their twist is within 10 dB either way (6 dB of twist, and up to 2.5 dB more that a 2.5 %
 //     frequency error takes off the higher filter);
-//   - the third strongest tone is at least 6 dB below the second: a block that straddles two
-//     symbols holds four tones, and one cut off inside the block leaks into its neighbours;
-//   - the two tones hold at least 60 % of the block's energy (two tones at 6 dB SNR hold 89 %,
-//     white noise in two filters about 5 %).
+//   - the third strongest tone is at least 4.5 dB below the second: a block that straddles two
+//     symbols holds four tones, and one cut off inside the block leaks into its neighbours (at
+//     6 dB, the intermodulation of a pair clipped at full scale, with 6 dB of twist and a 2.5 %
+//     error, spoilt enough blocks to lose a few percent of such calls);
+//   - the two tones hold at least 35 % of the block's energy (two tones at 6 dB SNR hold 89 % of
+//     it, less what the window and a frequency error take off their filters; white noise in two
+//     filters holds about 5 %).
 // A 40 ms symbol fills at least three blocks wherever it starts, so a symbol counts once two
 // blocks in a row show it; a straddling block that passes as a third pair never gets a second.
 // The exchange never sends one symbol twice in a row, so a symbol read again after a spoilt block
-// is the same symbol. Frames run from C to C; a frame is read from the end, each D taking the
-// symbol after it, and the number is the digits after the category, reversed.
+// is the same symbol. Frames run from C to C and last 40 ms a symbol: one whose symbols do not
+// fill its time (a symbol missed or read twice would shift the digits and still make a number)
+// counts for nothing. A frame is read from the end, each D taking the symbol after it, and the
+// number is the digits after the category, reversed.
 //
 // spandsp's Bell/R1 receiver wants a tone steady for 45 ms and so cannot follow these symbols
 // (docs/reception.md); this receiver is what a DSP receiver built for the exchange would hear.

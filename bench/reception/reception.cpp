@@ -11,6 +11,7 @@
 #include "phone/exchange.h"
 #include "phone/line.h"
 #include "reception/exchange_calls.h"
+#include "reception/linear_receiver.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
@@ -58,7 +59,10 @@ char detect_frame(const phone::Recording& audio, double start) {
 }
 
 FrameTally detect_frames(const phone::CallerAudio& audio, double offset) {
-  const phone::Recording rec = phone::recording(audio.samples);
+  return detect_frames(audio, phone::recording(audio.samples), offset);
+}
+
+FrameTally detect_frames(const phone::CallerAudio& audio, const phone::Recording& rec, double offset) {
   FrameTally t;
   std::size_t span = 0;
   for (double start = offset; start + kFrameSpan < rec.duration_seconds(); start += kFramePeriod) {
@@ -126,6 +130,12 @@ std::vector<std::int16_t> spandsp_generate(const std::string& symbols) {
 
 std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::uint64_t seed, int count,
                                        double until) {
+  return receive_on_pc(std::make_shared<const phone::Recording>(phone::recording(samples)), seed, count,
+                       until);
+}
+
+std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> recording, std::uint64_t seed,
+                                       int count, double until) {
   pc::Machine m;
   phone::Line line(m, 1, seed);
   core::ResidentState st;
@@ -136,7 +146,7 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
   // The far party is put through at the answer, so its recording starts when the exchange sees
   // the line looped, one debounce after the seizure.
   phone::IncomingCall call;
-  call.voice = std::make_shared<const phone::Recording>(phone::recording(samples));
+  call.voice = std::move(recording);
   call.rings = 0;
   call.request_wait = 0;
   line.place_call(call);
@@ -256,6 +266,7 @@ std::string fixed(double v, int decimals) {
 struct RowFigures {
   FrameTally det_exchange, det_bell;
   int zib_ok = 0, zib_wrong = 0;
+  int linear_ok = 0, linear_wrong = 0;
   double zib_seconds = 0;
   std::size_t sp_bell_errors = 0, sp_bell_tones = 0, sp_exch_errors = 0, sp_exch_tones = 0;
   int sp_bell_ok = 0, sp_exch_ok = 0;
@@ -271,13 +282,18 @@ RowFigures measure(const phone::CallerCase& c, std::uint64_t row_seed, int calls
 
     phone::CallerAudio ex =
         phone::make_caller_audio(frame, phone::Cadence::exchange, c, seed, kExchangeSeconds);
-    FrameTally d = detect_frames(ex, offset);
+    // One band-limited recording serves the detector and the PC: making it is the costly part.
+    auto rec = std::make_shared<const phone::Recording>(phone::recording(ex.samples));
+    FrameTally d = detect_frames(ex, *rec, offset);
     f.det_exchange.judged += d.judged;
     f.det_exchange.wrong += d.wrong;
-    PcReception r = receive_on_pc(ex.samples, seed, 1, kExchangeSeconds).at(0);
+    PcReception r = receive_on_pc(rec, seed, 1, kExchangeSeconds).at(0);
     f.zib_ok += r.ok && r.number == std::string(kNumber) + ' ';
     f.zib_wrong += r.ok && r.number.find('?') == std::string::npos && r.number != std::string(kNumber) + ' ';
     f.zib_seconds += pc::to_seconds(r.took);
+    LinearReading lin = linear_receive(phone::pcm16(ex.samples));
+    f.linear_ok += lin.number == std::string(kNumber) && lin.category == kCategory;
+    f.linear_wrong += lin.number && (lin.number != std::string(kNumber) || lin.category != kCategory);
     std::string got = spandsp_receive(ex.samples);
     f.sp_exch_errors += symbol_errors(got, ex);
     f.sp_exch_tones += ex.spans.size();
@@ -307,16 +323,17 @@ void print_tables(std::ostream& out, const Plan& plan) {
            "| ZIB on the PC: numbers right | ZIB on the PC: wrong number logged "
            "| ZIB on the PC: mean reception (virtual s) "
            "| spandsp: tone errors, 68 ms tones | spandsp: numbers right, 68 ms tones "
-           "| spandsp: tone errors, 40 ms symbols | spandsp: numbers right, 40 ms symbols |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|\n";
+           "| spandsp: tone errors, 40 ms symbols | spandsp: numbers right, 40 ms symbols "
+           "| linear: numbers right, 40 ms symbols | linear: wrong numbers |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Row& r : g.rows) {
       RowFigures f = measure(r.c, phone::mix(plan.seed, row_index++), plan.calls);
       out << "| " << r.label << " | " << percent(f.det_exchange.wrong, f.det_exchange.judged) << " | "
           << percent(f.det_bell.wrong, f.det_bell.judged) << " | " << percent(f.zib_ok, plan.calls) << " | "
           << percent(f.zib_wrong, plan.calls) << " | " << fixed(f.zib_seconds / plan.calls, 3) << " | "
           << percent(f.sp_bell_errors, f.sp_bell_tones) << " | " << percent(f.sp_bell_ok, plan.calls) << " | "
-          << percent(f.sp_exch_errors, f.sp_exch_tones) << " | " << percent(f.sp_exch_ok, plan.calls)
-          << " |\n";
+          << percent(f.sp_exch_errors, f.sp_exch_tones) << " | " << percent(f.sp_exch_ok, plan.calls) << " | "
+          << percent(f.linear_ok, plan.calls) << " | " << percent(f.linear_wrong, plan.calls) << " |\n";
     }
     out << "\n";
   }
@@ -324,8 +341,8 @@ void print_tables(std::ostream& out, const Plan& plan) {
   out << "### Noise alone (white, 0 to 4 kHz), " << fixed(plan.noise_seconds, 0) << " s per level\n\n"
       << "| noise | ZIB detector: symbols per minute (\"?\" not counted) | ZIB detector: confirmed by "
          "two equal frames, per minute | ZIB on the PC: receptions per minute | ZIB on the PC: numbers per "
-         "minute | spandsp: digits per minute |\n"
-      << "|---|---|---|---|---|---|\n";
+         "minute | spandsp: digits per minute | linear: symbols per minute | linear: numbers |\n"
+      << "|---|---|---|---|---|---|---|---|\n";
   for (double l : {-50.0, -35.0, -20.0}) {
     std::uint64_t seed = phone::mix(plan.seed, row_index++);
     std::vector<float> noise = phone::noise_audio(l, seed, plan.noise_seconds);
@@ -340,8 +357,39 @@ void print_tables(std::ostream& out, const Plan& plan) {
         << fixed(static_cast<double>(confirmed_symbols(stream)) * per_minute, 0) << " | "
         << fixed(static_cast<double>(rs.size()) * per_minute, 1) << " | " << fixed(numbers * per_minute, 1)
         << " | " << fixed(static_cast<double>(spandsp_receive(phone::pcm16(noise)).size()) * per_minute, 1)
+        << " | ";
+    LinearReading lin = linear_receive(phone::pcm16(noise));
+    out << fixed(static_cast<double>(lin.symbols.size()) * per_minute, 1) << " | " << (lin.number ? 1 : 0)
         << " |\n";
   }
+  out << "\n";
+
+  // The linear receiver's goal: whole numbers in 99 % of calls and never a wrong one, at 6 dB SNR
+  // (the worst SNR it is meant for) over the corners and middles of level, twist and frequency
+  // error. Only it runs here, so each corner can have enough calls to tell 99 % apart.
+  out << "### Linear receiver against its goal: 40 ms symbols at 6 dB SNR, " << plan.goal_calls
+      << " calls per row\n\n"
+      << "| level per tone | twist | frequency error | numbers right | wrong numbers | no number |\n"
+      << "|---|---|---|---|---|---|\n";
+  for (double level : {0.0, -20.0, -40.0})
+    for (double twist : {-6.0, 0.0, 6.0})
+      for (double error : {-0.025, 0.0, 0.025}) {
+        const phone::CallerCase c{
+            .level_dbm0 = level, .twist_db = twist, .frequency_error = error, .snr_db = 6};
+        const std::uint64_t row_seed = phone::mix(plan.seed, row_index++);
+        int right = 0, wrong = 0;
+        for (int i = 0; i < plan.goal_calls; ++i) {
+          std::uint64_t seed = phone::mix(row_seed, static_cast<std::uint64_t>(i));
+          phone::CallerAudio ex =
+              phone::make_caller_audio(number_frame(), phone::Cadence::exchange, c, seed, kExchangeSeconds);
+          LinearReading lin = linear_receive(phone::pcm16(ex.samples));
+          right += lin.number == std::string(kNumber) && lin.category == kCategory;
+          wrong += lin.number && (lin.number != std::string(kNumber) || lin.category != kCategory);
+        }
+        out << "| " << static_cast<int>(level) << " dBm0 | " << static_cast<int>(twist) << " dB | "
+            << (error > 0 ? "+" : "") << fixed(100 * error, 1) << " % | " << percent(right, plan.goal_calls)
+            << " | " << wrong << " | " << percent(plan.goal_calls - right - wrong, plan.goal_calls) << " |\n";
+      }
   out << "\n";
 
   // spandsp's own generator: its KP of 100 ms, other tones of 68 ms, gaps of 68 ms, -7 dBm0 per tone.

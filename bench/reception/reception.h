@@ -1,21 +1,24 @@
 // ZIB's caller-number reception beside spandsp's Bell/R1 MF receiver, on the same audio.
 //
 // The audio comes from the line's caller-audio generator (phone/caller_audio.h) and is decoded
-// three ways:
+// four ways:
 //   detector  ZIB's per-frame decision alone: frames of 40 one-bit samples taken at 4003.97 Hz
-//             (149 + 298 n PIT clocks after the frame starts, the sign of the audio read by linear
-//             interpolation between its 8000 Hz samples, as the line reads a recording), one frame
-//             every 10 ms, each fed through accumulate_sample() and pick_symbol();
+//             (149 + 298 n PIT clocks after the frame starts, the sign of the audio read between
+//             its 8000 Hz samples as the line reads a recording, band-limited), one frame every
+//             10 ms, each fed through accumulate_sample() and pick_symbol();
 //   zib       the whole receiver on the simulated PC: the audio is the far party's recording on
 //             the simulated line, ZIB seizes the line and runs receive_number() as its line event
 //             handler would, sampling CTS through the UART while the PIT paces it;
 //   spandsp   bell_mf_rx() on the audio as 16-bit PCM, its digits mapped to ZIB's symbols (KP is
-//             ZIB's frame boundary C, ST'' its repetition symbol D, the other ST signals "?").
+//             ZIB's frame boundary C, ST'' its repetition symbol D, the other ST signals "?");
+//   linear    the linear receiver on spandsp's Goertzel filters (linear_receiver.h), on the same
+//             16-bit PCM, for the exchange's cadence it is built for.
 // print_tables() writes the side-by-side figures as Markdown tables; the same plan (seed and
 // counts) always writes the same text.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,8 +44,10 @@ struct FrameTally {
 
 // The symbol of the frame whose sampling clock starts `start` seconds into the audio.
 char detect_frame(const phone::Recording& audio, double start);
-// Every frame from `offset` on, back to back, judged against the symbols sent.
+// Every frame from `offset` on, back to back, judged against the symbols sent; `rec` is the audio
+// as the line plays it, when it is already made.
 FrameTally detect_frames(const phone::CallerAudio& audio, double offset);
+FrameTally detect_frames(const phone::CallerAudio& audio, const phone::Recording& rec, double offset);
 // Every frame from 0 on, the decisions in order.
 std::string detector_stream(const std::vector<float>& samples);
 // The frames at which the receiver's two-frame rule confirms a symbol other than "?": the second
@@ -70,6 +75,8 @@ struct PcReception {
 // have run or the next would start later than `until` seconds into the recording.
 std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::uint64_t seed, int count,
                                        double until);
+std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> recording, std::uint64_t seed,
+                                       int count, double until);
 
 // --- Figures
 
@@ -85,6 +92,7 @@ struct Plan {
   int exchange_calls = 100;                     // clean calls through the exchange per number and line seed
   int exchange_seeds = 3;                       // line seeds per number
   std::vector<int> memory_calls{1, 100, 1000};  // the line's memory after these many calls
+  int goal_calls = 200;                         // per row of the linear receiver's goal
 };
 
 void print_tables(std::ostream& out, const Plan& plan);

@@ -11,13 +11,12 @@ Cpu::Cpu(Memory& mem, PortBus& ports, Scheduler& sched, MachineClass mc)
 std::size_t Cpu::code_slot(std::uint32_t k) const {
   std::size_t mask = code_slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>((k * 0x9E3779B9u) >> 8) & mask;
-  while (code_slots_[i].handler != kNoHandler && code_slots_[i].key != k) i = (i + 1) & mask;
+  while (code_slots_[i].handler && code_slots_[i].key != k) i = (i + 1) & mask;
   return i;
 }
 
 const Cpu::Handler* Cpu::find_code(std::uint32_t k) const {
-  const CodeSlot& slot = code_slots_[code_slot(k)];
-  return slot.handler == kNoHandler ? nullptr : &handlers_[slot.handler];
+  return code_slots_[code_slot(k)].handler;
 }
 
 FarPtr Cpu::define_code(FarPtr where, Handler fn) {
@@ -25,12 +24,12 @@ FarPtr Cpu::define_code(FarPtr where, Handler fn) {
     std::vector<CodeSlot> old(2 * code_slots_.size());
     old.swap(code_slots_);
     for (const CodeSlot& s : old)
-      if (s.handler != kNoHandler) code_slots_[code_slot(s.key)] = s;
+      if (s.handler) code_slots_[code_slot(s.key)] = s;
   }
   CodeSlot& slot = code_slots_[code_slot(key(where))];
-  if (slot.handler == kNoHandler) ++code_count_;
-  slot = {key(where), static_cast<std::uint32_t>(handlers_.size())};
+  if (!slot.handler) ++code_count_;
   handlers_.push_back(std::move(fn));
+  slot = {key(where), &handlers_.back()};
   return where;
 }
 

@@ -204,9 +204,10 @@ class Cpu {
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
   bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  // With INT low the bound stands: a later rise of INT clears it.
   void set_interrupt_flag(bool on) {
     interrupt_flag_ = on;
-    if (on) quiet_until_ = 0;
+    if (on && pic_ && pic_->int_output()) quiet_until_ = 0;
   }
   // Where the next spend() must stop and look: the next event or the pause point, or now while an
   // interrupt is due. The scheduler lowers it for an earlier event, the PIC clears it when INT
@@ -224,9 +225,8 @@ class Cpu {
   // given new code meanwhile.
   struct CodeSlot {
     std::uint32_t key = 0;
-    std::uint32_t handler = kNoHandler;
+    const Handler* handler = nullptr;
   };
-  static constexpr std::uint32_t kNoHandler = ~std::uint32_t{0};
   std::size_t code_slot(std::uint32_t k) const;
 
   Memory& mem_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <stdexcept>
 
 namespace zib::phone {
@@ -47,7 +48,7 @@ std::vector<float> convert(const std::vector<float>& in, double ratio) {
   d.output_frames = static_cast<long>(out.size());
   d.src_ratio = ratio;
   if (int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1); e != 0)
-    throw std::invalid_argument(std::string("recording: ") + src_strerror(e));
+    throw std::invalid_argument(std::string("the converter fails: ") + src_strerror(e));
   out.resize(static_cast<std::size_t>(d.output_frames_gen));
   return out;
 }
@@ -55,11 +56,13 @@ std::vector<float> convert(const std::vector<float>& in, double ratio) {
 }  // namespace
 
 std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz) {
-  if (!(rate_hz > 0)) throw std::invalid_argument("recording: sample rate must be positive");
+  if (!(rate_hz > 0)) throw std::invalid_argument("a recording's sample rate must be positive");
   const double ratio = Recording::kChannelRate / rate_hz;
-  if (!src_is_valid_ratio(ratio))
-    throw std::invalid_argument("recording: a rate of " + std::to_string(rate_hz) +
-                                " Hz is too far from the line's 8000 Hz");
+  if (!src_is_valid_ratio(ratio)) {
+    std::ostringstream m;
+    m << "a rate of " << rate_hz << " Hz is too far from the line's 8000 Hz for the converter";
+    throw std::invalid_argument(m.str());
+  }
   return rate_hz == Recording::kChannelRate ? samples : convert(samples, ratio);
 }
 

@@ -82,6 +82,25 @@ TEST(Decoder, LoneEscWaitsForMoreBytesUnlessTheyWillNotCome) {
   EXPECT_EQ(decode_keys("\x1b[1;5A", false).events, (std::vector<KeyEvent>{{kUp, C}}));
 }
 
+// A stuck Esc key or a paste of Escs: each is a key of its own, decoded without nesting (a million
+// of them once overflowed the stack), and only the last waits for what may follow it, so what the
+// decoder holds pending stays small however long the run.
+TEST(Decoder, RunsOfEscAndEndlessSequencesAreDecodedAsTheyCome) {
+  const std::string escapes(1'000'000, '\x1b');
+  DecodedKeys all = decode_keys(escapes, true);
+  ASSERT_EQ(all.events.size(), escapes.size());
+  EXPECT_EQ(all.events.back(), KeyEvent{kEsc});
+  EXPECT_GE(decode_keys(escapes, false).consumed, escapes.size() - 2) << "ESC ESC may begin Alt+Up";
+  EXPECT_EQ(decode_keys("\x1b\x1bq", true).events, (std::vector<KeyEvent>{{kEsc}, {{0x10}, A}}));
+
+  // A control sequence that never ends is noise, given up long before it could grow.
+  const std::string endless = "\x1b[" + std::string(100'000, '1');
+  DecodedKeys d = decode_keys(endless + "q\r", false);
+  EXPECT_EQ(d.consumed, endless.size() + 2) << "its final byte goes with it";
+  EXPECT_EQ(d.events, (std::vector<KeyEvent>{{kEnter}}));
+  EXPECT_LE(decode_keys(endless, false).events.size(), endless.size());
+}
+
 TEST(ScanCodes, ModifiersArePressedAroundTheKey) {
   using Bytes = std::vector<std::uint8_t>;
   // Ctrl+Alt+K, the hotkey.

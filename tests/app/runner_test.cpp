@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "app/cp437.h"
+#include "app/outputs/sound.h"
+#include "phone/caller_audio.h"
+#include "phone/exchange.h"
+#include "support/temp_dir.h"
 
 namespace zib::app {
 namespace {
@@ -144,6 +148,8 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
        {"call 2334567 colour red\n", "test.zs:1: unknown call option \"colour\""},
        {"call 23-45 category 1\n", "test.zs:1: caller's number must be digits"},
        {"call 2334567 start later\n", "test.zs:1: start answer or start request"},
+       {"call audio\n", "test.zs:1: call audio FILE"},
+       {"call audio none.wav\n", "test.zs:1: cannot open"},
        {"call 2334567 voice none.wav\n", "test.zs:1: cannot open"},
        {"call 2334567 level loud\n", "test.zs:1: \"loud\" is not a number"},
        {"call 2334567 rings 0 ring-on 0 ring-off 0\n", "test.zs:1: ringing needs a ring length"},
@@ -208,6 +214,30 @@ TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {
   EXPECT_NE(r.output.find("--- screen at 3.000 s (line 14) ---\nC:\\>type \\zib\\zib.exe\n"),
             std::string::npos)
       << r.output;
+}
+
+}  // namespace
+}  // namespace zib::app
+
+namespace zib::app {
+namespace {
+
+// A recording of the exchange's number is the caller's side from the answer on: ZIB, seizing
+// by itself, logs the number it carries and not the exchange's default one.
+TEST(Runner, CallAudioPlaysARecordingAsTheCallersNumber) {
+  test_support::TempDir dir("zib-call-audio");
+  auto a = phone::make_caller_audio(phone::Exchange::frame("5551234", '1'), phone::Cadence::exchange,
+                                    {.level_dbm0 = -10, .snr_db = 20}, 4, 3.0);
+  write_wav(dir.path / "number.wav", phone::pcm16(a.samples), 8000);
+  auto r =
+      run("at 1 type \"ZIB 1\"\n"
+          "key Enter\n"
+          "after 2 call audio " +
+          (dir.path / "number.wav").string() +
+          " rings 0\n"
+          "after 8 expect file C:\\ZIB\\ZIB.LOG size 68\n"
+          "expect file C:\\ZIB\\ZIB.LOG bytes 20 \"35 35 35 31 32 33 34\"\n");
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@ records_books (built beside the tests) runs ZIB's own file routines on the simul
 directory that stands for C:\\ZIB. This script has it make books (the default one, appends, a
 record marked deleted), reads them with dbview and python3-dbf, then changes a book with
 python3-dbf (a record appended, a field edited) and has ZIB look callers up in it and append to it.
+window_books drives ZIB's window on a book with keys: books its phone-book pane extended and edited
+are read by dbview, python3-dbf and dbfread, and a book python3-dbf wrote is browsed, searched and
+edited in the pane.
 """
 import os
 import shutil
@@ -13,8 +16,10 @@ import sys
 import tempfile
 
 import dbf
+import dbfread
 
 TOOL = sys.argv[1]
+WINDOW = sys.argv[2]
 FAILURES = []
 
 
@@ -26,6 +31,13 @@ def check(what, got, want):
 def zib(directory, *args):
     out = subprocess.run([TOOL, directory, *args], check=True, capture_output=True, text=True)
     return out.stdout.strip()
+
+
+def window(directory, *keys):
+    """The book pane's six fields at every "show" among the keys."""
+    out = subprocess.run([WINDOW, directory, *keys], check=True, capture_output=True, text=True,
+                         encoding="latin-1").stdout.splitlines()
+    return [out[i:i + 6] for i in range(0, len(out), 6)]
 
 
 def book_path(directory):
@@ -56,6 +68,17 @@ def dbf_records(directory):
         return [(dbf.is_deleted(r), r.phone.rstrip(), r.name.strip()) for r in table]
     finally:
         table.close()
+
+
+def dbfread_records(directory):
+    """(phone, last, name, descr) of the records as dbfread reads them, as many as the header counts.
+
+    dbfread reads on to the end of the file or an end-of-file mark rather than to the count, and
+    takes the trailing byte 20h of a book ZIB has written for the deletion flag of one more, empty
+    record; that one is left out here."""
+    table = dbfread.DBF(book_path(directory), encoding="latin-1")
+    records = [(r["PHONE"].rstrip(), r["LAST"].rstrip(), r["NAME"].rstrip(), r["DESCR"].rstrip()) for r in table]
+    return records[:table.header.numrecords]
 
 
 def logged_names(directory):
@@ -130,10 +153,58 @@ def round_trip(root, zib_book):
     check("edited name kept", dbf_records(d)[1], (False, "1234567", "Edith Edited"))
 
 
+def window_edits(root):
+    # Records added with Ins and fields typed with F4 in the book pane, which opens on the Name row.
+    d = os.path.join(root, "window")
+    os.mkdir(d)
+    zib(d, "create")
+    shown = window(d, "ins", "f4", "=Alice Example", "enter", "up", "f4", "=31.12.99", "enter",
+                   "up", "f4", "=5551234", "enter", "down", "down", "down", "f4", "=Lives next door",
+                   "enter", "ins", "up", "f4", "=Bob", "enter", "show", "home", "show")
+    check("window shows the new record", shown[0], ["", "", "Bob", "", "", ""])
+    check("window shows record 0", shown[1][2].strip(), "Record not FOUND")
+    check("window book size", os.path.getsize(book_path(d)), 322 + 235 * 3)
+    check("window dbview count", dbview_count(d), 3)
+    check("window dbview", [r[:4] for r in dbview_records(d)][1:],
+          [["5551234", "31.12.99", "Alice Example", "Lives next door"], ["", "", "Bob", ""]])
+    check("window dbf", dbf_records(d), [(False, "", "Record not FOUND"), (False, "5551234", "Alice Example"),
+                                         (False, "", "Bob")])
+    check("window dbfread", dbfread_records(d)[1:], [("5551234", "31.12.99", "Alice Example", "Lives next door"),
+                                                     ("", "", "Bob", "")])
+
+
+def dbf_written(root):
+    # A book made by python3-dbf with ZIB's nine fields, ended by the end-of-file mark.
+    d = os.path.join(root, "dbf-written")
+    os.makedirs(os.path.join(d, "zib"))
+    table = dbf.Table(book_path(d), "PHONE C(15); LAST C(9); NAME C(50); DESCR C(50); MEMO1 C(50); "
+                      "MEMO2 C(50); SEL C(1); NN C(4); RING C(5)", dbf_type="db3")
+    table.open(dbf.READ_WRITE)
+    for phone, name, descr in (("1111111", "Anna First", "cousin"), ("2222222", "Bert Second", "plumber"),
+                               ("3333333", "Zeta Third", "dentist")):
+        table.append({"phone": phone, "name": name, "descr": descr})
+    table.close()
+    check("python3-dbf writes the layout ZIB assumes", os.path.getsize(book_path(d)), 322 + 235 * 3)
+
+    shown = window(d, "show", "pgdn", "show", "f7", "=dentist", "enter", "show", "f4", "=Zeta Edited", "enter",
+                   "home", "f7", "=Bert", "enter", "show", "ins", "f4", "=New One", "enter", "show")
+    check("browsed", [s[2] for s in shown[:2]], ["Anna First", "Bert Second"])
+    check("searched in DESCR", shown[2][2:4], ["Zeta Third", "dentist"])
+    check("searched in NAME", shown[3][2], "Bert Second")
+    check("appended and typed", shown[4][:3], ["", "", "New One"])
+    check("dbf after the window", dbf_records(d), [(False, "1111111", "Anna First"), (False, "2222222", "Bert Second"),
+                                                   (False, "3333333", "Zeta Edited"), (False, "", "New One")])
+    check("dbfread after the window", [r[2] for r in dbfread_records(d)],
+          ["Anna First", "Bert Second", "Zeta Edited", "New One"])
+    check("dbview after the window", dbview_count(d), 4)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="zib-interop-")
     try:
         round_trip(root, zib_books(root))
+        window_edits(root)
+        dbf_written(root)
     finally:
         shutil.rmtree(root)
     for f in FAILURES:

@@ -1,6 +1,10 @@
 // The DOS handle functions on drive C:, as a program sees them.
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "support/dos_fixture.h"
 
 namespace zib::pc::testing {
@@ -62,6 +66,58 @@ TEST_F(DosTest, CreateReadSeekAndTruncate) {
   });
   EXPECT_TRUE(done);
   EXPECT_FALSE(std::filesystem::exists(dir.path / "data.bin"));
+}
+
+// Reads go through a cache of the file's blocks shared by its handles: what one handle writes the
+// other reads at once, across a block boundary, when the file grows and when it is cut, and a file
+// changed on the host from outside is read afresh.
+TEST_F(DosTest, ReadsSeeEveryWriteAndAnOutsideChange) {
+  std::string contents;
+  for (int i = 0; i < 10000; ++i) contents += static_cast<char>('a' + i % 26);
+  dir.write("big.bin", contents);
+  const auto host = dir.path / "big.bin";
+  bool done = false;
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    auto writer = d.open("C:\\BIG.BIN", 2).ax;
+    auto reader = d.open("C:\\BIG.BIN", 0).ax;
+    auto read_at = [&](std::uint32_t pos, std::uint16_t n) {
+      std::string got;
+      d.seek(reader, 0, static_cast<std::int32_t>(pos));
+      d.read(reader, n, &got);
+      return got;
+    };
+    EXPECT_EQ(read_at(4090, 12), contents.substr(4090, 12));
+    d.seek(writer, 0, 4094);
+    d.write(writer, "WXYZ");  // across the first block boundary
+    contents.replace(4094, 4, "WXYZ");
+    EXPECT_EQ(read_at(4090, 12), contents.substr(4090, 12));
+    d.seek(writer, 2, 0);
+    d.write(writer, "tail");
+    EXPECT_EQ(read_at(9996, 100), contents.substr(9996) + "tail");
+    d.seek(writer, 0, 5000);
+    d.write(writer, "");  // cut
+    EXPECT_EQ(read_at(4990, 100), contents.substr(4990, 10));
+
+    // Changed on the host: another size, then the same size with another time.
+    EXPECT_EQ(read_at(0, 3), "abc");
+    std::ofstream(host, std::ios::binary) << "outside";
+    int reads = 1;
+    while (read_at(0, 100) != "outside" && reads < 64) ++reads;
+    EXPECT_LT(reads, 64) << "an open file is checked again within 64 reads";
+    auto other = d.open("C:\\BIG.BIN", 0).ax;
+    std::string got;
+    d.read(other, 100, &got);
+    EXPECT_EQ(got, "outside");
+    std::ofstream(host, std::ios::binary) << "OUTSIDE";
+    std::filesystem::last_write_time(host, std::filesystem::last_write_time(host) + std::chrono::hours(1));
+    auto fresh = d.open("C:\\BIG.BIN", 0).ax;
+    d.read(fresh, 100, &got);
+    EXPECT_EQ(got, "OUTSIDE");
+    for (auto h : {writer, reader, other, fresh}) d.close(h);
+    done = true;
+  });
+  EXPECT_TRUE(done);
 }
 
 TEST_F(DosTest, TheSixteenthOpenFindsNoFreeHandle) {

@@ -3,11 +3,11 @@
 // cadence played as the far party's recording, and the tables the same for the same seed.
 #include "reception/reception.h"
 
-#include "reception/exchange_calls.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "reception/exchange_calls.h"
 
 namespace zib::reception {
 namespace {
@@ -93,7 +93,8 @@ TEST(Figures, TheSameSeedPrintsTheSameTables) {
                        .noise_seconds = 3,
                        .exchange_calls = 1,
                        .exchange_seeds = 1,
-                       .memory_calls = {1, 2}});
+                       .memory_calls = {1, 2},
+                       .goal_calls = 2});
     return out.str();
   };
   std::string first = tables();

@@ -14,6 +14,7 @@
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/calls.h"
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
 #include "zib/core/installer.h"
@@ -24,17 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The exchange starts each round a fixed delay after ZIB's request burst, so that delay fixes where
-// ZIB's 10 ms frames fall in each 40 ms symbol. For the leading 2 (700 + 1100 Hz) the 1500 Hz
-// product wins every other frame over long stretches of phase; with this machine's timing the
-// default 40 ms puts its frames in such a stretch (they read 7, 2, 7, 2 and the digit comes out as
-// "?"), 42 ms where it is read. The line benchmark measures the rate over all alignments.
-phone::IncomingCall call_from_2334567() {
-  phone::IncomingCall call;
-  call.number = "2334567";
-  call.send_delay = pc::milliseconds(42);
-  return call;
-}
+using test_support::call_from_2334567;
 
 class Installed {
  public:

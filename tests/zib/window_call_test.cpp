@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/calls.h"
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/line/line_hold.h"
@@ -38,12 +39,7 @@ class McrWrites final : public pc::PortDevice {
   pc::Machine& m_;
 };
 
-phone::IncomingCall call_from_2334567() {
-  phone::IncomingCall call;
-  call.number = "2334567";
-  call.send_delay = pc::milliseconds(42);
-  return call;
-}
+using test_support::call_from_2334567;
 
 // A call seized by Autolift and logged; the window it asks for is open, the line still held.
 struct CallWindow {

@@ -47,10 +47,24 @@ constexpr Option<IncomingCall> kCallOptions[] = {
     {"voice", [](IncomingCall& c, Value v, Context r) { c.voice = r.recording(v); }},
 };
 
+// "call audio FILE": the recording is the caller's side from the answer on, number and all; the
+// exchange sends no number of its own.
 void call(Scenario& r, const Step& s) {
   IncomingCall c;
-  c.number = s.words[1];
-  read_options(s, 2, "call NUMBER", kCallOptions, c, r);
+  std::size_t options_from = 2;
+  if (lower(s.words[1]) == "audio") {
+    if (s.words.size() < 3) throw ScriptError{"call audio FILE"};
+    c.start = phone::StartMode::at_answer;
+    c.frames_per_request = 0;
+    c.send_delay = 0;
+    c.send_delay_spread = 0;
+    c.request_wait = 0;
+    c.voice = r.recording(s.words[2]);
+    options_from = 3;
+  } else {
+    c.number = s.words[1];
+  }
+  read_options(s, options_from, options_from == 3 ? "call audio FILE" : "call NUMBER", kCallOptions, c, r);
   bool placed = false;
   try {
     placed = r.line().place_call(c);

@@ -108,6 +108,7 @@ struct Sequence {
 
 // An escape sequence starting at s[0] == ESC.
 Sequence parse_escape(std::string_view s);
+constexpr std::size_t kMaxSequence = 64;
 
 // One key at the start of s (s not empty).
 Sequence parse_one(std::string_view s) {
@@ -126,10 +127,12 @@ Sequence parse_one(std::string_view s) {
   return {Parse::kKey, 1, *e};
 }
 
-Sequence parse_escape(std::string_view s) {
-  if (s.size() < 2) return {Parse::kIncomplete, 1, {}};
+// A CSI (ESC [) or SS3 (ESC O) sequence at s[0]. One that runs on past kMaxSequence bytes without
+// its final byte is noise, thrown away without waiting for its end, so nothing pending grows
+// without bound.
+Sequence parse_control_sequence(std::string_view s) {
   const char intro = s[1];
-  if (intro == '[' || intro == 'O') {
+  {
     std::size_t i = 2;
     if (intro == '[' && i < s.size() && s[i] == '[') {
       if (i + 1 >= s.size()) return {Parse::kIncomplete, s.size(), {}};
@@ -142,6 +145,13 @@ Sequence parse_escape(std::string_view s) {
     bool any_digit = false;
     bool foreign = false;
     for (; i < s.size(); ++i) {
+      if (i >= kMaxSequence) {
+        // Too long for any key: the rest of its parameters and its final byte go with it, as far as
+        // they have come.
+        while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+        if (i < s.size() && s[i] >= 0x40 && s[i] <= 0x7E) ++i;
+        return {Parse::kIgnored, i, {}};
+      }
       const char c = s[i];
       if (c >= '0' && c <= '9') {
         if (count < 2) {
@@ -186,15 +196,30 @@ Sequence parse_escape(std::string_view s) {
     }
     return {Parse::kIgnored, length, {}};
   }
-  // ESC before a key is Alt on that key; before a control code it is Ctrl+Alt+letter.
-  Sequence inner = parse_one(s.substr(1));
-  if (inner.result != Parse::kKey) {
-    if (inner.result == Parse::kIncomplete) return {Parse::kIncomplete, s.size(), {}};
-    return {Parse::kIgnored, 1 + inner.length, {}};
-  }
+}
+
+Sequence with_alt(Sequence inner) {
+  if (inner.result == Parse::kIncomplete) return {Parse::kIncomplete, 1 + inner.length, {}};
+  if (inner.result == Parse::kIgnored) return {Parse::kIgnored, 1 + inner.length, {}};
   inner.event.modifiers |= mods::kAlt;
   inner.event.text = 0;
   return {Parse::kKey, 1 + inner.length, inner.event};
+}
+
+// ESC before a key is Alt on that key; before a control code it is Ctrl+Alt+letter; before a
+// control sequence (ESC ESC [ A) it is Alt on that sequence's key. Any other ESC before an ESC is
+// an Esc key of its own, so a run of Escs (a stuck key, a paste) is decoded one by one, each in a
+// fixed number of steps, and never nests.
+Sequence parse_escape(std::string_view s) {
+  if (s.size() < 2) return {Parse::kIncomplete, 1, {}};
+  const char intro = s[1];
+  if (intro == '[' || intro == 'O') return parse_control_sequence(s);
+  if (intro == 0x1B) {
+    if (s.size() < 3) return {Parse::kIncomplete, s.size(), {}};
+    if (s[2] == '[' || s[2] == 'O') return with_alt(parse_control_sequence(s.substr(1)));
+    return {Parse::kKey, 1, KeyEvent{kEsc}};
+  }
+  return with_alt(parse_one(s.substr(1)));
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ void on_resize(int) {
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The handlers run on a stack of their own: a crash that is a stack overflow leaves no room on the
+// thread's stack, and the terminal must still be given back.
+alignas(16) char signal_stack[64 * 1024];
+
 }  // namespace
 
 bool is_terminal(int fd) {
@@ -72,10 +76,14 @@ Tty::Tty(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
 
+  stack_t alternate{};
+  alternate.ss_sp = signal_stack;
+  alternate.ss_size = sizeof signal_stack;
+  ::sigaltstack(&alternate, nullptr);
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int sig : kFatalSignals) ::sigaction(sig, &sa, nullptr);
   struct sigaction winch {};
   winch.sa_handler = on_resize;

@@ -136,15 +136,19 @@ int list(const fs::path& path, std::ostream& out, std::ostream& err) {
     for (const layout::Field& f : layout::kFields) row.push_back(trimmed(b.field(k, f)));
     rows.push_back(std::move(row));
   }
+  // Columns that are empty in every record are left out; the rest as wide as their widest entry.
   std::vector<std::size_t> width(rows[0].size());
-  for (const auto& r : rows)
-    for (std::size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], display_width(r[c]));
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c) width[c] = std::max(width[c], display_width(rows[r][c]));
+  width[0] = std::max<std::size_t>(width[0], 1);
+  for (std::size_t c = 0; c < width.size(); ++c)
+    if (width[c]) width[c] = std::max(width[c], display_width(rows[0][c]));
   for (const auto& r : rows) {
     std::string line;
     for (std::size_t c = 0; c < r.size(); ++c) {
       if (width[c] == 0) continue;
       line += r[c];
-      if (c + 1 < r.size()) line.append(width[c] - display_width(r[c]) + 2, ' ');
+      line.append(width[c] - display_width(r[c]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << "\n";
@@ -239,8 +243,11 @@ std::string records_from_csv(const std::string& text, const std::string& name) {
 // the book it names is replaced, the link stays.
 void replace_file(const fs::path& path, const std::string& bytes) {
   std::error_code ec;
-  fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
-  if (ec) throw Failure{"cannot follow " + path.string() + ": " + ec.message()};
+  fs::path target = path;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::symlink) {
+    target = fs::weakly_canonical(path, ec);
+    if (ec) throw Failure{"cannot follow " + path.string() + ": " + ec.message()};
+  }
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();

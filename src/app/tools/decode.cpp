@@ -79,6 +79,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 0;  // no number of the exchange's own: the recording is the caller's side
   call.send_delay = 0;
+  call.send_delay_spread = 0;
   call.request_wait = 0;
   call.voice = std::move(recording);
   pc.line().place_call(call);
@@ -97,7 +98,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   ZibReading r;
   r.took = *received - *seized;
   r.stored.assign(st.symbol_buffer.begin(),
-                  st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, 20));
+                  st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, st.symbol_buffer.size()));
 
   const std::filesystem::path log = zib_dir / "zib.log";
   const pc::Ticks until = m.now() + kLogWait;
@@ -140,13 +141,18 @@ int decode_file(const std::string& path, const Options& o, std::ostream& out, st
   std::vector<float> channel;
   try {
     sound = read_sound(path);
+  } catch (const std::exception& e) {
+    err << "zib decode: " << e.what() << "\n";
+    return 2;
+  }
+  try {
     const auto skip =
         std::min(sound.samples.size(), static_cast<std::size_t>(std::llround(o.start * sound.rate)));
     sound.samples.erase(sound.samples.begin(), sound.samples.begin() + static_cast<std::ptrdiff_t>(skip));
     channel = phone::to_channel_rate(sound.samples, sound.rate);
     recording = std::make_shared<phone::Recording>(std::move(sound.samples), sound.rate);
   } catch (const std::exception& e) {
-    err << "zib decode: " << e.what() << "\n";
+    err << "zib decode: " << path << ": " << e.what() << "\n";
     return 2;
   }
 
@@ -217,6 +223,8 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
     }
   }
   if (o.files.empty()) return err << kUsage, 2;
+  if (std::string why = unwritable_reason({o.trace, {}, o.line_sound}); !why.empty())
+    return err << "zib decode: " << why << "\n", 2;
   if ((!o.trace.empty() || !o.line_sound.empty()) && o.files.size() > 1)
     return err << "zib decode: --trace and --line-sound take one recording\n", 2;
 

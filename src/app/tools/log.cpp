@@ -1,5 +1,6 @@
 #include "app/tools/log.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -93,8 +94,9 @@ int log_main(std::span<const std::string_view> args, std::ostream& out, std::ost
   if (path.empty()) path = default_zib_file("zib.log").string();
   if (path.empty()) return err << "zib log: neither XDG_DATA_HOME nor HOME is set: name the log\n", 2;
 
+  std::error_code ec;
   std::ifstream f(path, std::ios::binary);
-  if (!f) return err << "zib log: cannot open " << path << "\n", 2;
+  if (!f || std::filesystem::is_directory(path, ec)) return err << "zib log: cannot open " << path << "\n", 2;
   const std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   if (f.bad()) return err << "zib log: cannot read " << path << "\n", 2;
 

@@ -11,6 +11,7 @@
 // interrupts enabled until the next interrupt, and polls again. It runs inside INT 21h, so InDOS
 // stays set all the while.
 #include "pc/dos/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace zib::pc {
@@ -22,8 +23,6 @@ constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kCtrlC = 0x03;
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanF3 = 0x3D;
 constexpr int kTabWidth = 8;
 constexpr std::size_t kConsoleLine = 126;
 }  // namespace
@@ -75,11 +74,11 @@ std::string Dos::console_read_line(std::size_t max, std::string_view templ) {
     std::uint16_t key = wait_key();
     auto c = static_cast<std::uint8_t>(key);
     auto scan_code = static_cast<std::uint8_t>(key >> 8);
-    if (c == 0 && scan_code == kScanF1) {
+    if (c == 0 && scan_code == scan::kF1) {
       if (line.size() < templ.size()) put(static_cast<std::uint8_t>(templ[line.size()]));
       continue;
     }
-    if (c == 0 && scan_code == kScanF3) {
+    if (c == 0 && scan_code == scan::kF3) {
       while (line.size() < templ.size() && put(static_cast<std::uint8_t>(templ[line.size()]))) {
       }
       continue;

@@ -225,6 +225,7 @@ class Dos {
   DosDate date_;
   std::string console_pending_;  // the rest of a line read through the console handle
   std::uint64_t printed_ = 0;
+  std::vector<std::uint8_t> disk_buffer_;  // the bytes of a disk read on their way into memory
 };
 
 }  // namespace zib::pc

@@ -12,6 +12,12 @@ namespace zib::pc {
 
 namespace fs = std::filesystem;
 
+HostFile::HostFile(int fd) : fd_(fd) {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0)
+    id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 HostFile::~HostFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -20,6 +26,7 @@ HostFile& HostFile::operator=(HostFile&& o) noexcept {
   if (this != &o) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = o.fd_;
+    id_ = o.id_;
     o.fd_ = -1;
   }
   return *this;
@@ -214,6 +221,7 @@ DosError HostDrive::open(const Lookup& at, bool writable, HostFile& out) const {
   int fd = ::open(at.host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return errno_to_dos(errno);
   out = HostFile(fd);
+  cache_for(out, true);
   return DosError::kNone;
 }
 
@@ -234,6 +242,10 @@ DosError HostDrive::remove(const Lookup& at) {
   std::error_code ec;
   auto size = fs::file_size(at.host, ec);
   KeepParentTime keep(at.host);
+  {
+    int fd = ::open(at.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) forget(HostFile(fd));  // its inode may come back as another file
+  }
   if (!fs::remove(at.host, ec) || ec) return DosError::kAccessDenied;
   faults_.free_bytes += size;
   return DosError::kNone;
@@ -259,19 +271,62 @@ std::vector<HostDrive::Entry> HostDrive::list(const Lookup& dir) const {
   return out;
 }
 
+HostDrive::Stamp HostDrive::stamp_of(const HostFile& f) {
+  struct stat st {};
+  if (::fstat(f.fd(), &st) != 0) return {};
+  return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+          static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+HostDrive::CachedFile& HostDrive::cache_for(const HostFile& f, bool check) const {
+  CachedFile& c = cache_[f.id()];
+  if (check || ++c.reads_since_check >= kRecheckReads) {
+    c.reads_since_check = 0;
+    Stamp now = stamp_of(f);
+    if (!(now == c.stamp)) {
+      c.drop_all();
+      c.stamp = now;
+    }
+  }
+  return c;
+}
+
 DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out,
                          std::size_t& count) const {
   count = 0;
   if (faults_.read_error) return DosError::kReadFault;
+  CachedFile& c = cache_for(f, false);
   while (count < out.size()) {
-    ssize_t n = ::pread(f.fd(), out.data() + count, out.size() - count,
-                        static_cast<off_t>(pos) + static_cast<off_t>(count));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosError::kReadFault;
+    std::uint64_t at = std::uint64_t{pos} + count;
+    std::uint64_t number = at / kBlock;
+    if (c.blocks.empty()) c.blocks.resize(kBlocksPerFile);
+    Block& slot = c.blocks[number % kBlocksPerFile];
+    if (slot.number != number) {
+      slot.number = Block::kEmpty;
+      slot.bytes.resize(kBlock);
+      std::size_t got = 0;
+      while (got < kBlock) {
+        ssize_t n =
+            ::pread(f.fd(), slot.bytes.data() + got, kBlock - got, static_cast<off_t>(number * kBlock + got));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return DosError::kReadFault;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      slot.bytes.resize(got);
+      slot.number = number;
     }
-    if (n == 0) break;
-    count += static_cast<std::size_t>(n);
+    const std::vector<std::uint8_t>& block = slot.bytes;
+    std::size_t offset = static_cast<std::size_t>(at - number * kBlock);
+    if (offset >= block.size()) break;  // the end of the file
+    std::size_t n = std::min(block.size() - offset, out.size() - count);
+    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(offset), n,
+                out.begin() + static_cast<std::ptrdiff_t>(count));
+    count += n;
+    if (block.size() < kBlock) break;
   }
   return DosError::kNone;
 }
@@ -297,6 +352,13 @@ std::size_t HostDrive::write(const HostFile& f, std::uint32_t pos, std::span<con
   }
   std::uint64_t new_size = size(f);
   if (new_size > old_size) faults_.free_bytes -= std::min(faults_.free_bytes, new_size - old_size);
+  CachedFile& c = cache_[f.id()];
+  if (new_size != old_size) {
+    c.drop_all();
+  } else {
+    for (std::uint64_t b = pos / kBlock; b <= (std::uint64_t{pos} + want - 1) / kBlock; ++b) c.drop(b);
+  }
+  c.stamp = stamp_of(f);
   return done;
 }
 
@@ -304,6 +366,9 @@ void HostDrive::set_size(const HostFile& f, std::uint32_t pos) {
   std::uint64_t old_size = size(f);
   std::uint64_t target = std::min<std::uint64_t>(pos, old_size + faults_.free_bytes);
   if (::ftruncate(f.fd(), static_cast<off_t>(target)) != 0) return;
+  CachedFile& c = cache_[f.id()];
+  c.drop_all();
+  c.stamp = stamp_of(f);
   if (target > old_size)
     faults_.free_bytes -= target - old_size;
   else

@@ -7,6 +7,13 @@
 // path. Names longer than 8.3 are cut to 8.3, as DOS 3 does. A new file gets the lower-case form of
 // its DOS name. Host entries whose names are not valid 8.3 names are invisible.
 //
+// A file is read through a cache of its contents in blocks, which every handle on the file shares:
+// a lookup reads a few bytes from each of thousands of records, and one host read per block serves
+// hundreds of them. Writes go through to the host file and drop the blocks they touch (all of the
+// file's when its size changes), so the cache stays exact. A change made to the host file from
+// outside (a dBASE tool editing the book) is seen by its size, modification and change times,
+// checked when DOS opens the file and again every kRecheckReads reads of it.
+//
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
 // or deleted) and a disk that fails every read or every write. The free space is a budget that
@@ -16,9 +23,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zib::pc {
@@ -40,22 +49,25 @@ enum class DosError : std::uint16_t {
   kReadFault = 0x1E,
 };
 
-// A host file open for DOS; closes itself.
+// A host file open for DOS; closes itself. It knows which host file it is (device and inode), so
+// that every handle on one file shares that file's cache.
 class HostFile {
  public:
   HostFile() = default;
-  explicit HostFile(int fd) : fd_(fd) {}
+  explicit HostFile(int fd);
   ~HostFile();
-  HostFile(HostFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  HostFile(HostFile&& o) noexcept : fd_(o.fd_), id_(o.id_) { o.fd_ = -1; }
   HostFile& operator=(HostFile&& o) noexcept;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
+  std::pair<std::uint64_t, std::uint64_t> id() const { return id_; }
 
  private:
   int fd_ = -1;
+  std::pair<std::uint64_t, std::uint64_t> id_{};  // st_dev, st_ino
 };
 
 class HostDrive {
@@ -126,9 +138,41 @@ class HostDrive {
   // The host entry of dir whose DOS form is name; empty when there is none.
   std::filesystem::path find_entry(const std::filesystem::path& dir, const std::string& name) const;
 
+  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::size_t kBlocksPerFile = 256;  // 1 MiB, direct-mapped by block number
+  static constexpr unsigned kRecheckReads = 64;
+
+  // What the host says of a file; a cache is good while it says the same.
+  struct Stamp {
+    std::int64_t size = -1, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Block {
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    std::uint64_t number = kEmpty;
+    std::vector<std::uint8_t> bytes;  // short at the end of the file
+  };
+  struct CachedFile {
+    Stamp stamp;
+    unsigned reads_since_check = 0;
+    std::vector<Block> blocks;  // block n in slot n % kBlocksPerFile
+    void drop(std::uint64_t number) {
+      if (!blocks.empty() && blocks[number % kBlocksPerFile].number == number)
+        blocks[number % kBlocksPerFile].number = Block::kEmpty;
+    }
+    void drop_all() {
+      for (Block& b : blocks) b.number = Block::kEmpty;
+    }
+  };
+  static Stamp stamp_of(const HostFile& f);
+  // The file's cache, emptied first if the host file has changed (or when `check` says so).
+  CachedFile& cache_for(const HostFile& f, bool check) const;
+  void forget(const HostFile& f) const { cache_.erase(f.id()); }
+
   std::filesystem::path root_;
   std::vector<std::string> cwd_;  // DOS names below the root
   Faults faults_;
+  mutable std::map<std::pair<std::uint64_t, std::uint64_t>, CachedFile> cache_;
 };
 
 }  // namespace zib::pc

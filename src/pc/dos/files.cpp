@@ -88,24 +88,29 @@ DosError Dos::read_handle(Registers& r) {
   if (!sft) return DosError::kInvalidHandle;
   OpenFile& f = *files_[*sft];
   if (f.access == 1) return DosError::kAccessDenied;
-  std::vector<std::uint8_t> buf(r.cx);
   std::size_t n = 0;
   switch (f.device) {
-    case OpenFile::Device::kConsole:
+    case OpenFile::Device::kConsole: {
+      std::vector<std::uint8_t> buf(r.cx);
       n = console_read(buf);
+      mem_.write_block(r.ds, r.dx, std::span(buf).first(n));
       break;
+    }
     case OpenFile::Device::kAux:
     case OpenFile::Device::kPrinter:
       break;  // nothing attached sends anything
     case OpenFile::Device::kDisk: {
       cpu_.spend(kDiskCost);
-      DosError e = drive_.read(f.file, f.position, buf, n);
+      // Nothing runs between the host read and the copy into memory, so one buffer serves every
+      // disk read, nested ones included.
+      disk_buffer_.resize(r.cx);
+      DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
       if (e != DosError::kNone) return e;
       f.position += static_cast<std::uint32_t>(n);
+      mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));
       break;
     }
   }
-  mem_.write_block(r.ds, r.dx, std::span(buf).first(n));
   r.ax = static_cast<std::uint16_t>(n);
   return DosError::kNone;
 }

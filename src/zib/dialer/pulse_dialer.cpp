@@ -36,9 +36,6 @@ void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
-bool is_wait(char c) {
-  return c == 'W' || c == 'w';
-}
 // "1" to "9" give that many pulses, "0" ten.
 std::uint8_t pulse_count(char c) {
   return c == '0' ? 10 : static_cast<std::uint8_t>(c - '0');

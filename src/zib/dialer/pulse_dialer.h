@@ -26,6 +26,11 @@ using core::DialState;
 // attempts of up to two minutes each.
 inline constexpr std::uint8_t kMostAttempts = 10;
 
+// "W" or "w" in a number: wait here for a dial tone.
+constexpr bool is_wait(char c) {
+  return c == 'W' || c == 'w';
+}
+
 // The speaker's tone while tone is heard: 1193.18 Hz.
 inline constexpr std::uint16_t kListeningToneDivisor = 1000;
 

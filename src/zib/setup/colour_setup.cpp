@@ -1,6 +1,8 @@
 #include "zib/setup/colour_setup.h"
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "zib/core/blink_off.h"
@@ -39,6 +41,7 @@ static_assert([] {
 void next_item(ColourSetup& st, core::Settings&) {
   st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
 }
+static_assert(static_cast<std::uint8_t>(~kForeground) == kBackground);
 void swap_nibble(ColourSetup& st, core::Settings&) {
   st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
 }
@@ -128,13 +131,6 @@ class Painter {
 
 // --- DOS and the BIOS
 inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
-
-std::uint16_t wait_key(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return r.ax;
-}
 
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
@@ -294,7 +290,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   ColourSetup setup;
   draw_setup(cpu, s, setup);
   for (;;) {
-    SetupStep step = setup_key(setup, s.settings, wait_key(cpu));
+    SetupStep step = setup_key(setup, s.settings, window::read_key(cpu));
     if (step == SetupStep::leave) break;
     if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
   }

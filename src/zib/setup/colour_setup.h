@@ -11,9 +11,7 @@
 // shell around it that opens the file, draws, waits for keys and saves.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
@@ -36,9 +34,8 @@ enum class SetupStep { ignored, redraw, leave };
 // in the setup and in the colours, and what follows.
 SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t key_code);
 
-// The whole screen, as each accepted key redraws it, into the 80x25 text page at `segment`.
-void draw_setup(pc::Memory& mem, std::uint16_t segment, const core::ResidentState& s,
-                const ColourSetup& setup);
+// The whole screen, as each accepted key redraws it, into the 80x25 text page at video_segment.
+void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& setup);
 
 // The setup from start to end. `work` is memory of the program's own, behind the resident part,
 // where the setup puts the file name it hands DOS. Every way out sets video mode 3, which brings

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "zib/records/dos_file.h"
+#include "zib/window/line_editor.h"
 #include "zib/window/options_pane.h"
 
 namespace zib::window::book_pane {
@@ -15,6 +17,7 @@ namespace dos = records::dos;
 
 constexpr std::uint16_t kLabelCells = kFieldColumn - kLabelColumn;
 constexpr std::uint16_t kMessageCells = 14;
+constexpr std::uint16_t kPromptCells = kSearchColumn - kSearchPromptColumn;
 
 Redraw next_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
   next_record(s);
@@ -42,7 +45,7 @@ Redraw append_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
 }
 
 // The bar wraps between the first and the last field as the options pane's does.
-constexpr std::array<KeyEntry, 8> kBookKeys{{
+constexpr std::array<KeyEntry, 10> kBookKeys{{
     {key::kUp, options_pane::bar_up},
     {key::kDown, options_pane::bar_down},
     {key::kPgDn, next_record_key},
@@ -50,7 +53,9 @@ constexpr std::array<KeyEntry, 8> kBookKeys{{
     {key::kTab, cycle_focus},
     {key::kHome, first_record_key},
     {key::kEnd, last_record_key},
+    {key::kF4, edit_book_field},
     {key::kIns, append_key},
+    {key::kF7, search_book},
 }};
 
 }  // namespace
@@ -78,6 +83,23 @@ bool match_text(core::ResidentState& s, std::size_t n) {
                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
       return true;
   return false;
+}
+
+bool ask_search_text(pc::Cpu& cpu, core::ResidentState& s) {
+  put_text(cpu, s, s.text_search, screen::char_at(kSearchRow, kSearchPromptColumn), s.settings.colour_text,
+           kPromptCells);
+  auto typed = s.work_buffer().first<std::tuple_size_v<decltype(core::ResidentState::search_text)>>();
+  auto len = run_line_editor(cpu, s, LineEditor(typed), screen::char_at(kSearchRow, kSearchColumn),
+                             s.settings.colour_text);
+  if (!len) return false;
+  std::copy(typed.begin(), typed.end(), s.search_text.begin());
+  s.search_len = static_cast<std::uint8_t>(*len);
+  return true;
+}
+
+void show_not_found(pc::Cpu& cpu, core::ResidentState& s) {
+  put_text(cpu, s, s.text_not_found, screen::char_at(kSearchRow, kSearchColumn), s.settings.colour_text,
+           kMessageCells);
 }
 
 bool record_is_whole(const core::ResidentState& s, std::uint32_t pos) {
@@ -144,6 +166,24 @@ void first_record(core::ResidentState& s) {
 
 void last_record(core::ResidentState& s) {
   s.record_pos = std::max(s.last_record_pos, book::kFirstRecordPos);
+}
+
+Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  std::size_t row = (s.cursor_pos - core::pane_bar(FocusPane::book).first) / screen::kRowBytes;
+  if (s.notebook_handle == 0 || row >= kShownFields.size()) return Redraw::bar;
+  blank_field_buffer(s.work_buffer());
+  LineEditor editor(s.work_buffer().first(kShownFields[row].field.length));
+  // The bar's position is its first cell's attribute byte; the field starts at its character.
+  if (run_line_editor(cpu, s, editor, static_cast<std::uint16_t>(s.cursor_pos - 1), s.settings.colour_text))
+    write_book_field(cpu, s, row);
+  return Redraw::book;
+}
+
+Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  if (s.notebook_handle == 0 || !ask_search_text(cpu, s)) return Redraw::bar;
+  if (find_in_book(cpu, s)) return Redraw::book;
+  show_not_found(cpu, s);
+  return Redraw::bar;
 }
 
 bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row) {

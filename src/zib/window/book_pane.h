@@ -43,6 +43,11 @@ inline constexpr std::array<ShownField, 6> kShownFields{{
 static_assert(kShownFields[0].field.length == 15 && kShownFields[1].field.length == 9 &&
               kShownFields[2].field.offset == 24 && kShownFields[5].field.offset == 174);
 
+// The search row, shared with the log pane's search: the prompt and the 20-character text field.
+inline constexpr int kSearchRow = 19;
+inline constexpr int kSearchPromptColumn = 2;
+inline constexpr int kSearchColumn = 9;
+
 // The search reads a record in these pieces, from its deletion flag on: flag, PHONE and LAST
 // together, then NAME, DESCR, MEMO1 and MEMO2; SEL, NN and RING are read but not searched. A text
 // is found only within one piece.
@@ -69,6 +74,14 @@ void blank_field_buffer(std::span<std::uint8_t, core::ResidentState::kBufferSize
 // Whether the first search_len characters of search_text occur, byte for byte, among the first n
 // bytes of work_buffer. An empty search text matches nothing.
 bool match_text(core::ResidentState& s, std::size_t n);
+
+// The search prompt of both panes: "Search:" on row 19 and the LineEditor for the text. The text
+// is typed into work_buffer and taken into search_text and search_len only on Enter, so Esc leaves
+// the previous search exactly as it was. Gives whether a text was accepted.
+bool ask_search_text(pc::Cpu& cpu, core::ResidentState& s);
+
+// "Could not find" on the search row.
+void show_not_found(pc::Cpu& cpu, core::ResidentState& s);
 
 // Whether a record position is one the pane may show and write: on a record boundary, at or
 // before last_record_pos.
@@ -98,6 +111,14 @@ void next_record(core::ResidentState& s);
 void previous_record(core::ResidentState& s);
 void first_record(core::ResidentState& s);
 void last_record(core::ResidentState& s);
+
+// F4: the field under the bar typed afresh with the LineEditor and, on Enter, written into the
+// record drawn on the screen, even if a caller's record is taken over meanwhile.
+Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+
+// F7: a new search text, then the book searched from record 0. Nothing found: "Could not find"
+// on the search row, as the log's search shows it.
+Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
 
 // Writes the field of the given row (0 to 5) from work_buffer into the record drawn on the screen,
 // filled with spaces to its width. False, with nothing written, when that record is not whole.

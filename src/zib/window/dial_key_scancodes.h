@@ -1,6 +1,7 @@
 // The scan codes the dial key filter lets through while a number is typed: Esc, the top-row digits,
 // Backspace, W, Enter and the keypad's digit keys (whose character is 0 with NumLock off).
-// Keypad minus (4Ah), plus (4Eh) and point (53h) are left out.
+// Keypad minus (4Ah), plus (4Eh) and point (53h) are left out. These are ZIB's own numbers, held
+// against the PC's keyboard by tests/zib/window_keys_test.cpp.
 #pragma once
 
 #include <algorithm>

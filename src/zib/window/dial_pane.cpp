@@ -15,10 +15,6 @@ constexpr std::array<KeyEntry, 2> kDialKeys{{
     {key::kTab, cycle_focus},
 }};
 
-bool is_wait(char c) {
-  return c == 'W' || c == 'w';
-}
-
 }  // namespace
 
 Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
@@ -29,7 +25,7 @@ Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
         run_line_editor(cpu, s, LineEditor(std::span(s.dial_string)), kField, s.settings.colour_text);
     s.digit_filter_active = 0;
     if (!typed || *typed == 0) return Redraw::bar;
-    if (!is_wait(s.dial_string[0])) break;  // a number may not begin with a wait
+    if (!dialer::is_wait(s.dial_string[0])) break;  // a number may not begin with a wait
   }
   dialer::start_dial(cpu, s);
   return Redraw::bar;

@@ -84,13 +84,6 @@ void draw_frame(pc::Cpu& cpu, const core::ResidentState& s) {
   put_char(cpu, s, at::kLastRow, at::kLastColumn, box::kBottomRight, border);
 }
 
-std::uint16_t read_key(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return r.ax;
-}
-
 bool key_waiting(pc::Cpu& cpu) {
   pc::Registers r;
   r.set_ah(core::keyboard_fn::kKeyReady);
@@ -118,6 +111,13 @@ void reset_line(pc::Cpu& cpu, core::ResidentState& s) {
 }
 
 }  // namespace
+
+std::uint16_t read_key(pc::Cpu& cpu) {
+  pc::Registers r;
+  r.set_ah(core::keyboard_fn::kReadKey);
+  cpu.interrupt(core::vector::kKeyboardBios, r);
+  return r.ax;
+}
 
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code) {
   for (const KeyEntry& e : table)

@@ -21,7 +21,8 @@ namespace zib::window {
 namespace screen = core::screen;
 using core::FocusPane;
 
-// Key codes as INT 16h AH=00h returns them: scan code high, character low, compared as a whole.
+// Key codes as INT 16h AH=00h returns them: scan code high, character low, compared as a whole
+// (tests/zib/window_keys_test.cpp holds them against the PC's keyboard and BIOS).
 namespace key {
 inline constexpr std::uint16_t kUp = 0x4800;
 inline constexpr std::uint16_t kDown = 0x5000;
@@ -39,7 +40,10 @@ inline constexpr std::uint16_t kF4 = 0x3E00;
 inline constexpr std::uint16_t kF7 = 0x4100;
 inline constexpr std::uint16_t kShiftF7 = 0x5A00;
 inline constexpr std::uint16_t kF10 = 0x4400;
+inline constexpr std::uint16_t kEsc = 0x011B;
 inline constexpr std::uint8_t kEscCharacter = 0x1B;  // any key with this character closes the window
+inline constexpr std::uint8_t kEnterChar = 0x0D;
+inline constexpr std::uint8_t kBackspaceChar = 0x08;
 }  // namespace key
 
 // Where a key handler ends: the redraw levels, each drawing its own part and then everything of the
@@ -60,6 +64,9 @@ struct KeyEntry {
   std::uint16_t code;
   KeyHandler handler;
 };
+
+// The next key from the BIOS (INT 16h AH=00h), waiting for one.
+std::uint16_t read_key(pc::Cpu& cpu);
 
 // The handler of the key table whose code is the whole key code, or null.
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code);

@@ -11,13 +11,6 @@ void put_cell(pc::Cpu& cpu, const core::ResidentState& st, std::size_t offset, s
   cpu.memory().write8(st.video_segment, static_cast<std::uint16_t>(at + 1), attribute);
 }
 
-std::uint16_t read_key(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return r.ax;
-}
-
 }  // namespace
 
 LineEditor::Result LineEditor::key(std::uint16_t code) {

@@ -18,14 +18,9 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
+#include "zib/window/layout.h"
 
 namespace zib::window {
-
-namespace key {
-inline constexpr std::uint16_t kEsc = 0x011B;
-inline constexpr std::uint8_t kEnterChar = 0x0D;
-inline constexpr std::uint8_t kBackspaceChar = 0x08;
-}  // namespace key
 
 // The edit cursor: a small diamond in the Menu colour where the next character goes.
 inline constexpr std::uint8_t kEditCursor = 0x04;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "zib/dialer/pulse_dialer.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
+#include "zib/window/line_editor.h"
 
 namespace zib::window::log_pane {
 
@@ -14,6 +16,9 @@ namespace {
 namespace dos = records::dos;
 constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
+constexpr std::uint8_t kShiftKeys = 0x03;  // 0040:0017 bits 0 and 1: right and left Shift
+constexpr std::uint16_t kDialField = screen::char_at(21, 9);
+static_assert(kDialField + 1 == core::pane_bar(FocusPane::dial).first);
 
 // Cells with no entry are given back the window's background, as they were before any entry.
 void blank(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::size_t cells) {
@@ -89,7 +94,50 @@ Redraw ins_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   return write_logged_number(cpu, s) ? Redraw::book : Redraw::bar;
 }
 
-constexpr std::array<KeyEntry, 11> kLogKeys{{
+// F3: the entry's number into the dial field and dialled. Not refused for "Unknown ": the dialer
+// passes over what is not a digit, so nothing is dialled.
+Redraw dial_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
+  auto number = s.work_buffer().first<records::log_file::kNumberLength>();
+  dos::seek(cpu, s.log_handle, dos::Whence::kStart, log_row_offset(s, s.cursor_pos));
+  if (dos::read(cpu, s, s.log_handle, number) < number.size()) return Redraw::bar;
+  std::fill(s.dial_string.begin(), s.dial_string.end(), ' ');
+  put_text(cpu, s, number, kDialField, s.settings.colour_text, static_cast<std::uint16_t>(number.size()));
+  std::copy(number.begin(), number.end(), s.dial_string.begin());
+  dialer::start_dial(cpu, s);
+  return Redraw::bar;
+}
+
+// F4: the name text of the entry under the bar typed afresh; Enter writes all 40 bytes, the
+// characters not typed as spaces. The log is positioned only after the typing, just before the
+// write.
+Redraw edit_name_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
+  book_pane::blank_field_buffer(s.work_buffer());
+  LineEditor editor(s.work_buffer().first<records::log_file::kNameLength>());
+  std::uint16_t field = screen::char_at(screen::row_of(s.cursor_pos), kNameColumn);
+  if (run_line_editor(cpu, s, editor, field, s.settings.colour_text)) write_log_name(cpu, s, s.cursor_pos);
+  return Redraw::log;
+}
+
+// F7 and Shift+F7. With Shift (the key's own code, or a Shift key still down) and a text from
+// before, the search goes on after the entry where it last stopped; otherwise a new text is asked
+// for and the search starts at the first entry.
+Redraw search_log(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry) {
+  bool shift = entry.code == key::kShiftF7 ||
+               (cpu.memory().read8(pc::bda::kSegment, pc::bda::kKeyboardFlags) & kShiftKeys) != 0;
+  std::uint32_t start = 0;
+  if (s.search_len != 0 && shift) {
+    start = continued_search_start(s);
+  } else if (!book_pane::ask_search_text(cpu, s)) {
+    return Redraw::bar;
+  }
+  if (find_in_log(cpu, s, start)) return Redraw::log;
+  book_pane::show_not_found(cpu, s);
+  return Redraw::bar;
+}
+
+constexpr std::array<KeyEntry, 15> kLogKeys{{
     {key::kUp, up_key},
     {key::kDown, down_key},
     {key::kRight, no_action},
@@ -99,8 +147,12 @@ constexpr std::array<KeyEntry, 11> kLogKeys{{
     {key::kPgDn, page_down_key},
     {key::kPgUp, page_up_key},
     {key::kTab, cycle_focus},
+    {key::kF4, edit_name_key},
     {key::kEnter, enter_key},
+    {key::kF3, dial_key},
     {key::kIns, ins_key},
+    {key::kF7, search_log},
+    {key::kShiftF7, search_log},
 }};
 
 }  // namespace

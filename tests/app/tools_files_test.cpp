@@ -1,0 +1,253 @@
+// zib log and zib book on ZIB's files: the log's entries in each form, a partial entry and an empty
+// log; the book listed, exported and imported back byte for byte, and the rows an import refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tools/book.h"
+#include "app/tools/log.h"
+#include "support/temp_dir.h"
+#include "zib/core/default_book.h"
+
+namespace zib::app::tools {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+template <typename Tool>
+Result run(Tool tool, std::vector<std::string> args) {
+  std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out, err;
+  int status = tool(views, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A log entry as the call-record task writes it; the name in code page 437.
+std::string entry(const std::string& stamp, const std::string& number, const std::string& name) {
+  std::string e = " " + stamp + " " + number + " " + name;
+  e.resize(68, ' ');
+  return e;
+}
+
+class LogTool : public testing::Test {
+ protected:
+  test_support::TempDir dir{"zib-log"};
+  std::string path() const { return (dir.path / "zib.log").string(); }
+  const std::string log = entry("18-Aug-94 10:12:03", "2334567", "Karl M\x81ller, Z\x81rich") +
+                          entry("18-Aug-94 10:15:44", "Unknown", "") +
+                          entry("01-Jan-03 00:00:09", "?334567", "\"Quoted\", with a comma");
+};
+
+TEST_F(LogTool, OneLinePerEntry) {
+  dir.write("zib.log", log);
+  Result r = run(log_main, {path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "18-Aug-94 10:12:03  2334567  Karl Müller, Zürich\n"
+            "18-Aug-94 10:15:44  Unknown\n"
+            "01-Jan-03 00:00:09  ?334567  \"Quoted\", with a comma\n");
+}
+
+TEST_F(LogTool, CsvAndJson) {
+  dir.write("zib.log", log + log.substr(0, 30));
+  Result csv = run(log_main, {"--csv", path()});
+  EXPECT_EQ(csv.out,
+            "entry,date,time,number,name,partial\r\n"
+            "0,18-Aug-94,10:12:03,2334567,\"Karl Müller, Zürich\",\r\n"
+            "1,18-Aug-94,10:15:44,Unknown,,\r\n"
+            "2,01-Jan-03,00:00:09,?334567,\"\"\"Quoted\"\", with a comma\",\r\n"
+            "3,18-Aug-94,10:12:03,2334567,Ka,yes\r\n");
+  Result json = run(log_main, {"--json", path()});
+  auto j = nlohmann::json::parse(json.out);
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[0]["name"], "Karl Müller, Zürich");
+  EXPECT_EQ(j[2]["number"], "?334567");
+  EXPECT_EQ(j[2]["partial"], false);
+  EXPECT_EQ(j[3]["partial"], true);
+  EXPECT_EQ(j[3]["bytes"], 30);
+}
+
+// ZIB appends while it runs: what the file holds at the moment of reading is what is shown, an
+// entry half written among it.
+TEST_F(LogTool, APartialLastEntryIsShownAsSuch) {
+  dir.write("zib.log", log.substr(0, 68 + 40));
+  Result r = run(log_main, {path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "18-Aug-94 10:12:03  2334567  Karl Müller, Zürich\n"
+            "18-Aug-94 10:15:44  Unknown  (partial entry: 40 of 68 bytes)\n");
+}
+
+TEST_F(LogTool, AnEmptyLogAndOneThatIsNotThere) {
+  dir.write("zib.log", "");
+  EXPECT_EQ(run(log_main, {path()}).out, "no calls logged in " + path() + "\n");
+  EXPECT_EQ(run(log_main, {"--csv", path()}).out, "entry,date,time,number,name,partial\r\n");
+  EXPECT_EQ(run(log_main, {"--json", path()}).out, "[]\n");
+  Result missing = run(log_main, {(dir.path / "none.log").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "zib log: cannot open " + (dir.path / "none.log").string() + "\n");
+  EXPECT_EQ(run(log_main, {dir.path.string()}).status, 2) << "a folder is not a log";
+  EXPECT_EQ(run(log_main, {"--csv", "--json", path()}).status, 2);
+}
+
+// --- The book
+
+// The installer's book with records appended as the window appends them, then filled in; the
+// second record is marked deleted.
+std::string book_with(const std::vector<std::pair<char, std::string>>& records) {
+  std::string b(core::kDefaultBook.begin(), core::kDefaultBook.end());
+  b.pop_back();  // the trailing byte: the next record's flag
+  for (const auto& [flag, fields] : records) {
+    std::string rec = flag + fields;
+    rec.resize(235, ' ');
+    b += rec;
+  }
+  b += ' ';
+  const auto n = static_cast<std::uint32_t>(1 + records.size());
+  for (int i = 0; i < 4; ++i) b[4 + static_cast<std::size_t>(i)] = static_cast<char>(n >> (8 * i));
+  return b;
+}
+
+// PHONE 15, LAST 9, NAME 50, DESCR 50 ...
+std::string fields(const std::string& phone, const std::string& last, const std::string& name,
+                   const std::string& descr = "") {
+  auto pad = [](std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  return pad(phone, 15) + pad(last, 9) + pad(name, 50) + pad(descr, 50);
+}
+
+class BookTool : public testing::Test {
+ protected:
+  test_support::TempDir dir{"zib-book"};
+  std::string file(const std::string& name) const { return (dir.path / name).string(); }
+  const std::string book = book_with({
+      {' ', fields("2334567", "12.03.94", "Karl M\x81ller", "Caf\x82, \"am Markt\"")},
+      {'*', fields("5551234", "", "Old number")},
+      {' ', fields("7654321", "", "\x9B 5 \xE0 \xAB")},
+  });
+};
+
+TEST_F(BookTool, ListShowsEveryRecordAndWhichAreDeleted) {
+  dir.write("notebook.dbf", book);
+  Result r = run(book_main, {"list", file("notebook.dbf")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "#           PHONE    LAST      NAME                              DESCR\n"
+            "0                                              Record not FOUND\n"
+            "1           2334567  12.03.94  Karl Müller                       Café, \"am Markt\"\n"
+            "2  deleted  5551234            Old number\n"
+            "3           7654321            ¢ 5 α ½\n");
+}
+
+TEST_F(BookTool, ExportThenImportGivesTheSameBytes) {
+  dir.write("notebook.dbf", book);
+  Result e = run(book_main, {"export", file("notebook.dbf"), "--output", file("book.csv")});
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(dir.read("book.csv").substr(0, 46), "deleted,PHONE,LAST,NAME,DESCR,MEMO1,MEMO2,SEL,");
+  dir.write("copy.dbf", book_with({{' ', fields("1", "", "to be replaced")}}));
+  Result i = run(book_main, {"import", file("book.csv"), file("copy.dbf"), "--replace"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(i.out, file("copy.dbf") + ": 4 records in place of the old, 4 in the book\n");
+  EXPECT_EQ(dir.read("copy.dbf"), book);
+}
+
+TEST_F(BookTool, ImportAppendsQuotedCommaAndNonAsciiNames) {
+  dir.write("notebook.dbf", book);
+  dir.write("new.csv",
+            "\xEF\xBB\xBFname,phone\r\n"
+            "\"Dupont, Ren\xC3\xA9"
+            "e\",4445566\r\n"
+            "\"Say \"\"hi\"\" \xE2\x98\xBA\",\r\n"
+            "\r\n"
+            "  spaced  ,1\n");
+  Result r = run(book_main, {"import", file("new.csv"), file("notebook.dbf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file("notebook.dbf") + ": 3 records added, 7 in the book\n");
+  const std::string b = dir.read("notebook.dbf");
+  EXPECT_EQ(b.size(), 322u + 235 * 7);
+  EXPECT_EQ(b.substr(8, 322 + 235 * 4 - 9), book.substr(8, book.size() - 9))
+      << "the book before, but its count";
+  EXPECT_EQ(b[4], 7);
+  auto name = [&](std::size_t k) { return b.substr(322 + 235 * k + 24, 50); };
+  auto phone = [&](std::size_t k) { return b.substr(322 + 235 * k, 15); };
+  EXPECT_EQ(name(4),
+            "Dupont, Ren\x82"
+            "e" +
+                std::string(50 - 13, ' '));
+  EXPECT_EQ(phone(4), "4445566        ");
+  EXPECT_EQ(name(5), "Say \"hi\" \x01" + std::string(50 - 10, ' '));
+  EXPECT_EQ(name(6), "  spaced" + std::string(42, ' '));
+  EXPECT_EQ(b[321 + 235 * 4], ' ') << "in use";
+  EXPECT_EQ(b.back(), ' ') << "the trailing byte";
+}
+
+TEST_F(BookTool, ImportRefusesARowThatDoesNotFitAndLeavesTheBookAsItWas) {
+  struct Case {
+    const char* csv;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"name\r\nfine\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+       "new.csv: row 3: NAME holds \"日\", which code page 437 lacks"},
+      {"phone\r\n1234567890123456\r\n", "new.csv: row 2: PHONE is 16 characters, the field holds 15"},
+      {"phone,name\r\n1,a\r\n2\r\n", "new.csv: row 3 has 1 fields, the header 2"},
+      {"phone,city\r\n", "new.csv: row 1: \"city\" is not a column of the book"},
+      {"name,NAME\r\n", "new.csv: row 1: the column \"NAME\" comes twice"},
+      {"deleted,name\r\nyes,x\r\n", "new.csv: row 2: deleted is \"yes\": give * or leave it empty"},
+      {"name\r\n\"open quote\r\n", "new.csv: "},
+      {"", "new.csv: no header row"},
+  };
+  dir.write("notebook.dbf", book);
+  for (const Case& c : cases) {
+    dir.write("new.csv", c.csv);
+    Result r = run(book_main, {"import", file("new.csv"), file("notebook.dbf")});
+    EXPECT_EQ(r.status, 2) << c.csv;
+    EXPECT_EQ(r.err.rfind("zib book: " + file(c.message), 0), 0u) << r.err;
+    EXPECT_EQ(dir.read("notebook.dbf"), book) << c.csv;
+  }
+  dir.write("empty.csv", "name\r\n");
+  Result r = run(book_main, {"import", file("empty.csv"), file("notebook.dbf"), "--replace"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("at least one record"), std::string::npos) << r.err;
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path) != std::filesystem::directory_iterator(), true);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "a temporary file left behind";
+}
+
+TEST_F(BookTool, ABookThatIsNotOneIsRefused) {
+  std::string other = book;
+  other[32 + 32 * 2 + 16] = 40;  // NAME 40 long
+  dir.write("other.dbf", other);
+  dir.write("cut.dbf", book.substr(0, book.size() - 100));
+  dir.write("tiny.dbf", "dBASE");
+  for (const char* name : {"other.dbf", "cut.dbf", "tiny.dbf", "missing.dbf"}) {
+    Result r = run(book_main, {"list", file(name)});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.err.find(file(name)), std::string::npos) << r.err;
+  }
+  EXPECT_NE(run(book_main, {"list", file("other.dbf")}).err.find("field 3 is not NAME"), std::string::npos);
+  EXPECT_EQ(run(book_main, {"remove", file("other.dbf")}).status, 2);
+}
+
+// A book that does not exist yet starts as the installer's, its "Record not FOUND" page first.
+TEST_F(BookTool, ImportIntoANewBookStartsFromTheInstallersBook) {
+  dir.write("new.csv", "PHONE,NAME\r\n2334567,Karl\r\n");
+  ASSERT_EQ(run(book_main, {"import", file("new.csv"), file("fresh.dbf")}).status, 0);
+  const std::string b = dir.read("fresh.dbf");
+  EXPECT_EQ(b.substr(0, 556),
+            std::string(core::kDefaultBook.begin(), core::kDefaultBook.end() - 1).replace(4, 1, "\x02"));
+  EXPECT_EQ(b.substr(557, 7), "2334567");
+  EXPECT_EQ(b.size(), 792u);
+}
+
+}  // namespace
+}  // namespace zib::app::tools
