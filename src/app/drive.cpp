@@ -20,8 +20,10 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
   // Host names in lower case, as the drive gives every file DOS creates; DOS text with CR LF.
   if (!fs::create_directory(dir / "zib", ec) && ec)
     return "cannot create " + (dir / "zib").string() + ": " + ec.message();
+  // The prompt starts in ZIB's own directory, where its files are: DIR and TYPE show them there,
+  // and ZIB S changes the colours of the config.zib that the window reads.
   std::ofstream autoexec(dir / "autoexec.bat", std::ios::binary);
-  autoexec << "ZIB " << port << "\r\n";
+  autoexec << "CD \\ZIB\r\nZIB " << port << "\r\n";
   if (!autoexec.flush()) return "cannot write " + (dir / "autoexec.bat").string();
   return {};
 }

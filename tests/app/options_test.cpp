@@ -79,8 +79,8 @@ TEST_F(DriveTest, FirstStartSetsUpTheProgramDirectoryAndAutoexec) {
   auto c = root_ / "deep" / "c";
   ASSERT_EQ(prepare_drive(c, true, 2), "");
   EXPECT_TRUE(std::filesystem::is_directory(c / "zib"));
-  EXPECT_EQ(slurp(c / "autoexec.bat"), "ZIB 2\r\n");
-  EXPECT_EQ(read_autoexec(c), std::vector<std::string>{"ZIB 2"});
+  EXPECT_EQ(slurp(c / "autoexec.bat"), "CD \\ZIB\r\nZIB 2\r\n");
+  EXPECT_EQ(read_autoexec(c), (std::vector<std::string>{"CD \\ZIB", "ZIB 2"}));
 
   // A drive in use is the user's: nothing is added or rewritten.
   std::filesystem::remove_all(c / "zib");
@@ -106,7 +106,7 @@ TEST_F(DriveTest, AGivenDirectoryMustExistAndBeADirectory) {
   // An empty directory made for the purpose is a first start.
   std::filesystem::create_directories(root_ / "empty");
   EXPECT_EQ(prepare_drive(root_ / "empty", false, 1), "");
-  EXPECT_EQ(slurp(root_ / "empty" / "autoexec.bat"), "ZIB 1\r\n");
+  EXPECT_EQ(slurp(root_ / "empty" / "autoexec.bat"), "CD \\ZIB\r\nZIB 1\r\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tools/book.h"
+#include "app/tools/decode.h"
 #include "app/tools/log.h"
 #include "support/temp_dir.h"
 #include "zib/core/default_book.h"
@@ -27,6 +28,30 @@ Result run(Tool tool, std::vector<std::string> args) {
   std::ostringstream out, err;
   int status = tool(views, out, err);
   return {status, out.str(), err.str()};
+}
+
+// --help is where a person who has only the program looks: beyond the usage line, each tool says
+// what it works on and what the options it lists do.
+TEST(ToolHelp, SaysMoreThanTheUsage) {
+  using Tool = int (*)(std::span<const std::string_view>, std::ostream&, std::ostream&);
+  struct Case {
+    const char* name;
+    Tool tool;
+    std::vector<const char*> told;
+  };
+  const Case cases[] = {
+      {"log", log_main, {"zib.log", "XDG_DATA_HOME", "partial", "--csv", "--json"}},
+      {"book", book_main, {"notebook.dbf", "XDG_DATA_HOME", "--replace", "refused"}},
+      {"decode", decode_main, {"answer", "seconds into the recording", "Exit status"}},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.tool, {"--help"});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_TRUE(r.err.empty()) << c.name;
+    EXPECT_TRUE(r.out.starts_with("usage: zib ")) << c.name << ": " << r.out;
+    for (const char* t : c.told)
+      EXPECT_NE(r.out.find(t), std::string::npos) << c.name << " --help says nothing of " << t;
+  }
 }
 
 // A log entry as the call-record task writes it; the name in code page 437.

@@ -42,13 +42,14 @@ TEST(Tty, GivesTheTerminalBackAfterAStackOverflow) {
   ASSERT_EQ(::tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo and line editing back";
   EXPECT_EQ(after.c_iflag, before.c_iflag);
-  std::string out(8192, '\0');
-  const ssize_t n = ::read(master, out.data(), out.size());
-  ASSERT_GT(n, 0);
-  out.resize(static_cast<std::size_t>(n));
+  // With the last slave side closed, reading the master drains what the child wrote and then ends.
+  ::close(slave);
+  std::string out;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+    out.append(chunk, static_cast<std::size_t>(n));
   EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "back on the main screen";
   ::close(master);
-  ::close(slave);
 }
 
 }  // namespace

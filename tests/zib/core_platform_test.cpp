@@ -260,6 +260,8 @@ std::vector<Fact> facts() {
       {"vga::kPaletteToDisplay", vga::kPaletteToDisplay, pc::attr_reg::kPaletteSource},
       {"bios_data::kKeyboardFlags", bios_data::kKeyboardFlags, pc::bda::kKeyboardFlags},
       {"bios_data::kCrtcBase", bios_data::kCrtcBase, pc::bda::kCrtcPort},
+      {"bios_data::kRightShiftDown", bios_data::kRightShiftDown, pc::kbflag::kRightShift},
+      {"bios_data::kLeftShiftDown", bios_data::kLeftShiftDown, pc::kbflag::kLeftShift},
       {"bios_data::kCtrlDown", bios_data::kCtrlDown, pc::kbflag::kCtrl},
       {"bios_data::kAltDown", bios_data::kAltDown, pc::kbflag::kAlt},
       {"dos_fn::kDelete", dos_fn::kDelete, pc::int21::kDeleteFile},

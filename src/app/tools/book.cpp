@@ -33,6 +33,17 @@ constexpr const char* kUsage =
     "usage: zib book list [BOOK]\n"
     "       zib book export [BOOK] [--output CSV]\n"
     "       zib book import CSV [BOOK] [--replace]\n";
+// What --help adds to the usage: where the book is taken from and what an import checks.
+constexpr const char* kHelp =
+    "Works on ZIB's phone book (notebook.dbf, dBASE III). BOOK defaults to the terminal's drive,\n"
+    "$XDG_DATA_HOME/zib/zib/notebook.dbf, else ~/.local/share/zib/zib/notebook.dbf.\n"
+    "  list     every record as a table, deleted ones marked\n"
+    "  export   the records as CSV (UTF-8, a deleted column and the nine fields), to standard\n"
+    "           output or --output CSV\n"
+    "  import   CSV rows whose header names the columns, in any order; appended, or with\n"
+    "           --replace in place of the records. Every row is checked first: one longer than\n"
+    "           its field, with a character code page 437 lacks or with the wrong number of\n"
+    "           columns is refused, naming its row, and the book is left as it was.\n";
 constexpr std::uint8_t kDeletedFlag = '*';
 constexpr char kTerminator = 0x0D;
 constexpr std::size_t kNameSize = 11;  // a descriptor's field name, filled up with NULs
@@ -321,7 +332,7 @@ fs::path default_book() {
 
 int book_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return err << kUsage, 2;
-  if (args[0] == "--help") return out << kUsage, 0;
+  if (args[0] == "--help") return out << kUsage << kHelp, 0;
   const std::string_view command = args[0];
   std::vector<std::string> paths;
   std::string output;

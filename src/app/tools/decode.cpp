@@ -25,6 +25,19 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zib decode [--machine AT|XT] [--start S] [--trace FILE] [--line-sound FILE] RECORDING...\n";
+// What --help adds to the usage: what a recording is taken for, and what the answer and the exit
+// status say.
+constexpr const char* kHelp =
+    "Plays each recording into the simulated line as the caller's side of a call, from the answer\n"
+    "on: a fresh PC installs ZIB with Autolift, ZIB seizes the call and receives the number. Prints\n"
+    "what ZIB logged and the symbols it stored, beside what a linear receiver reads from the same\n"
+    "recording at 16-bit resolution. Any file libsndfile reads, its first channel, any rate.\n"
+    "  --machine AT|XT    the PC's class (default AT)\n"
+    "  --start S          begin S seconds into the recording (where the call is answered)\n"
+    "  --trace FILE       a VCD trace of the run (one recording)\n"
+    "  --line-sound FILE  the line as the adapter heard it, as WAV (one recording)\n"
+    "Exit status: 0 when ZIB read every number whole, 1 for \"Unknown\" or a \"?\", 2 for a wrong\n"
+    "command line or a recording that cannot be read.\n";
 constexpr int kComPort = 1;
 constexpr std::uint8_t kComIrqVector = 0x0C;      // IRQ 4
 constexpr pc::Ticks kInstalled = pc::seconds(3);  // AUTOEXEC has run ZIB 1 by then
@@ -197,7 +210,7 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
       return args[++i];
     };
     if (a == "--help") {
-      out << kUsage;
+      out << kUsage << kHelp;
       return 0;
     } else if (a == "--machine") {
       auto v = value();

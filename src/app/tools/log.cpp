@@ -19,6 +19,16 @@ namespace {
 namespace layout = records::log_file;
 
 constexpr const char* kUsage = "usage: zib log [--csv | --json] [FILE]";
+// What --help adds to the usage: a person who has only the program learns from it where the log is
+// taken from and what the forms hold.
+constexpr const char* kHelp =
+    "Shows ZIB's call log (zib.log, 68-byte entries) one line per call, names in UTF-8. The file is\n"
+    "read as it stands, so it can be read while ZIB runs; an entry cut short at the end is shown as\n"
+    "partial.\n"
+    "  FILE    the log (default: the terminal's drive, $XDG_DATA_HOME/zib/zib/zib.log, else\n"
+    "          ~/.local/share/zib/zib/zib.log)\n"
+    "  --csv   one CSV row per call, with the entry's number and a partial mark\n"
+    "  --json  the same as a JSON array\n";
 
 struct Entry {
   std::size_t index = 0;
@@ -83,7 +93,7 @@ int log_main(std::span<const std::string_view> args, std::ostream& out, std::ost
       if (form != Form::text) return err << "zib log: give one of --csv and --json\n", 2;
       form = a == "--csv" ? Form::csv : Form::json;
     } else if (a == "--help") {
-      out << kUsage << "\n";
+      out << kUsage << "\n" << kHelp;
       return 0;
     } else if (a.starts_with("-") || !path.empty()) {
       return err << kUsage << "\n", 2;

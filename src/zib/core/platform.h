@@ -166,7 +166,9 @@ inline constexpr std::uint16_t kCrtcBase = 0x63;       // word: 3D4h colour, 3B4
 inline constexpr std::uint16_t kTickCount = 0x6C;      // dword: timer ticks since midnight
 inline constexpr std::uint16_t kEquipmentVideoMask = 0x0030;
 inline constexpr std::uint16_t kEquipmentMono80 = 0x0030;  // an 80-column monochrome adapter
-inline constexpr std::uint8_t kCtrlDown = 0x04;            // in the keyboard flags
+inline constexpr std::uint8_t kRightShiftDown = 0x01;      // in the keyboard flags
+inline constexpr std::uint8_t kLeftShiftDown = 0x02;
+inline constexpr std::uint8_t kCtrlDown = 0x04;
 inline constexpr std::uint8_t kAltDown = 0x08;
 }  // namespace bios_data
 

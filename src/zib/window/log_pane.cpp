@@ -16,7 +16,7 @@ namespace {
 namespace dos = records::dos;
 constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
-constexpr std::uint8_t kShiftKeys = 0x03;  // 0040:0017 bits 0 and 1: right and left Shift
+constexpr std::uint8_t kShiftKeys = core::bios_data::kRightShiftDown | core::bios_data::kLeftShiftDown;
 constexpr std::uint16_t kDialField = screen::char_at(21, 9);
 static_assert(kDialField + 1 == core::pane_bar(FocusPane::dial).first);
 
@@ -124,8 +124,9 @@ Redraw edit_name_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
 // before, the search goes on after the entry where it last stopped; otherwise a new text is asked
 // for and the search starts at the first entry.
 Redraw search_log(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry) {
-  bool shift = entry.code == key::kShiftF7 ||
-               (cpu.memory().read8(pc::bda::kSegment, pc::bda::kKeyboardFlags) & kShiftKeys) != 0;
+  bool shift =
+      entry.code == key::kShiftF7 ||
+      (cpu.memory().read8(core::bios_data::kSegment, core::bios_data::kKeyboardFlags) & kShiftKeys) != 0;
   std::uint32_t start = 0;
   if (s.search_len != 0 && shift) {
     start = continued_search_start(s);
