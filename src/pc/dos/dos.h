@@ -157,6 +157,21 @@ class Dos {
   FarPtr indos_address() const { return {dosmem::kSegment, dosmem::kInDos}; }
   std::uint64_t printed_bytes() const { return printed_; }
 
+  // --- One failing file call, for the anomaly tests. File calls are counted from 1 as they come:
+  // each create, open and delete, and each close, read, write and seek of a handle on a disk file.
+  // The call numbered `at` fails as `kind` says: with the error code the call would get from a
+  // failing disk (it still closes a handle it was told to close, which nothing could otherwise); as a
+  // write that takes only half its bytes (the first write of two bytes or more from call `at` on);
+  // or by a full disk from then on (until the test gives back free space).
+  enum class FileFault { kNone, kError, kShortWrite, kDiskFull };
+  void fail_file_call(FileFault kind, std::uint64_t at) {
+    fault_ = kind;
+    fault_at_ = at;
+  }
+  std::uint64_t file_calls() const { return file_calls_; }
+  // The INT 21h function the fault struck, 0 before it has.
+  std::uint8_t faulted_function() const { return faulted_function_; }
+
  private:
   // An entry of the system file table, shared by the handles that refer to it.
   struct OpenFile {
@@ -226,6 +241,10 @@ class Dos {
   std::string console_pending_;  // the rest of a line read through the console handle
   std::uint64_t printed_ = 0;
   std::vector<std::uint8_t> disk_buffer_;  // the bytes of a disk read on their way into memory
+  FileFault fault_ = FileFault::kNone;
+  std::uint64_t fault_at_ = 0;
+  std::uint64_t file_calls_ = 0;
+  std::uint8_t faulted_function_ = 0;
 };
 
 }  // namespace zib::pc

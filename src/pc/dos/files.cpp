@@ -20,6 +20,49 @@ constexpr std::uint8_t kNoInherit = 0x80;
 }  // namespace
 
 void Dos::file_service(Registers& r) {
+  bool by_name = r.ah() == int21::kCreateFile || r.ah() == int21::kOpenFile || r.ah() == int21::kDeleteFile;
+  std::optional<std::size_t> sft;
+  if (!by_name) sft = handle_file(r.bx);
+  bool counted = by_name || (sft && files_[*sft]->device == OpenFile::Device::kDisk);
+  if (counted) ++file_calls_;
+  if (counted && fault_ != FileFault::kNone && file_calls_ >= fault_at_) {
+    switch (fault_) {
+      case FileFault::kError: {
+        fault_ = FileFault::kNone;
+        faulted_function_ = r.ah();
+        static constexpr struct {
+          std::uint8_t function;
+          DosError error;
+        } kErrors[] = {
+            {int21::kCreateFile, DosError::kAccessDenied},
+            {int21::kOpenFile, DosError::kTooManyOpenFiles},
+            {int21::kCloseFile, DosError::kInvalidHandle},
+            {int21::kReadFile, DosError::kReadFault},
+            {int21::kWriteFile, DosError::kWriteFault},
+            {int21::kDeleteFile, DosError::kAccessDenied},
+            {int21::kMoveFilePointer, DosError::kInvalidFunction},
+        };
+        if (r.ah() == int21::kCloseFile && sft) {
+          mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
+          release_file(sft.value());
+        }
+        for (const auto& k : kErrors)
+          if (k.function == r.ah()) return fail(r, k.error);
+        break;
+      }
+      case FileFault::kShortWrite:
+        if (r.ah() != int21::kWriteFile || r.cx < 2) break;
+        fault_ = FileFault::kNone;
+        r.cx = static_cast<std::uint16_t>(r.cx / 2);
+        break;
+      case FileFault::kDiskFull:
+        fault_ = FileFault::kNone;
+        drive_.faults().free_bytes = 0;
+        break;
+      case FileFault::kNone:
+        break;
+    }
+  }
   DosError e = DosError::kNone;
   switch (r.ah()) {
     case int21::kCreateFile:

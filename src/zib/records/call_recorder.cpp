@@ -104,8 +104,12 @@ bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
   if (state.log_handle != 0) {
     log = borrow(cpu, state.log_handle);
   } else {
-    log.handle = open_log(cpu, state);
-    if (!log.handle) log.handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
+    // Only a log that is not there is created: create cuts a file to nothing, and an open can fail
+    // for a log that is there (no free handle, a disk error), which would lose every call in it.
+    std::uint16_t error = 0;
+    log.handle = dos::open(cpu, {state.psp_segment, core::kLogPath}, core::dos_open::kReadWrite, &error);
+    if (!log.handle && error == core::dos_error::kFileNotFound)
+      log.handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
   }
   bool written = log.handle && write_unwritten(cpu, state, *log.handle) &&
                  write_unkept_count(cpu, state, *log.handle) &&

@@ -23,12 +23,15 @@ bool fits_transfer_area(std::size_t bytes) {
 
 }  // namespace
 
-std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode) {
+std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode, std::uint16_t* error) {
   pc::Registers r = function(core::dos_fn::kOpen, mode);
   r.ds = path.segment;
   r.dx = path.offset;
   r = call(cpu, r);
-  if (r.carry()) return std::nullopt;
+  if (r.carry()) {
+    if (error) *error = r.ax;
+    return std::nullopt;
+  }
   return r.ax;
 }
 

@@ -19,7 +19,9 @@ namespace zib::records::dos {
 
 enum class Whence : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
-std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode);
+// Opens a file; on failure DOS's error code goes to *error when one is given.
+std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode,
+                                  std::uint16_t* error = nullptr);
 // Creates (or cuts to zero length) a file with normal attributes.
 std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
 void close(pc::Cpu& cpu, std::uint16_t handle);
