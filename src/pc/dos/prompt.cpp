@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "pc/machine.h"
 
@@ -125,8 +126,9 @@ class Session {
 
   std::string prompt() const { return "C:" + dos_.drive().current_directory() + ">"; }
 
-  Registers dos_call(std::uint16_t ax, Registers r = {}) {
-    r.ax = ax;
+  // INT 21h function `function` with AL = 0 (for an open: read access).
+  Registers dos_call(std::uint8_t function, Registers r = {}) {
+    r.ax = static_cast<std::uint16_t>(function << 8);
     m_.cpu.interrupt(0x21, r);
     return r;
   }
@@ -141,7 +143,7 @@ class Session {
       r.cx = static_cast<std::uint16_t>(n);
       r.ds = psp_;
       r.dx = kOutBuffer;
-      dos_call(0x4000, r);
+      dos_call(int21::kWriteFile, r);
       s.remove_prefix(n);
     }
   }
@@ -151,7 +153,7 @@ class Session {
     Registers r;
     r.ds = psp_;
     r.dx = kLineBuffer;
-    dos_call(0x0A00, r);
+    dos_call(int21::kBufferedInput, r);
     std::string line;
     std::uint8_t n = m_.memory.read8(psp_, kLineBuffer + 1);
     for (std::uint8_t i = 0; i < n; ++i)
@@ -257,63 +259,61 @@ class Session {
     out(summary);
   }
 
-  // DATE [mm-dd-yy]: without a date it shows today's and asks for a new one; Enter keeps it.
+  // DATE and TIME: without a value they show the current one and ask for a new one, again after an
+  // invalid one, until it is taken; Enter alone keeps the old. `set` tries a value through DOS.
+  void ask_and_set(std::string text, const char* question, const char* invalid,
+                   const std::function<bool(const std::string&)>& set) {
+    for (;;) {
+      if (text.empty()) {
+        out(question);
+        text = trim(read_line());
+        out("\n");
+        if (text.empty()) return;
+      }
+      if (set(text)) return;
+      out(invalid);
+      text.clear();
+    }
+  }
+
   void date(const std::string& arg) {
-    std::string text = arg;
-    if (text.empty()) {
-      Registers r = dos_call(0x2A00);
+    if (arg.empty()) {
+      Registers r = dos_call(int21::kGetSystemDate);
       char shown[48];
       std::snprintf(shown, sizeof shown, "Current date is %s %02d-%02d-%04d\r\n", kWeekdays[r.al() % 7],
                     r.dh(), r.dl(), r.cx);
       out(shown);
     }
-    for (;;) {
-      if (text.empty()) {
-        out("Enter new date (mm-dd-yy): ");
-        text = trim(read_line());
-        out("\n");
-        if (text.empty()) return;
-      }
-      if (auto d = parse_date(text)) {
-        Registers r;
-        r.cx = static_cast<std::uint16_t>((*d)[0]);
-        r.set_dh(static_cast<std::uint8_t>(std::clamp((*d)[1], 0, 255)));
-        r.set_dl(static_cast<std::uint8_t>(std::clamp((*d)[2], 0, 255)));
-        if (dos_call(0x2B00, r).al() == 0) return;
-      }
-      out("Invalid date\r\n");
-      text.clear();
-    }
+    ask_and_set(arg, "Enter new date (mm-dd-yy): ", "Invalid date\r\n", [this](const std::string& text) {
+      auto d = parse_date(text);
+      if (!d) return false;
+      Registers r;
+      r.cx = static_cast<std::uint16_t>((*d)[0]);
+      r.set_dh(static_cast<std::uint8_t>(std::clamp((*d)[1], 0, 255)));
+      r.set_dl(static_cast<std::uint8_t>(std::clamp((*d)[2], 0, 255)));
+      return dos_call(int21::kSetSystemDate, r).al() == 0;
+    });
   }
 
-  // TIME [hh:mm:ss.cc]: the same for the time of day, 24 hours.
+  // The time of day in 24 hours, hh:mm:ss.cc.
   void time(const std::string& arg) {
-    std::string text = arg;
-    if (text.empty()) {
-      Registers r = dos_call(0x2C00);
+    if (arg.empty()) {
+      Registers r = dos_call(int21::kGetSystemTime);
       char shown[48];
       std::snprintf(shown, sizeof shown, "Current time is %2d:%02d:%02d.%02d\r\n", r.ch(), r.cl(), r.dh(),
                     r.dl());
       out(shown);
     }
-    for (;;) {
-      if (text.empty()) {
-        out("Enter new time: ");
-        text = trim(read_line());
-        out("\n");
-        if (text.empty()) return;
-      }
-      if (auto t = parse_time(text)) {
-        Registers r;
-        r.set_ch(static_cast<std::uint8_t>(std::min((*t)[0], 255)));
-        r.set_cl(static_cast<std::uint8_t>(std::min((*t)[1], 255)));
-        r.set_dh(static_cast<std::uint8_t>(std::min((*t)[2], 255)));
-        r.set_dl(static_cast<std::uint8_t>(std::min((*t)[3], 255)));
-        if (dos_call(0x2D00, r).al() == 0) return;
-      }
-      out("Invalid time\r\n");
-      text.clear();
-    }
+    ask_and_set(arg, "Enter new time: ", "Invalid time\r\n", [this](const std::string& text) {
+      auto t = parse_time(text);
+      if (!t) return false;
+      Registers r;
+      r.set_ch(static_cast<std::uint8_t>(std::min((*t)[0], 255)));
+      r.set_cl(static_cast<std::uint8_t>(std::min((*t)[1], 255)));
+      r.set_dh(static_cast<std::uint8_t>(std::min((*t)[2], 255)));
+      r.set_dl(static_cast<std::uint8_t>(std::min((*t)[3], 255)));
+      return dos_call(int21::kSetSystemTime, r).al() == 0;
+    });
   }
 
   // ECHO text prints it; ECHO ON and OFF show and hide the prompt; ECHO alone says which.
@@ -336,7 +336,7 @@ class Session {
     Registers r;
     r.ds = psp_;
     r.dx = kPathBuffer;
-    r = dos_call(0x3D00, r);
+    r = dos_call(int21::kOpenFile, r);
     if (r.carry()) return std::nullopt;
     return r.ax;
   }
@@ -357,7 +357,7 @@ class Session {
       r.cx = kFileChunk;
       r.ds = psp_;
       r.dx = kFileBuffer;
-      r = dos_call(0x3F00, r);
+      r = dos_call(int21::kReadFile, r);
       if (r.carry() || r.ax == 0) break;
       std::string chunk;
       for (std::uint16_t i = 0; i < r.ax; ++i)
@@ -370,7 +370,7 @@ class Session {
     }
     Registers c;
     c.bx = *h;
-    dos_call(0x3E00, c);
+    dos_call(int21::kCloseFile, c);
   }
 
   // The image of a command: NAME.COM or NAME.EXE in the current directory, then along PATH. A word
