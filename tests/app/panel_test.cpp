@@ -43,6 +43,11 @@ TEST(PanelInput, EveryKeyOfThePrefixTableDoesWhatItsRowSays) {
       EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
     }
   }
+  // Every key's label fits on the prefix row, the last one too.
+  PanelInput in;
+  in.handle(kPrefix);
+  const std::string row = in.prompt_row();
+  for (const PrefixKey& p : prefix_keys()) EXPECT_NE(row.find(p.label), std::string::npos) << row;
 }
 
 TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
