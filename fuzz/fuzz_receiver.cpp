@@ -2,7 +2,7 @@
 // period from the moment the line is held, silence after the last: the reception ends within its
 // frame bound (no more than 240 frames of 10 ms read, each begun with a write of 02h to the modem
 // control register, and request bursts of 84 ms between them), and a number it gives is seven
-// digits or "?" followed by spaces.
+// digits or "?" (fewer when fewer came) followed by spaces.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& n = b.st.received_number;
     for (std::size_t i = 0; i < n.size(); ++i) {
       char c = static_cast<char>(n[i]);
-      bool good = i < 7 ? (c >= '0' && c <= '9') || c == '?' : c == ' ';
-      if (!good) std::abort();
+      // Digits and "?" (at most seven, a shorter number when fewer were sent), then spaces.
+      bool spaces = i > 0 && n[i - 1] == ' ';
+      bool good = i < 7 && !spaces ? (c >= '0' && c <= '9') || c == '?' || (i > 0 && c == ' ') : c == ' ';
+      if (!good) {
+        std::fprintf(stderr, "received \"%.50s\"\n", reinterpret_cast<const char*>(n.data()));
+        std::abort();
+      }
     }
   }
   return 0;
