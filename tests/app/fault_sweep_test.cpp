@@ -139,13 +139,22 @@ void expect_sound(const Outcome& o, const std::string& what) {
 
 class FaultSweep : public ::testing::TestWithParam<Fault> {};
 
+// Under the sanitizers a scenario runs some twenty times slower: there the sweep takes every
+// seventh call (a stride that meets every kind of call of the scenario over the three kinds), and
+// the optimised build sweeps them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kSanitizedStride = 7;
+#else
+constexpr std::uint64_t kSanitizedStride = 1;
+#endif
+
 // Every call fails with an error code in turn; the short write and the full disk, which strike only
 // writes, at every fourth call, to keep the sweep to seconds.
 TEST_P(FaultSweep, EveryFileCallOfTheScenarioFailingInTurn) {
   Outcome clean = run_scenario(Fault::kNone, 0);
   expect_sound(clean, "no fault");
   ASSERT_GT(clean.file_calls, 20u);
-  std::uint64_t step = GetParam() == Fault::kError ? 1 : 4;
+  std::uint64_t step = (GetParam() == Fault::kError ? 1 : 4) * kSanitizedStride;
   for (std::uint64_t n = 1; n <= clean.file_calls; n += step)
     expect_sound(run_scenario(GetParam(), n), "the fault at file call " + std::to_string(n));
 }
