@@ -1,5 +1,7 @@
 #include "pc/system_port.h"
 
+#include <algorithm>
+
 namespace zib::pc {
 
 SystemPort::SystemPort(const Cpu& cpu, Pit& pit, MachineClass mc) : cpu_(cpu), pit_(pit), class_(mc) {
@@ -57,6 +59,14 @@ void SystemPort::write(std::uint16_t port, std::uint8_t v) {
 
 // The speaker follows OUT2 only while it runs as a square wave: bit 1 with the gate open and a
 // count loaded in mode 3. With the gate shut OUT2 stands high and the cone does not move.
+void SystemPort::forget_speaker_before(Ticks t) {
+  auto in_force =
+      std::upper_bound(log_.begin(), log_.end(), t, [](Ticks v, const SpeakerChange& c) { return v < c.at; });
+  if (in_force == log_.begin()) return;
+  log_.erase(log_.begin(), std::prev(in_force));
+  if (log_.capacity() > 2 * log_.size() + 64) log_.shrink_to_fit();
+}
+
 void SystemPort::record_speaker() {
   bool now_sounding = (port_b_ & kSpeakerData) && pit_.gate2() && pit_.divisor2() != 0 && pit_.mode2() == 3;
   std::uint32_t divisor = now_sounding ? pit_.divisor2() : 0;

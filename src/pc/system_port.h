@@ -52,6 +52,10 @@ class SystemPort final : public PortDevice {
   bool speaker_sounding() const { return sounding_; }
   std::uint32_t speaker_divisor() const { return sounding_ ? pit_.divisor2() : 0; }
   const std::vector<SpeakerChange>& speaker_log() const { return log_; }
+  // Gives up the changes before `t` that the entry in force at `t` has replaced, for a front end
+  // that needs the speaker's past no further back (no sound file, no trace): a long run's log
+  // then stays as short as its recent past.
+  void forget_speaker_before(Ticks t);
 
   // On the XT a write that raises bit 7 clears the keyboard's shift register.
   void on_keyboard_ack(std::function<void()> fn) { keyboard_ack_ = std::move(fn); }

@@ -136,6 +136,17 @@ TEST(Speaker, LogsEachChangeOfSoundWithTheChannelsFrequency) {
   EXPECT_EQ(log[2].at, milliseconds(30));
   EXPECT_FALSE(log[2].sounding);
   EXPECT_FALSE(m.system_port.speaker_sounding());
+
+  // Forgetting the past keeps the change in force at that instant and all that follow it.
+  m.system_port.forget_speaker_before(milliseconds(5));
+  EXPECT_EQ(log.size(), 3u) << "nothing was in force before the first change";
+  m.system_port.forget_speaker_before(milliseconds(25));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].at, milliseconds(20));
+  EXPECT_NEAR(log[0].hz(), 684.16, 0.01);
+  m.system_port.forget_speaker_before(milliseconds(40));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].sounding);
 }
 
 TEST(Speaker, StaysSilentWithTheGateClosed) {

@@ -48,6 +48,8 @@ class RunOutputs {
   // What the line must keep of its past for these outputs (after power_on): its audio for the
   // line's sound, its timeline for a trace.
   phone::Line::History line_history() const { return {!paths_.line_sound.empty(), tracing()}; }
+  // Whether the speaker's whole past is needed at the end (its sound file or the trace).
+  bool speaker_history() const { return !paths_.speaker_sound.empty() || tracing(); }
 
   // Writes the screen as a PNG now. Throws std::runtime_error on a font or file that fails.
   void screen_picture(const std::filesystem::path& path, const pc::Video& video);

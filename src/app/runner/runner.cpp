@@ -87,6 +87,9 @@ int run(Scenario& r, std::string_view text) {
         } else {
           if (!r.powered()) r.power_on();
           r.machine().run_until(s.when);
+          // Nothing reads the speaker's past but its sound file and the trace.
+          if (!r.outputs().speaker_history())
+            r.machine().system_port.forget_speaker_before(r.machine().now());
         }
         cmd->act(r, s);
       } catch (const ScriptError& e) {

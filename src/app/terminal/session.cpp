@@ -201,6 +201,10 @@ void Session::advance(Clock::time_point now) {
   pacer_->ran_to(machine_->now(), Clock::now());
   play_sound();
   tell_logged_call();
+  // The live sound reads the speaker's last quarter second at most; nothing else reads its past
+  // unless its sound file or the trace is written.
+  if (!outputs_.speaker_history() && machine_->now() > pc::seconds(1))
+    machine_->system_port.forget_speaker_before(machine_->now() - pc::seconds(1));
 }
 
 // What ZIB logged for the latest call, read from its log on drive C: while the machine stands still.
