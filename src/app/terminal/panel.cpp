@@ -210,8 +210,10 @@ std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry) {
     return first == std::string_view::npos ? std::string() : cp437_to_utf8(v.substr(first, last - first + 1));
   };
   std::string_view bytes(reinterpret_cast<const char*>(entry.data()), entry.size());
-  std::string name = trimmed(bytes.substr(28));
-  return "ZIB logged " + trimmed(bytes.substr(20, 7)) + (name.empty() ? "" : " " + name);
+  namespace layout = records::log_file;
+  std::string name = trimmed(bytes.substr(layout::kNameOffset, layout::kNameLength));
+  return "ZIB logged " + trimmed(bytes.substr(layout::kNumberOffset, layout::kNumberLength)) +
+         (name.empty() ? "" : " " + name);
 }
 
 std::string line_words(const LineView& line) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/terminal/keyboard.h"
+#include "zib/records/formats.h"
 
 namespace zib::app {
 
@@ -97,7 +98,7 @@ inline constexpr int kPanelRows = 3;
 
 // What ZIB logged for a call, from its 68-byte log entry (the number in bytes 20 to 26, the name
 // in 28 to 67), as the panel tells it: "ZIB logged 2334567 Alice Example", "ZIB logged Unknown".
-inline constexpr std::size_t kLogEntrySize = 68;
+inline constexpr std::size_t kLogEntrySize = records::log_file::kEntrySize;
 std::string logged_notice(std::span<const std::uint8_t, kLogEntrySize> entry);
 
 // The words for the line's state, as the panel's first row shows them.
