@@ -15,12 +15,13 @@ std::uint8_t u8(std::int8_t v) {
 constexpr MfOctetSums kLoadedOctetSums{kMfReferenceTable};
 
 // Each byte negated where its bit 7 is set, modulo 256 (80h stays 80h), without a branch: the
-// byte's sign becomes 00h or FFh, the byte is complemented with it and the sign's 1 added.
+// byte's sign becomes 00h or FFh, the byte is complemented with it and the sign's 1 added. A
+// complemented byte is at most 7Fh, so adding the 1 never carries into the next byte.
 template <typename Word>
 constexpr Word magnitudes(Word a) {
   constexpr Word kHigh = static_cast<Word>(0x8080808080808080ull);
   Word one = (a & kHigh) >> 7;
-  return MfSums::add_bytes(a ^ (one * 0xFF), one);
+  return (a ^ (one * 0xFF)) + one;
 }
 static_assert(magnitudes<std::uint32_t>(0x80FF0178u) == 0x80010178u);
 
