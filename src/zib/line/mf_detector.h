@@ -141,12 +141,57 @@ inline void accumulate_sample(core::ResidentState& st, int n, bool sample) {
   sums.store(st.mf_accumulators);
 }
 
+namespace detail {
+
+// Each byte negated where its bit 7 is set, modulo 256 (80h stays 80h), without a branch: the
+// byte's sign becomes 00h or FFh, the byte is complemented with it and the sign's 1 added. A
+// complemented byte is at most 7Fh, so adding the 1 never carries into the next byte.
+template <typename Word>
+constexpr Word magnitudes(Word a) {
+  constexpr Word kHigh = static_cast<Word>(0x8080808080808080ull);
+  Word one = (a & kHigh) >> 7;
+  return (a ^ (one * 0xFF)) + one;
+}
+static_assert(magnitudes<std::uint32_t>(0x80FF0178u) == 0x80010178u);
+
+inline constexpr std::uint64_t kBinBytes = 0xFFFF'FFFF'FFFFull;  // bytes 0-5
+
+// The pick as one maximum: bin k's key is its value above 5 - k, so that the largest value wins
+// and, among equal values, the lowest bin. The six keys meet in a tree of maxima, not a chain.
+constexpr unsigned top_bin(std::uint64_t bins) {
+  auto key = [bins](unsigned k) { return static_cast<unsigned>(bins >> 8 * k & 0xFF) << 3 | (5 - k); };
+  auto max = [](unsigned a, unsigned b) { return a > b ? a : b; };
+  unsigned best = max(max(max(key(0), key(1)), max(key(2), key(3))), max(key(4), key(5)));
+  return 5 - (best & 7);
+}
+static_assert(top_bin(0x0000'0000'0000) == 0 && top_bin(0x0001'0000'0000) == 4 &&
+              top_bin(0x0102'0201'0201) == 1 && top_bin(0xFF00'0000'00AA) == 5);
+
+}  // namespace detail
+
 // Turns the accumulators into six magnitude bins and returns the symbol of the two largest; the
 // accumulators are left as the routine leaves them: the bins with the first pick cleared, then the
 // six cosine magnitudes.
 char pick_symbol(core::ResidentState& st);
-// The same on the sums of a frame still in registers.
-char pick_symbol(core::ResidentState& st, const MfSums& sums);
+
+// The same on the sums of a frame still in registers, written back once: bins 0-5 are the sine
+// magnitudes plus the cosine magnitudes of bytes 6-11, each byte modulo 256. Inline, so that the
+// sums of the frame never go through memory.
+inline char pick_symbol(core::ResidentState& st, const MfSums& sums) {
+  std::uint64_t low = detail::magnitudes(sums.columns().low);
+  std::uint32_t high = detail::magnitudes(sums.columns().high);
+  std::uint64_t cosines = low >> 48 | std::uint64_t{high} << 16;
+  std::uint64_t bins = MfSums::add_bytes(low & detail::kBinBytes, cosines);
+  unsigned first = detail::top_bin(bins);
+  bins &= ~(std::uint64_t{0xFF} << 8 * first);
+  unsigned second = detail::top_bin(bins);
+  std::uint64_t left = bins | (low & ~detail::kBinBytes);
+  std::memcpy(st.mf_accumulators.data(), &left, 8);
+  std::memcpy(st.mf_accumulators.data() + 8, &high, 4);
+  unsigned hi = first > second ? first : second;
+  unsigned lo = first > second ? second : first;
+  return st.mf_digit_map[5 * hi + lo];
+}
 
 // One frame's arithmetic on the samples `next_sample` gives (std::optional<bool>; no value: no
 // edge came). Without the 40th sample the accumulators keep the sums of the samples taken, and the
