@@ -99,6 +99,17 @@ void Cpu::run_code(FarPtr where, Registers& regs) {
 }
 
 void Cpu::interrupt(std::uint8_t n, Registers& regs) {
+  if (interrupt_tap_) {
+    InterruptCall c{n, regs, {}, now_, 0};
+    bool saved = interrupt_flag_;
+    interrupt_flag_ = false;
+    run_code(vector(n), regs);
+    set_interrupt_flag(saved);
+    c.out = regs;
+    c.returned = now_;
+    interrupt_tap_(c);
+    return;
+  }
   bool saved = interrupt_flag_;
   interrupt_flag_ = false;
   run_code(vector(n), regs);

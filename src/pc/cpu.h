@@ -199,6 +199,17 @@ class Cpu {
     bool write;
   };
   void on_port_access(std::function<void(const PortAccess&)> fn) { port_tap_ = std::move(fn); }
+  // For tests: every INT n as it returns, with the registers it was given and those it gave back
+  // and the times it was raised and returned at. Nested interrupts are reported before the one
+  // they came in; an INT the handler leaves by unwinding (a program's end) is not reported.
+  struct InterruptCall {
+    std::uint8_t vector;
+    Registers in;
+    Registers out;
+    Ticks raised;
+    Ticks returned;
+  };
+  void on_interrupt(std::function<void(const InterruptCall&)> fn) { interrupt_tap_ = std::move(fn); }
   std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
 
  private:
@@ -244,6 +255,7 @@ class Cpu {
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;
   std::function<void(const PortAccess&)> port_tap_;
+  std::function<void(const InterruptCall&)> interrupt_tap_;
   std::uint64_t port_accesses_ = 0;
   std::uint64_t hardware_interrupts_ = 0;
 };
