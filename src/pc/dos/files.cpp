@@ -21,9 +21,8 @@ constexpr std::uint8_t kNoInherit = 0x80;
 
 void Dos::file_service(Registers& r) {
   bool by_name = r.ah() == int21::kCreateFile || r.ah() == int21::kOpenFile || r.ah() == int21::kDeleteFile;
-  std::optional<std::size_t> sft;
-  if (!by_name) sft = handle_file(r.bx);
-  bool counted = by_name || (sft && files_[*sft]->device == OpenFile::Device::kDisk);
+  OpenFile* file = by_name ? nullptr : file_of(r.bx);
+  bool counted = by_name || (file && file->device == OpenFile::Device::kDisk);
   if (counted) ++file_calls_;
   if (counted && fault_ != FileFault::kNone && file_calls_ >= fault_at_) {
     switch (fault_) {
@@ -42,7 +41,8 @@ void Dos::file_service(Registers& r) {
             {int21::kDeleteFile, DosError::kAccessDenied},
             {int21::kMoveFilePointer, DosError::kInvalidFunction},
         };
-        if (r.ah() == int21::kCloseFile && sft) {
+        if (r.ah() == int21::kCloseFile && file) {
+          auto sft = handle_file(r.bx);
           mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
           release_file(sft.value());
         }
@@ -83,10 +83,10 @@ void Dos::file_service(Registers& r) {
       break;
     }
     case int21::kReadFile:
-      e = read_handle(r);
+      e = read_handle(r, file);
       break;
     case int21::kWriteFile:
-      e = write_handle(r);
+      e = write_handle(r, file);
       break;
     case int21::kDeleteFile: {
       cpu_.spend(kDiskCost);
@@ -95,7 +95,7 @@ void Dos::file_service(Registers& r) {
       break;
     }
     case int21::kMoveFilePointer:
-      e = seek_handle(r);
+      e = seek_handle(r, file);
       break;
   }
   if (e != DosError::kNone)
@@ -126,10 +126,9 @@ DosError Dos::open_or_create(Registers& r, bool create) {
   return DosError::kNone;
 }
 
-DosError Dos::read_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
-  OpenFile& f = *files_[*sft];
+DosError Dos::read_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
+  OpenFile& f = *file;
   if (f.access == 1) return DosError::kAccessDenied;
   std::size_t n = 0;
   switch (f.device) {
@@ -144,6 +143,14 @@ DosError Dos::read_handle(Registers& r) {
       break;  // nothing attached sends anything
     case OpenFile::Device::kDisk: {
       cpu_.spend(kDiskCost);
+      // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
+      // straight from the block.
+      if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
+          dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx))) {
+        n = r.cx;
+        f.position += static_cast<std::uint32_t>(n);
+        break;
+      }
       // Nothing runs between the host read and the copy into memory, so one buffer serves every
       // disk read, nested ones included.
       disk_buffer_.resize(r.cx);
@@ -158,10 +165,9 @@ DosError Dos::read_handle(Registers& r) {
   return DosError::kNone;
 }
 
-DosError Dos::write_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
-  OpenFile& f = *files_[*sft];
+DosError Dos::write_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
+  OpenFile& f = *file;
   if (f.access == 0) return DosError::kAccessDenied;
   std::vector<std::uint8_t> buf(r.cx);
   mem_.read_block(r.ds, r.dx, buf);
@@ -195,11 +201,10 @@ DosError Dos::write_handle(Registers& r) {
   return DosError::kNone;
 }
 
-DosError Dos::seek_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
+DosError Dos::seek_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
   if (r.al() > 2) return DosError::kInvalidFunction;
-  OpenFile& f = *files_[*sft];
+  OpenFile& f = *file;
   std::uint32_t offset = (std::uint32_t{r.cx} << 16) | r.dx;
   std::uint32_t base = 0;
   if (f.device == OpenFile::Device::kDisk) {
