@@ -221,7 +221,9 @@ class Dos {
   void release_file(std::size_t sft);
 
   DosError open_or_create(Registers& r, bool create);
+  bool strike_fault(Registers& r, OpenFile* file);
   DosError read_handle(Registers& r, OpenFile* f);
+  DosError read_disk(const Registers& r, OpenFile& f, std::size_t& n);
   DosError write_handle(Registers& r, OpenFile* f);
   DosError seek_handle(Registers& r, OpenFile* f);
   std::size_t console_read(std::span<std::uint8_t> out);

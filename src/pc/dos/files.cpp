@@ -19,49 +19,76 @@ constexpr std::uint8_t kAccessMask = 0x07;
 constexpr std::uint8_t kNoInherit = 0x80;
 }  // namespace
 
-void Dos::file_service(Registers& r) {
-  bool by_name = r.ah() == int21::kCreateFile || r.ah() == int21::kOpenFile || r.ah() == int21::kDeleteFile;
-  OpenFile* file = by_name ? nullptr : file_of(r.bx);
-  bool counted = by_name || (file && file->device == OpenFile::Device::kDisk);
-  if (counted) ++file_calls_;
-  if (counted && fault_ != FileFault::kNone && file_calls_ >= fault_at_) {
-    switch (fault_) {
-      case FileFault::kError: {
-        fault_ = FileFault::kNone;
-        faulted_function_ = r.ah();
-        static constexpr struct {
-          std::uint8_t function;
-          DosError error;
-        } kErrors[] = {
-            {int21::kCreateFile, DosError::kAccessDenied},
-            {int21::kOpenFile, DosError::kTooManyOpenFiles},
-            {int21::kCloseFile, DosError::kInvalidHandle},
-            {int21::kReadFile, DosError::kReadFault},
-            {int21::kWriteFile, DosError::kWriteFault},
-            {int21::kDeleteFile, DosError::kAccessDenied},
-            {int21::kMoveFilePointer, DosError::kInvalidFunction},
-        };
-        if (r.ah() == int21::kCloseFile && file) {
-          auto sft = handle_file(r.bx);
-          mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
-          release_file(sft.value());
-        }
-        for (const auto& k : kErrors)
-          if (k.function == r.ah()) return fail(r, k.error);
-        break;
+// The fault a test switched on, at the call it strikes; true when the call has failed by it.
+bool Dos::strike_fault(Registers& r, OpenFile* file) {
+  switch (fault_) {
+    case FileFault::kError: {
+      fault_ = FileFault::kNone;
+      faulted_function_ = r.ah();
+      static constexpr struct {
+        std::uint8_t function;
+        DosError error;
+      } kErrors[] = {
+          {int21::kCreateFile, DosError::kAccessDenied},
+          {int21::kOpenFile, DosError::kTooManyOpenFiles},
+          {int21::kCloseFile, DosError::kInvalidHandle},
+          {int21::kReadFile, DosError::kReadFault},
+          {int21::kWriteFile, DosError::kWriteFault},
+          {int21::kDeleteFile, DosError::kAccessDenied},
+          {int21::kMoveFilePointer, DosError::kInvalidFunction},
+      };
+      if (r.ah() == int21::kCloseFile && file) {
+        auto sft = handle_file(r.bx);
+        mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
+        release_file(sft.value());
       }
-      case FileFault::kShortWrite:
-        if (r.ah() != int21::kWriteFile || r.cx < 2) break;
-        fault_ = FileFault::kNone;
-        r.cx = static_cast<std::uint16_t>(r.cx / 2);
-        break;
-      case FileFault::kDiskFull:
-        fault_ = FileFault::kNone;
-        drive_.faults().free_bytes = 0;
-        break;
-      case FileFault::kNone:
-        break;
+      for (const auto& k : kErrors) {
+        if (k.function == r.ah()) {
+          fail(r, k.error);
+          return true;
+        }
+      }
+      return false;
     }
+    case FileFault::kShortWrite:
+      if (r.ah() != int21::kWriteFile || r.cx < 2) return false;
+      fault_ = FileFault::kNone;
+      r.cx = static_cast<std::uint16_t>(r.cx / 2);
+      return false;
+    case FileFault::kDiskFull:
+      fault_ = FileFault::kNone;
+      drive_.faults().free_bytes = 0;
+      return false;
+    case FileFault::kNone:
+      return false;
+  }
+  return false;
+}
+
+void Dos::file_service(Registers& r) {
+  const std::uint8_t fn = r.ah();
+  bool by_name = fn == int21::kCreateFile || fn == int21::kOpenFile || fn == int21::kDeleteFile;
+  OpenFile* file = by_name ? nullptr : file_of(r.bx);
+  bool disk = file && file->device == OpenFile::Device::kDisk;
+  if (by_name || disk) {
+    ++file_calls_;
+    if (fault_ != FileFault::kNone && file_calls_ >= fault_at_ && strike_fault(r, file)) return;
+  }
+  // A scan through a file is a seek and a read per record, thousands of them: these two take
+  // the short way, with the same checks, costs and results as the general one below.
+  if (disk && fn == int21::kReadFile && file->access != 1) {
+    std::size_t n;
+    if (DosError e = read_disk(r, *file, n); e != DosError::kNone) return fail(r, e);
+    r.ax = static_cast<std::uint16_t>(n);
+    r.set_carry(false);
+    return;
+  }
+  if (disk && fn == int21::kMoveFilePointer && r.al() == 0) {
+    file->position = (std::uint32_t{r.cx} << 16) | r.dx;
+    r.set_carry(false);  // DX:AX, the new position, is CX:DX
+    r.ax = r.dx;
+    r.dx = r.cx;
+    return;
   }
   DosError e = DosError::kNone;
   switch (r.ah()) {
@@ -141,27 +168,32 @@ DosError Dos::read_handle(Registers& r, OpenFile* file) {
     case OpenFile::Device::kAux:
     case OpenFile::Device::kPrinter:
       break;  // nothing attached sends anything
-    case OpenFile::Device::kDisk: {
-      cpu_.spend(kDiskCost);
-      // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
-      // straight from the block.
-      if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
-          dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx))) {
-        n = r.cx;
-        f.position += static_cast<std::uint32_t>(n);
-        break;
-      }
-      // Nothing runs between the host read and the copy into memory, so one buffer serves every
-      // disk read, nested ones included.
-      disk_buffer_.resize(r.cx);
-      DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
-      if (e != DosError::kNone) return e;
-      f.position += static_cast<std::uint32_t>(n);
-      mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));
+    case OpenFile::Device::kDisk:
+      if (DosError e = read_disk(r, f, n); e != DosError::kNone) return e;
       break;
-    }
   }
   r.ax = static_cast<std::uint16_t>(n);
+  return DosError::kNone;
+}
+
+DosError Dos::read_disk(const Registers& r, OpenFile& f, std::size_t& n) {
+  cpu_.spend(kDiskCost);
+  // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
+  // straight from the block.
+  if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
+      dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx))) {
+    n = r.cx;
+    f.position += static_cast<std::uint32_t>(n);
+    return DosError::kNone;
+  }
+  // Nothing runs between the host read and the copy into memory, so one buffer serves every disk
+  // read, nested ones included.
+  disk_buffer_.resize(r.cx);
+  n = 0;
+  DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
+  if (e != DosError::kNone) return e;
+  f.position += static_cast<std::uint32_t>(n);
+  mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));
   return DosError::kNone;
 }
 
