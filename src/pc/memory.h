@@ -52,6 +52,20 @@ inline constexpr std::uint16_t kEquipmentVideoMask = 0x0030;
 inline constexpr std::uint16_t kEquipmentVideoColour80 = 0x0020;
 inline constexpr std::uint16_t kEquipmentVideoMono80 = 0x0030;
 
+// Copies n bytes; the few bytes of a record field (8 to 16 of them) as two overlapping words
+// instead of a call.
+inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+    return;
+  }
+  if (n) std::memcpy(to, from, n);
+}
+
 class Memory {
  public:
   static constexpr std::uint32_t kSize = 1u << 20;
@@ -119,14 +133,14 @@ class Memory {
   // byte, each address wrapping as the 8086's would.
   void read_block(std::uint16_t seg, std::uint16_t off, std::span<std::uint8_t> out) const {
     if (const std::uint8_t* flat = flat_span(seg, off, out.size())) {
-      if (!out.empty()) std::memcpy(out.data(), flat, out.size());
+      copy_bytes(out.data(), flat, out.size());
       return;
     }
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = read8(seg, static_cast<std::uint16_t>(off + i));
   }
   void write_block(std::uint16_t seg, std::uint16_t off, std::span<const std::uint8_t> in) {
     if (std::uint8_t* flat = flat_span(seg, off, in.size())) {
-      if (!in.empty()) std::memcpy(flat, in.data(), in.size());
+      copy_bytes(flat, in.data(), in.size());
       return;
     }
     for (std::size_t i = 0; i < in.size(); ++i) write8(seg, static_cast<std::uint16_t>(off + i), in[i]);

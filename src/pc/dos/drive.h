@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/memory.h"
+
 namespace zib::pc {
 
 // DOS error codes, as INT 21h returns them in AX with the carry flag set.
@@ -167,7 +169,7 @@ class HostDrive {
     const std::vector<std::uint8_t>& block = c->blocks[number % kBlocksPerFile].bytes;
     if (offset + out.size() > block.size()) return false;
     ++c->reads_since_check;
-    if (!out.empty()) std::memcpy(out.data(), block.data() + offset, out.size());
+    copy_bytes(out.data(), block.data() + offset, out.size());
     return true;
   }
   // A write stops short when the free space is used up; it never fails otherwise.
