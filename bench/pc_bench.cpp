@@ -27,13 +27,14 @@ BENCHMARK(BM_IdleMachineTicking)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // Reported as ns_per_access: host nanoseconds per IN of port 61h, timer ticks included.
 void BM_PollingPort61(benchmark::State& state) {
   Machine m({.machine_class = static_cast<MachineClass>(state.range(0))});
+  std::uint64_t reads = 0;
   m.start([&] {
-    for (;;) m.cpu.in(SystemPort::kPortB);
+    for (;; ++reads) m.cpu.in(SystemPort::kPortB);
   });
   const Ticks slice = milliseconds(100);
-  std::uint64_t before = m.cpu.port_accesses();
+  std::uint64_t before = reads;
   for (auto _ : state) m.run_for(slice);
-  double accesses = static_cast<double>(m.cpu.port_accesses() - before);
+  double accesses = static_cast<double>(reads - before);
   state.counters["ns_per_access"] =
       benchmark::Counter(accesses * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

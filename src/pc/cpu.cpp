@@ -106,6 +106,10 @@ const Cpu::Handler& Cpu::refill_vector(std::uint8_t n, std::uint32_t k) {
   return *fn;
 }
 
+void Cpu::report_port_access(std::uint16_t port, std::uint8_t value, bool write) {
+  port_tap_({now_, port, value, write});
+}
+
 void Cpu::tapped_interrupt(std::uint8_t n, Registers& regs) {
   InterruptCall c{n, regs, {}, now_, 0};
   const Handler& fn = vector_handler(n);

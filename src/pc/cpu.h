@@ -145,18 +145,18 @@ class Cpu {
 
   // --- Ports
   std::uint8_t in(std::uint16_t port) {
-    ++port_accesses_;
     spend(costs_.port_access);
     std::uint8_t v;
     if (!ports_.read_timed(port, now_, v)) v = ports_.read(port);
-    if (port_tap_) port_tap_({now_, port, v, false});
+    if (tapping_ports_) [[unlikely]]
+      report_port_access(port, v, false);
     return v;
   }
   void out(std::uint16_t port, std::uint8_t value) {
-    ++port_accesses_;
     spend(costs_.port_access);
     ports_.write(port, value);
-    if (port_tap_) port_tap_({now_, port, value, true});
+    if (tapping_ports_) [[unlikely]]
+      report_port_access(port, value, true);
   }
   void io_delay() { spend(costs_.io_delay); }
 
@@ -206,8 +206,9 @@ class Cpu {
     quiet_until_ = 0;
   }
 
-  // Counts of what the CPU did, for tests and benchmarks.
-  std::uint64_t port_accesses() const { return port_accesses_; }
+  // Counts of what the CPU did, for tests and benchmarks. Port accesses are not counted: a held
+  // call is millions of polls, and a count kept at each was a tenth of its time (a test counts
+  // them with on_port_access, a benchmark in its own loop).
   // For tests: every port access as it completes, with the time it completed at.
   struct PortAccess {
     Ticks at;
@@ -215,7 +216,10 @@ class Cpu {
     std::uint8_t value;
     bool write;
   };
-  void on_port_access(std::function<void(const PortAccess&)> fn) { port_tap_ = std::move(fn); }
+  void on_port_access(std::function<void(const PortAccess&)> fn) {
+    port_tap_ = std::move(fn);
+    tapping_ports_ = static_cast<bool>(port_tap_);
+  }
   // For tests: every INT n as it returns, with the registers it was given and those it gave back
   // and the times it was raised and returned at. Nested interrupts are reported before the one
   // they came in; an INT the handler leaves by unwinding (a program's end) is not reported.
@@ -255,6 +259,8 @@ class Cpu {
   }
   const Handler& refill_vector(std::uint8_t n, std::uint32_t k);
   void tapped_interrupt(std::uint8_t n, Registers& regs);
+  // Out of the polling loop's way: a test's tap is called from here.
+  [[gnu::noinline, gnu::cold]] void report_port_access(std::uint16_t port, std::uint8_t value, bool write);
   void fire_due(Ticks until);
   void deliver_interrupts();
   void after_time_moved();
@@ -289,8 +295,8 @@ class Cpu {
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;
   std::function<void(const PortAccess&)> port_tap_;
+  bool tapping_ports_ = false;
   std::function<void(const InterruptCall&)> interrupt_tap_;
-  std::uint64_t port_accesses_ = 0;
   std::uint64_t hardware_interrupts_ = 0;
 };
 
