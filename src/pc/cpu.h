@@ -182,7 +182,8 @@ class Cpu {
   // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
   // the interrupt flag. Result flags come back in regs.flags as the handler left them.
   void interrupt(std::uint8_t n, Registers& regs) {
-    if (interrupt_tap_) return tapped_interrupt(n, regs);
+    if (tapping_interrupts_) [[unlikely]]
+      return tapped_interrupt(n, regs);
     const Handler& fn = vector_handler(n);
     bool saved = interrupt_flag_;
     interrupt_flag_ = false;
@@ -230,7 +231,10 @@ class Cpu {
     Ticks raised;
     Ticks returned;
   };
-  void on_interrupt(std::function<void(const InterruptCall&)> fn) { interrupt_tap_ = std::move(fn); }
+  void on_interrupt(std::function<void(const InterruptCall&)> fn) {
+    interrupt_tap_ = std::move(fn);
+    tapping_interrupts_ = static_cast<bool>(interrupt_tap_);
+  }
   std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
 
  private:
@@ -258,7 +262,7 @@ class Cpu {
     return refill_vector(n, k);
   }
   const Handler& refill_vector(std::uint8_t n, std::uint32_t k);
-  void tapped_interrupt(std::uint8_t n, Registers& regs);
+  [[gnu::noinline, gnu::cold]] void tapped_interrupt(std::uint8_t n, Registers& regs);
   // Out of the polling loop's way: a test's tap is called from here.
   [[gnu::noinline, gnu::cold]] void report_port_access(std::uint16_t port, std::uint8_t value, bool write);
   void fire_due(Ticks until);
@@ -297,6 +301,7 @@ class Cpu {
   std::function<void(const PortAccess&)> port_tap_;
   bool tapping_ports_ = false;
   std::function<void(const InterruptCall&)> interrupt_tap_;
+  bool tapping_interrupts_ = false;
   std::uint64_t hardware_interrupts_ = 0;
 };
 
