@@ -3,6 +3,8 @@
 // reading port 61h.
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
+
 #include "pc/machine.h"
 
 namespace zib::pc {
@@ -25,17 +27,45 @@ BENCHMARK(BM_IdleMachineTicking)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // Reported as ns_per_access: host nanoseconds per IN of port 61h, timer ticks included.
 void BM_PollingPort61(benchmark::State& state) {
   Machine m({.machine_class = static_cast<MachineClass>(state.range(0))});
+  std::uint64_t reads = 0;
   m.start([&] {
-    for (;;) m.cpu.in(SystemPort::kPortB);
+    for (;; ++reads) m.cpu.in(SystemPort::kPortB);
   });
   const Ticks slice = milliseconds(100);
-  std::uint64_t before = m.cpu.port_accesses();
+  std::uint64_t before = reads;
   for (auto _ : state) m.run_for(slice);
-  double accesses = static_cast<double>(m.cpu.port_accesses() - before);
+  double accesses = static_cast<double>(reads - before);
   state.counters["ns_per_access"] =
       benchmark::Counter(accesses * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PollingPort61)
+    ->ArgName("xt")
+    ->Arg(static_cast<int>(MachineClass::AT))
+    ->Arg(static_cast<int>(MachineClass::XT))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Reported as ns_per_poll: host nanoseconds per INT 16h AH=01h on an empty buffer, the call a
+// program makes in a loop while it waits for a key (ZIB's window does), timer ticks included.
+void BM_PollingKeyboard(benchmark::State& state) {
+  Machine m({.machine_class = static_cast<MachineClass>(state.range(0))});
+  std::uint64_t polls = 0;
+  m.start([&] {
+    for (;; ++polls) {
+      Registers r;
+      r.set_ah(0x01);
+      m.cpu.interrupt(0x16, r);
+      if (!r.zero()) throw std::logic_error("a key in the buffer");
+    }
+  });
+  const Ticks slice = seconds(2);
+  m.run_for(slice);
+  std::uint64_t before = polls;
+  for (auto _ : state) m.run_for(slice);
+  state.counters["ns_per_poll"] = benchmark::Counter(static_cast<double>(polls - before) * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PollingKeyboard)
     ->ArgName("xt")
     ->Arg(static_cast<int>(MachineClass::AT))
     ->Arg(static_cast<int>(MachineClass::XT))

@@ -27,13 +27,14 @@ void BM_CtsSampleDuringMf(benchmark::State& state) {
   call.snr_db = 20;
   call.frames_per_request = 1000;  // keep sending for the whole run
   line.place_call(call);
+  std::uint64_t samples = 0;
   m.start([&] {
     m.cpu.out(kMcr, test_support::mcr_value::kListen);
-    for (;;) m.cpu.in(kMsr);
+    for (;; ++samples) m.cpu.in(kMsr);
   });
-  std::uint64_t before = m.cpu.port_accesses();
+  std::uint64_t before = samples;
   for (auto _ : state) m.run_for(pc::milliseconds(100));
-  double reads = static_cast<double>(m.cpu.port_accesses() - before);
+  double reads = static_cast<double>(samples - before);
   state.counters["ns_per_sample"] =
       benchmark::Counter(reads * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -30,6 +30,7 @@ FarPtr Cpu::define_code(FarPtr where, Handler fn) {
   if (!slot.handler) ++code_count_;
   handlers_.push_back(std::move(fn));
   slot = {key(where), &handlers_.back()};
+  vectors_.fill({});
   return where;
 }
 
@@ -98,11 +99,27 @@ void Cpu::run_code(FarPtr where, Registers& regs) {
   (*fn)(regs);
 }
 
-void Cpu::interrupt(std::uint8_t n, Registers& regs) {
+const Cpu::Handler& Cpu::refill_vector(std::uint8_t n, std::uint32_t k) {
+  const Handler* fn = find_code(k);
+  if (!fn) throw UndefinedCode{FarPtr{static_cast<std::uint16_t>(k >> 16), static_cast<std::uint16_t>(k)}};
+  vectors_[n] = {k, fn};
+  return *fn;
+}
+
+void Cpu::report_port_access(std::uint16_t port, std::uint8_t value, bool write) {
+  port_tap_({now_, port, value, write});
+}
+
+void Cpu::tapped_interrupt(std::uint8_t n, Registers& regs) {
+  InterruptCall c{n, regs, {}, now_, 0};
+  const Handler& fn = vector_handler(n);
   bool saved = interrupt_flag_;
   interrupt_flag_ = false;
-  run_code(vector(n), regs);
+  fn(regs);
   set_interrupt_flag(saved);
+  c.out = regs;
+  c.returned = now_;
+  interrupt_tap_(c);
 }
 
 void Cpu::chain(FarPtr handler, Registers& regs) {

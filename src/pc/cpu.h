@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -80,18 +81,25 @@ class InterruptController {
   bool int_output() const { return int_output_; }
   // The vector of the highest-priority request, now in service.
   virtual std::uint8_t acknowledge() = 0;
-  // The CPU's bound on how far it may run without looking at INT: a rise of INT clears it.
-  void wake_on_request(std::uint64_t* bound) { wake_ = bound; }
+  // The CPU's bound on how far it may run without looking at INT, which a rise of INT clears, and
+  // the CPU's copy of INT, which follows it (the CPU looks at INT far more often than it changes).
+  void wake_on_request(std::uint64_t* bound, bool* line) {
+    wake_ = bound;
+    line_ = line;
+    if (line_) *line_ = int_output_;
+  }
 
  protected:
   void set_int_output(bool level) {
     if (level && !int_output_ && wake_) *wake_ = 0;
     int_output_ = level;
+    if (line_) *line_ = level;
   }
 
  private:
   bool int_output_ = false;
   std::uint64_t* wake_ = nullptr;
+  bool* line_ = nullptr;
 };
 
 // Thrown through whatever is running when the machine is shut down, to unwind the CPU's stack.
@@ -137,18 +145,18 @@ class Cpu {
 
   // --- Ports
   std::uint8_t in(std::uint16_t port) {
-    ++port_accesses_;
     spend(costs_.port_access);
     std::uint8_t v;
     if (!ports_.read_timed(port, now_, v)) v = ports_.read(port);
-    if (port_tap_) port_tap_({now_, port, v, false});
+    if (tapping_ports_) [[unlikely]]
+      report_port_access(port, v, false);
     return v;
   }
   void out(std::uint16_t port, std::uint8_t value) {
-    ++port_accesses_;
     spend(costs_.port_access);
     ports_.write(port, value);
-    if (port_tap_) port_tap_({now_, port, value, true});
+    if (tapping_ports_) [[unlikely]]
+      report_port_access(port, value, true);
   }
   void io_delay() { spend(costs_.io_delay); }
 
@@ -157,8 +165,10 @@ class Cpu {
   void sti() { set_interrupt_flag(true); }
   bool interrupts_enabled() const { return interrupt_flag_; }
   void set_interrupt_controller(InterruptController* pic) {
+    if (pic_) pic_->wake_on_request(nullptr, nullptr);
     pic_ = pic;
-    if (pic_) pic_->wake_on_request(&quiet_until_);
+    int_line_ = false;
+    if (pic_) pic_->wake_on_request(&quiet_until_, &int_line_);
     quiet_until_ = 0;
   }
 
@@ -171,7 +181,15 @@ class Cpu {
 
   // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
   // the interrupt flag. Result flags come back in regs.flags as the handler left them.
-  void interrupt(std::uint8_t n, Registers& regs);
+  void interrupt(std::uint8_t n, Registers& regs) {
+    if (tapping_interrupts_) [[unlikely]]
+      return tapped_interrupt(n, regs);
+    const Handler& fn = vector_handler(n);
+    bool saved = interrupt_flag_;
+    interrupt_flag_ = false;
+    fn(regs);
+    set_interrupt_flag(saved);
+  }
   // PUSHF + CALL FAR: how a hook passes a call to the handler it replaced. The interrupt flag is
   // left as the caller has it and restored on return, as the previous handler's IRET does.
   void chain(FarPtr handler, Registers& regs);
@@ -189,8 +207,9 @@ class Cpu {
     quiet_until_ = 0;
   }
 
-  // Counts of what the CPU did, for tests and benchmarks.
-  std::uint64_t port_accesses() const { return port_accesses_; }
+  // Counts of what the CPU did, for tests and benchmarks. Port accesses are not counted: a held
+  // call is millions of polls, and a count kept at each was a tenth of its time (a test counts
+  // them with on_port_access, a benchmark in its own loop).
   // For tests: every port access as it completes, with the time it completed at.
   struct PortAccess {
     Ticks at;
@@ -198,16 +217,33 @@ class Cpu {
     std::uint8_t value;
     bool write;
   };
-  void on_port_access(std::function<void(const PortAccess&)> fn) { port_tap_ = std::move(fn); }
+  void on_port_access(std::function<void(const PortAccess&)> fn) {
+    port_tap_ = std::move(fn);
+    tapping_ports_ = static_cast<bool>(port_tap_);
+  }
+  // For tests: every INT n as it returns, with the registers it was given and those it gave back
+  // and the times it was raised and returned at. Nested interrupts are reported before the one
+  // they came in; an INT the handler leaves by unwinding (a program's end) is not reported.
+  struct InterruptCall {
+    std::uint8_t vector;
+    Registers in;
+    Registers out;
+    Ticks raised;
+    Ticks returned;
+  };
+  void on_interrupt(std::function<void(const InterruptCall&)> fn) {
+    interrupt_tap_ = std::move(fn);
+    tapping_interrupts_ = static_cast<bool>(interrupt_tap_);
+  }
   std::uint64_t hardware_interrupts() const { return hardware_interrupts_; }
 
  private:
   static std::uint32_t key(FarPtr p) { return (std::uint32_t{p.segment} << 16) | p.offset; }
-  bool interrupt_due() const { return interrupt_flag_ && pic_ && pic_->int_output(); }
+  bool interrupt_due() const { return interrupt_flag_ && int_line_; }
   // With INT low the bound stands: a later rise of INT clears it.
   void set_interrupt_flag(bool on) {
     interrupt_flag_ = on;
-    if (on && pic_ && pic_->int_output()) quiet_until_ = 0;
+    if (on && int_line_) quiet_until_ = 0;
   }
   // Where the next spend() must stop and look: the next event or the pause point, or now while an
   // interrupt is due. The scheduler lowers it for an earlier event, the PIC clears it when INT
@@ -216,6 +252,19 @@ class Cpu {
   void spend_until(Ticks until);
   const Handler* find_code(std::uint32_t k) const;
   void run_code(FarPtr where, Registers& regs);
+  // The handler at the address vector n holds. The vector's dword is the code's key (offset low,
+  // segment high); each vector remembers the key it last held and that key's handler, so a vector
+  // nobody has changed costs one load and one comparison. New code at any address forgets them all.
+  const Handler& vector_handler(std::uint8_t n) {
+    std::uint32_t k = mem_.read32_flat(std::uint32_t{n} * 4);
+    const VectorSlot& v = vectors_[n];
+    if (v.key == k && v.handler) return *v.handler;
+    return refill_vector(n, k);
+  }
+  const Handler& refill_vector(std::uint8_t n, std::uint32_t k);
+  [[gnu::noinline, gnu::cold]] void tapped_interrupt(std::uint8_t n, Registers& regs);
+  // Out of the polling loop's way: a test's tap is called from here.
+  [[gnu::noinline, gnu::cold]] void report_port_access(std::uint16_t port, std::uint8_t value, bool write);
   void fire_due(Ticks until);
   void deliver_interrupts();
   void after_time_moved();
@@ -228,6 +277,10 @@ class Cpu {
     const Handler* handler = nullptr;
   };
   std::size_t code_slot(std::uint32_t k) const;
+  struct VectorSlot {
+    std::uint32_t key = 0;
+    const Handler* handler = nullptr;
+  };
 
   Memory& mem_;
   PortBus& ports_;
@@ -238,13 +291,17 @@ class Cpu {
   std::vector<CodeSlot> code_slots_ = std::vector<CodeSlot>(256);
   std::size_t code_count_ = 0;
   std::deque<Handler> handlers_;
+  std::array<VectorSlot, 256> vectors_{};
   Ticks now_ = 0;
   Ticks quiet_until_ = 0;
   bool interrupt_flag_ = false;
+  bool int_line_ = false;  // the interrupt controller's INT output, kept here by the controller
   Ticks pause_at_ = ~Ticks{0};
   std::function<void()> pause_hook_;
   std::function<void(const PortAccess&)> port_tap_;
-  std::uint64_t port_accesses_ = 0;
+  bool tapping_ports_ = false;
+  std::function<void(const InterruptCall&)> interrupt_tap_;
+  bool tapping_interrupts_ = false;
   std::uint64_t hardware_interrupts_ = 0;
 };
 

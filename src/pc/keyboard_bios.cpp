@@ -267,11 +267,20 @@ void KeyboardBios::store(std::uint16_t key) {
   mem_.write16(bda::kSegment, bda::kKeyboardTail, next);
 }
 
+static_assert(bda::kKeyboardTail == bda::kKeyboardHead + 2);
+
 void KeyboardBios::services(Registers& r) {
-  // What the BIOS's instructions take, so that a program polling AH=01h still lets time run.
-  Ticks cost = cpu_.machine_class() == MachineClass::XT ? microseconds(40) : microseconds(5);
   cpu_.sti();
-  cpu_.spend(cost);
+  cpu_.spend(service_cost_);
+  if (r.ah() == 0x01) {
+    // A program polls this in a loop: the head and tail are one dword of the data area.
+    std::uint32_t ends = mem_.read32_flat(Memory::linear(bda::kSegment, bda::kKeyboardHead));
+    auto head = static_cast<std::uint16_t>(ends);
+    bool empty = head == static_cast<std::uint16_t>(ends >> 16);
+    r.set_zero(empty);
+    if (!empty) r.ax = mem_.read16(bda::kSegment, head);
+    return;
+  }
   switch (r.ah()) {
     case 0x00: {
       while (mem_.read16(bda::kSegment, bda::kKeyboardHead) == mem_.read16(bda::kSegment, bda::kKeyboardTail))
@@ -280,13 +289,6 @@ void KeyboardBios::services(Registers& r) {
       std::uint16_t head = mem_.read16(bda::kSegment, bda::kKeyboardHead);
       r.ax = mem_.read16(bda::kSegment, head);
       mem_.write16(bda::kSegment, bda::kKeyboardHead, next_slot(head));
-      return;
-    }
-    case 0x01: {
-      std::uint16_t head = mem_.read16(bda::kSegment, bda::kKeyboardHead);
-      bool empty = head == mem_.read16(bda::kSegment, bda::kKeyboardTail);
-      r.set_zero(empty);
-      if (!empty) r.ax = mem_.read16(bda::kSegment, head);
       return;
     }
     case 0x02:

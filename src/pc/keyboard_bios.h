@@ -61,7 +61,10 @@ inline constexpr std::uint8_t kRightAlt = 0x08;
 
 class KeyboardBios {
  public:
-  KeyboardBios(Cpu& cpu, Memory& mem) : cpu_(cpu), mem_(mem) {}
+  KeyboardBios(Cpu& cpu, Memory& mem)
+      : cpu_(cpu),
+        mem_(mem),
+        service_cost_(cpu.machine_class() == MachineClass::XT ? microseconds(40) : microseconds(5)) {}
   // Places the handlers at their ROM addresses, points INT 09h and 16h at them, empties the buffer.
   void power_on();
 
@@ -83,6 +86,8 @@ class KeyboardBios {
 
   Cpu& cpu_;
   Memory& mem_;
+  // What the BIOS's instructions take, so that a program polling AH=01h still lets time run.
+  Ticks service_cost_;
 };
 
 }  // namespace zib::pc

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,6 +52,20 @@ inline constexpr std::uint16_t kEquipmentVideoMask = 0x0030;
 inline constexpr std::uint16_t kEquipmentVideoColour80 = 0x0020;
 inline constexpr std::uint16_t kEquipmentVideoMono80 = 0x0030;
 
+// Copies n bytes; the few bytes of a record field (8 to 16 of them) as two overlapping words
+// instead of a call.
+inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+    return;
+  }
+  if (n) std::memcpy(to, from, n);
+}
+
 class Memory {
  public:
   static constexpr std::uint32_t kSize = 1u << 20;
@@ -73,6 +89,18 @@ class Memory {
   void write32(std::uint32_t addr, std::uint32_t v) {
     write16(addr, static_cast<std::uint16_t>(v));
     write16(addr + 2, static_cast<std::uint16_t>(v >> 16));
+  }
+
+  // A dword at an address that does not wrap at 1 MiB (the vector table, the BIOS data area), as
+  // one load.
+  std::uint32_t read32_flat(std::uint32_t addr) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t v;
+      std::memcpy(&v, bytes_.data() + addr, sizeof v);
+      return v;
+    } else {
+      return read32(addr);
+    }
   }
 
   std::uint8_t read8(std::uint16_t seg, std::uint16_t off) const { return read8(linear(seg, off)); }
@@ -101,12 +129,34 @@ class Memory {
   }
 
   // Block moves for the services that take a buffer (DOS read and write, video save).
+  // A block that stays inside its segment and below 1 MiB is one copy; one that wraps goes byte by
+  // byte, each address wrapping as the 8086's would.
   void read_block(std::uint16_t seg, std::uint16_t off, std::span<std::uint8_t> out) const {
+    if (const std::uint8_t* flat = flat_span(seg, off, out.size())) {
+      copy_bytes(out.data(), flat, out.size());
+      return;
+    }
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = read8(seg, static_cast<std::uint16_t>(off + i));
   }
   void write_block(std::uint16_t seg, std::uint16_t off, std::span<const std::uint8_t> in) {
+    if (std::uint8_t* flat = flat_span(seg, off, in.size())) {
+      copy_bytes(flat, in.data(), in.size());
+      return;
+    }
     for (std::size_t i = 0; i < in.size(); ++i) write8(seg, static_cast<std::uint16_t>(off + i), in[i]);
   }
+  // Where n bytes from seg:off lie in one piece, or null when they wrap within the segment or at
+  // 1 MiB.
+  std::uint8_t* flat_span(std::uint16_t seg, std::uint16_t off, std::size_t n) {
+    return is_flat(seg, off, n) ? bytes_.data() + (std::uint32_t{seg} << 4) + off : nullptr;
+  }
+  const std::uint8_t* flat_span(std::uint16_t seg, std::uint16_t off, std::size_t n) const {
+    return is_flat(seg, off, n) ? bytes_.data() + (std::uint32_t{seg} << 4) + off : nullptr;
+  }
+  static bool is_flat(std::uint16_t seg, std::uint16_t off, std::size_t n) {
+    return off + n <= 0x10000 && (std::uint32_t{seg} << 4) + off + n <= kSize;
+  }
+
   // Reads a NUL-terminated string of at most max bytes (DOS path names).
   std::string read_asciiz(std::uint16_t seg, std::uint16_t off, std::size_t max = 128) const {
     std::string s;

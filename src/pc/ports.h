@@ -20,25 +20,39 @@
 namespace zib::pc {
 
 struct TimedRead {
+  Ticks limit = 0;        // the earlier of the two below: before it the value holds as it is
   Ticks until = 0;        // the value holds for reads before this tick, apart from the toggling bit
   Ticks next_toggle = 0;  // the toggling bit changes at this tick and every period after it
   Ticks toggle_period = 0;
   std::uint8_t value = 0;
   std::uint8_t toggle_bit = 0;
 
-  // The value at time now, or false when it is not known without the device.
+  // The value at time now, or false when it is not known without the device. A poll is one
+  // comparison; the toggle and the end are looked at only once the limit has come.
   bool value_at(Ticks now, std::uint8_t& out) {
-    if (now >= until) return false;
-    if (now >= next_toggle) {
-      if (now - next_toggle >= toggle_period) return false;  // more than one toggle: ask the device
-      value ^= toggle_bit;
-      next_toggle += toggle_period;
+    if (now < limit) {
+      out = value;
+      return true;
     }
+    return value_at_limit(now, out);
+  }
+  bool value_at_limit(Ticks now, std::uint8_t& out) {
+    if (now >= until) return false;
+    if (now - next_toggle >= toggle_period) return false;  // more than one toggle: ask the device
+    value ^= toggle_bit;
+    next_toggle += toggle_period;
+    limit = next_toggle < until ? next_toggle : until;
     out = value;
     return true;
   }
+  // A value whose toggle_bit flips at next_toggle and every period after it, until `until`.
+  static TimedRead toggling(std::uint8_t value, Ticks until, Ticks next_toggle, Ticks period, std::uint8_t bit) {
+    return {next_toggle < until ? next_toggle : until, until, next_toggle, period, value, bit};
+  }
   // A value with no toggling bit.
-  static TimedRead steady(std::uint8_t value, Ticks until) { return {until, until, 0, value, 0}; }
+  static TimedRead steady(std::uint8_t value, Ticks until) { return {until, until, until, 0, value, 0}; }
+  // The device has changed what the port reads: the next read asks it.
+  void expire() { limit = until = 0; }
 };
 
 class PortDevice {

@@ -62,7 +62,10 @@ class SystemPort final : public PortDevice {
 
  private:
   void record_speaker();
-  void reads_changed() { port_b_read_.until = port_c_read_.until = 0; }
+  void reads_changed() {
+    port_b_read_.expire();
+    port_c_read_.expire();
+  }
 
   const Cpu& cpu_;
   Pit& pit_;

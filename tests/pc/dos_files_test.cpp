@@ -68,6 +68,39 @@ TEST_F(DosTest, CreateReadSeekAndTruncate) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "data.bin"));
 }
 
+// A scan (a few bytes from every record, as a lookup reads a book) is served by blocks read ahead
+// of it: every read gives the file's bytes, also those a write of another handle has just changed
+// in a block read ahead, and the short block at the end of the file.
+TEST_F(DosTest, AScanReadsAheadAndSeesWhatAnotherHandleWrote) {
+  std::string contents;
+  for (int i = 0; i < 100'000; ++i) contents += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  dir.write("scan.bin", contents);
+  bool done = false;
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    auto reader = d.open("C:\\SCAN.BIN", 0).ax;
+    auto writer = d.open("C:\\SCAN.BIN", 2).ax;
+    std::uint32_t mismatches = 0;
+    for (std::uint32_t pos = 0; pos < contents.size(); pos += 235) {
+      if (pos == 235 * 40) {  // block 2: blocks up to 17 are read ahead by now
+        for (std::uint32_t at : {5u * 4096 + 100, 9u * 4096 - 2, 17u * 4096 + 4000}) {
+          d.seek(writer, 0, static_cast<std::int32_t>(at));
+          d.write(writer, "#####");
+          contents.replace(at, 5, "#####");
+        }
+      }
+      std::string got;
+      d.seek(reader, 0, static_cast<std::int32_t>(pos));
+      d.read(reader, 15, &got);
+      if (got != contents.substr(pos, 15)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    for (auto h : {reader, writer}) d.close(h);
+    done = true;
+  });
+  EXPECT_TRUE(done);
+}
+
 // Reads go through a cache of the file's blocks shared by its handles: what one handle writes the
 // other reads at once, across a block boundary, when the file grows and when it is cut, and a file
 // changed on the host from outside is read afresh.

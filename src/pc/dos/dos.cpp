@@ -67,13 +67,9 @@ void Dos::int21(Registers& r) {
   cpu_.sti();
   // Every call counts in InDOS while it runs, also one that ends the program and unwinds.
   struct InDos {
-    Memory& mem;
-    explicit InDos(Memory& m) : mem(m) { bump(1); }
-    ~InDos() { bump(-1); }
-    void bump(int d) {
-      mem.write8(dosmem::kSegment, dosmem::kInDos,
-                 static_cast<std::uint8_t>(mem.read8(dosmem::kSegment, dosmem::kInDos) + d));
-    }
+    std::uint8_t& byte;
+    explicit InDos(Memory& m) : byte(m.raw()[Memory::linear(dosmem::kSegment, dosmem::kInDos)]) { ++byte; }
+    ~InDos() { --byte; }
   } indos(mem_);
   cpu_.spend(kServiceCost);
 

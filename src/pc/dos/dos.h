@@ -209,15 +209,23 @@ class Dos {
 
   // Handles: slots of the current process's table holding system file numbers.
   std::optional<std::size_t> handle_file(std::uint16_t handle) const;
+  // The system file table entry a handle of the current process refers to, or null.
+  OpenFile* file_of(std::uint16_t handle) const {
+    if (current_psp_ == 0 || handle >= psp::kHandleSlots) return nullptr;
+    std::uint8_t sft = mem_.read8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle));
+    return sft < files_.size() ? files_[sft].get() : nullptr;
+  }
   std::optional<std::uint16_t> free_handle() const;
   std::optional<std::size_t> free_system_file() const;
   std::uint16_t install_file(std::size_t sft, std::uint16_t handle);
   void release_file(std::size_t sft);
 
   DosError open_or_create(Registers& r, bool create);
-  DosError read_handle(Registers& r);
-  DosError write_handle(Registers& r);
-  DosError seek_handle(Registers& r);
+  bool strike_fault(Registers& r, OpenFile* file);
+  DosError read_handle(Registers& r, OpenFile* f);
+  DosError read_disk(const Registers& r, OpenFile& f, std::size_t& n);
+  DosError write_handle(Registers& r, OpenFile* f);
+  DosError seek_handle(Registers& r, OpenFile* f);
   std::size_t console_read(std::span<std::uint8_t> out);
 
   void console_out(std::uint8_t c);

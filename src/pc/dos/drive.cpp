@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ HostFile& HostFile::operator=(HostFile&& o) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = o.fd_;
     id_ = o.id_;
+    cache_ = o.cache_;
+    cache_epoch_ = o.cache_epoch_;
     o.fd_ = -1;
   }
   return *this;
@@ -271,7 +274,7 @@ std::vector<HostDrive::Entry> HostDrive::list(const Lookup& dir) const {
   return out;
 }
 
-HostDrive::Stamp HostDrive::stamp_of(const HostFile& f) {
+FileStamp HostDrive::stamp_of(const HostFile& f) {
   struct stat st {};
   if (::fstat(f.fd(), &st) != 0) return {};
   return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -279,11 +282,19 @@ HostDrive::Stamp HostDrive::stamp_of(const HostFile& f) {
           static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
-HostDrive::CachedFile& HostDrive::cache_for(const HostFile& f, bool check) const {
-  CachedFile& c = cache_[f.id()];
+FileCache& HostDrive::cache_of(const HostFile& f) const {
+  if (!f.cache_ || f.cache_epoch_ != epoch_) {
+    f.cache_ = &cache_[f.id()];
+    f.cache_epoch_ = epoch_;
+  }
+  return *f.cache_;
+}
+
+FileCache& HostDrive::cache_for(const HostFile& f, bool check) const {
+  FileCache& c = cache_of(f);
   if (check || ++c.reads_since_check >= kRecheckReads) {
     c.reads_since_check = 0;
-    Stamp now = stamp_of(f);
+    FileStamp now = stamp_of(f);
     if (!(now == c.stamp)) {
       c.drop_all();
       c.stamp = now;
@@ -292,32 +303,56 @@ HostDrive::CachedFile& HostDrive::cache_for(const HostFile& f, bool check) const
   return c;
 }
 
+DosError HostDrive::fill(const HostFile& f, FileCache& c, std::uint64_t number, std::size_t count) const {
+  // Slots that get no bytes (behind the end of the file) are left empty; the first block is kept
+  // even when empty, as the end of the file.
+  iovec io[kReadAhead];
+  for (std::size_t i = 0; i < count; ++i) {
+    FileCache::Block& b = c.blocks[(number + i) % kBlocksPerFile];
+    b.number = FileCache::Block::kEmpty;
+    b.bytes.resize(kBlock);
+  }
+  std::size_t want = count * kBlock;
+  std::size_t got = 0;
+  while (got < want) {
+    std::size_t first = got / kBlock;
+    int n_io = 0;
+    for (std::size_t i = first; i < count; ++i) {
+      FileCache::Block& b = c.blocks[(number + i) % kBlocksPerFile];
+      std::size_t skip = i == first ? got % kBlock : 0;
+      io[n_io++] = {b.bytes.data() + skip, kBlock - skip};
+    }
+    ssize_t n = ::preadv(f.fd(), io, n_io, static_cast<off_t>(number * kBlock + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosError::kReadFault;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    FileCache::Block& b = c.blocks[(number + i) % kBlocksPerFile];
+    std::size_t have = got > i * kBlock ? std::min(kBlock, got - i * kBlock) : 0;
+    b.bytes.resize(have);
+    if (i == 0 || have > 0) b.number = number + i;
+  }
+  return DosError::kNone;
+}
+
 DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out,
                          std::size_t& count) const {
   count = 0;
   if (faults_.read_error) return DosError::kReadFault;
-  CachedFile& c = cache_for(f, false);
+  FileCache& c = cache_for(f, false);
+  if (c.blocks.empty()) c.blocks.resize(kBlocksPerFile);
   while (count < out.size()) {
     std::uint64_t at = std::uint64_t{pos} + count;
     std::uint64_t number = at / kBlock;
-    if (c.blocks.empty()) c.blocks.resize(kBlocksPerFile);
-    Block& slot = c.blocks[number % kBlocksPerFile];
+    const FileCache::Block& slot = c.blocks[number % kBlocksPerFile];
     if (slot.number != number) {
-      slot.number = Block::kEmpty;
-      slot.bytes.resize(kBlock);
-      std::size_t got = 0;
-      while (got < kBlock) {
-        ssize_t n =
-            ::pread(f.fd(), slot.bytes.data() + got, kBlock - got, static_cast<off_t>(number * kBlock + got));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          return DosError::kReadFault;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-      slot.bytes.resize(got);
-      slot.number = number;
+      // A scan reads on from the block before: one host read serves the next blocks too.
+      std::size_t ahead = number > 0 && c.holds(number - 1) ? kReadAhead : 1;
+      if (DosError e = fill(f, c, number, ahead); e != DosError::kNone) return e;
     }
     const std::vector<std::uint8_t>& block = slot.bytes;
     std::size_t offset = static_cast<std::size_t>(at - number * kBlock);
@@ -352,7 +387,7 @@ std::size_t HostDrive::write(const HostFile& f, std::uint32_t pos, std::span<con
   }
   std::uint64_t new_size = size(f);
   if (new_size > old_size) faults_.free_bytes -= std::min(faults_.free_bytes, new_size - old_size);
-  CachedFile& c = cache_[f.id()];
+  FileCache& c = cache_of(f);
   if (new_size != old_size) {
     c.drop_all();
   } else {
@@ -366,7 +401,7 @@ void HostDrive::set_size(const HostFile& f, std::uint32_t pos) {
   std::uint64_t old_size = size(f);
   std::uint64_t target = std::min<std::uint64_t>(pos, old_size + faults_.free_bytes);
   if (::ftruncate(f.fd(), static_cast<off_t>(target)) != 0) return;
-  CachedFile& c = cache_[f.id()];
+  FileCache& c = cache_of(f);
   c.drop_all();
   c.stamp = stamp_of(f);
   if (target > old_size)

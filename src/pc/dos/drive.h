@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -29,6 +30,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "pc/memory.h"
 
 namespace zib::pc {
 
@@ -49,14 +52,19 @@ enum class DosError : std::uint16_t {
   kReadFault = 0x1E,
 };
 
+struct FileCache;
+
 // A host file open for DOS; closes itself. It knows which host file it is (device and inode), so
-// that every handle on one file shares that file's cache.
+// that every handle on one file shares that file's cache, and keeps where that cache is, so that
+// a read does not look it up.
 class HostFile {
  public:
   HostFile() = default;
   explicit HostFile(int fd);
   ~HostFile();
-  HostFile(HostFile&& o) noexcept : fd_(o.fd_), id_(o.id_) { o.fd_ = -1; }
+  HostFile(HostFile&& o) noexcept : fd_(o.fd_), id_(o.id_), cache_(o.cache_), cache_epoch_(o.cache_epoch_) {
+    o.fd_ = -1;
+  }
   HostFile& operator=(HostFile&& o) noexcept;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -66,8 +74,38 @@ class HostFile {
   std::pair<std::uint64_t, std::uint64_t> id() const { return id_; }
 
  private:
+  friend class HostDrive;
   int fd_ = -1;
   std::pair<std::uint64_t, std::uint64_t> id_{};  // st_dev, st_ino
+  // The drive's cache of this file, good while the drive's epoch is the one noted here.
+  mutable FileCache* cache_ = nullptr;
+  mutable std::uint64_t cache_epoch_ = 0;
+};
+
+// What the host says of a file; a cache is good while it says the same.
+struct FileStamp {
+  std::int64_t size = -1, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The drive's cache of one host file: blocks of 4 KiB, block n in slot n % 256 (1 MiB in all).
+struct FileCache {
+  static constexpr std::size_t kSlots = 256;
+  struct Block {
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    std::uint64_t number = kEmpty;
+    std::vector<std::uint8_t> bytes;  // short at the end of the file
+  };
+  FileStamp stamp;
+  unsigned reads_since_check = 0;
+  std::vector<Block> blocks;
+  void drop(std::uint64_t number) {
+    if (holds(number)) blocks[number % kSlots].number = Block::kEmpty;
+  }
+  void drop_all() {
+    for (Block& b : blocks) b.number = Block::kEmpty;
+  }
+  bool holds(std::uint64_t number) const { return !blocks.empty() && blocks[number % kSlots].number == number; }
 };
 
 class HostDrive {
@@ -119,6 +157,21 @@ class HostDrive {
 
   // Transfers at an absolute position. A read returns the byte count (short at the end of the file).
   DosError read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out, std::size_t& count) const;
+  // The same read when one cached block holds all of it and no check of the host file is due;
+  // otherwise false, and nothing is done (read() then does it). A lookup's reads end here.
+  bool read_cached(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out) const {
+    FileCache* c = f.cache_;
+    if (!c || f.cache_epoch_ != epoch_ || faults_.read_error || c->reads_since_check + 1 >= kRecheckReads)
+      return false;
+    std::uint64_t number = pos / kBlock;
+    std::size_t offset = pos % kBlock;
+    if (!c->holds(number)) return false;
+    const std::vector<std::uint8_t>& block = c->blocks[number % kBlocksPerFile].bytes;
+    if (offset + out.size() > block.size()) return false;
+    ++c->reads_since_check;
+    copy_bytes(out.data(), block.data() + offset, out.size());
+    return true;
+  }
   // A write stops short when the free space is used up; it never fails otherwise.
   std::size_t write(const HostFile& f, std::uint32_t pos, std::span<const std::uint8_t> in);
   // Sets the size of the file to pos (the DOS write of zero bytes), within the free space.
@@ -139,40 +192,27 @@ class HostDrive {
   std::filesystem::path find_entry(const std::filesystem::path& dir, const std::string& name) const;
 
   static constexpr std::size_t kBlock = 4096;
-  static constexpr std::size_t kBlocksPerFile = 256;  // 1 MiB, direct-mapped by block number
+  static constexpr std::size_t kBlocksPerFile = FileCache::kSlots;
   static constexpr unsigned kRecheckReads = 64;
+  // A miss right behind a cached block (a scan through the file) reads this many blocks at once.
+  static constexpr std::size_t kReadAhead = 16;
 
-  // What the host says of a file; a cache is good while it says the same.
-  struct Stamp {
-    std::int64_t size = -1, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  struct Block {
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-    std::uint64_t number = kEmpty;
-    std::vector<std::uint8_t> bytes;  // short at the end of the file
-  };
-  struct CachedFile {
-    Stamp stamp;
-    unsigned reads_since_check = 0;
-    std::vector<Block> blocks;  // block n in slot n % kBlocksPerFile
-    void drop(std::uint64_t number) {
-      if (!blocks.empty() && blocks[number % kBlocksPerFile].number == number)
-        blocks[number % kBlocksPerFile].number = Block::kEmpty;
-    }
-    void drop_all() {
-      for (Block& b : blocks) b.number = Block::kEmpty;
-    }
-  };
-  static Stamp stamp_of(const HostFile& f);
+  static FileStamp stamp_of(const HostFile& f);
   // The file's cache, emptied first if the host file has changed (or when `check` says so).
-  CachedFile& cache_for(const HostFile& f, bool check) const;
-  void forget(const HostFile& f) const { cache_.erase(f.id()); }
+  FileCache& cache_for(const HostFile& f, bool check) const;
+  FileCache& cache_of(const HostFile& f) const;
+  // Reads the blocks from `number` on (at most `count`, each into its slot) with one host read.
+  DosError fill(const HostFile& f, FileCache& c, std::uint64_t number, std::size_t count) const;
+  void forget(const HostFile& f) const {
+    cache_.erase(f.id());
+    ++epoch_;  // every HostFile's note of its cache is looked up again
+  }
 
   std::filesystem::path root_;
   std::vector<std::string> cwd_;  // DOS names below the root
   Faults faults_;
-  mutable std::map<std::pair<std::uint64_t, std::uint64_t>, CachedFile> cache_;
+  mutable std::map<std::pair<std::uint64_t, std::uint64_t>, FileCache> cache_;
+  mutable std::uint64_t epoch_ = 1;
 };
 
 }  // namespace zib::pc

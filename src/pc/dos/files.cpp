@@ -19,49 +19,76 @@ constexpr std::uint8_t kAccessMask = 0x07;
 constexpr std::uint8_t kNoInherit = 0x80;
 }  // namespace
 
-void Dos::file_service(Registers& r) {
-  bool by_name = r.ah() == int21::kCreateFile || r.ah() == int21::kOpenFile || r.ah() == int21::kDeleteFile;
-  std::optional<std::size_t> sft;
-  if (!by_name) sft = handle_file(r.bx);
-  bool counted = by_name || (sft && files_[*sft]->device == OpenFile::Device::kDisk);
-  if (counted) ++file_calls_;
-  if (counted && fault_ != FileFault::kNone && file_calls_ >= fault_at_) {
-    switch (fault_) {
-      case FileFault::kError: {
-        fault_ = FileFault::kNone;
-        faulted_function_ = r.ah();
-        static constexpr struct {
-          std::uint8_t function;
-          DosError error;
-        } kErrors[] = {
-            {int21::kCreateFile, DosError::kAccessDenied},
-            {int21::kOpenFile, DosError::kTooManyOpenFiles},
-            {int21::kCloseFile, DosError::kInvalidHandle},
-            {int21::kReadFile, DosError::kReadFault},
-            {int21::kWriteFile, DosError::kWriteFault},
-            {int21::kDeleteFile, DosError::kAccessDenied},
-            {int21::kMoveFilePointer, DosError::kInvalidFunction},
-        };
-        if (r.ah() == int21::kCloseFile && sft) {
-          mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
-          release_file(sft.value());
-        }
-        for (const auto& k : kErrors)
-          if (k.function == r.ah()) return fail(r, k.error);
-        break;
+// The fault a test switched on, at the call it strikes; true when the call has failed by it.
+bool Dos::strike_fault(Registers& r, OpenFile* file) {
+  switch (fault_) {
+    case FileFault::kError: {
+      fault_ = FileFault::kNone;
+      faulted_function_ = r.ah();
+      static constexpr struct {
+        std::uint8_t function;
+        DosError error;
+      } kErrors[] = {
+          {int21::kCreateFile, DosError::kAccessDenied},
+          {int21::kOpenFile, DosError::kTooManyOpenFiles},
+          {int21::kCloseFile, DosError::kInvalidHandle},
+          {int21::kReadFile, DosError::kReadFault},
+          {int21::kWriteFile, DosError::kWriteFault},
+          {int21::kDeleteFile, DosError::kAccessDenied},
+          {int21::kMoveFilePointer, DosError::kInvalidFunction},
+      };
+      if (r.ah() == int21::kCloseFile && file) {
+        auto sft = handle_file(r.bx);
+        mem_.write8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + r.bx), psp::kFreeHandle);
+        release_file(sft.value());
       }
-      case FileFault::kShortWrite:
-        if (r.ah() != int21::kWriteFile || r.cx < 2) break;
-        fault_ = FileFault::kNone;
-        r.cx = static_cast<std::uint16_t>(r.cx / 2);
-        break;
-      case FileFault::kDiskFull:
-        fault_ = FileFault::kNone;
-        drive_.faults().free_bytes = 0;
-        break;
-      case FileFault::kNone:
-        break;
+      for (const auto& k : kErrors) {
+        if (k.function == r.ah()) {
+          fail(r, k.error);
+          return true;
+        }
+      }
+      return false;
     }
+    case FileFault::kShortWrite:
+      if (r.ah() != int21::kWriteFile || r.cx < 2) return false;
+      fault_ = FileFault::kNone;
+      r.cx = static_cast<std::uint16_t>(r.cx / 2);
+      return false;
+    case FileFault::kDiskFull:
+      fault_ = FileFault::kNone;
+      drive_.faults().free_bytes = 0;
+      return false;
+    case FileFault::kNone:
+      return false;
+  }
+  return false;
+}
+
+void Dos::file_service(Registers& r) {
+  const std::uint8_t fn = r.ah();
+  bool by_name = fn == int21::kCreateFile || fn == int21::kOpenFile || fn == int21::kDeleteFile;
+  OpenFile* file = by_name ? nullptr : file_of(r.bx);
+  bool disk = file && file->device == OpenFile::Device::kDisk;
+  if (by_name || disk) {
+    ++file_calls_;
+    if (fault_ != FileFault::kNone && file_calls_ >= fault_at_ && strike_fault(r, file)) return;
+  }
+  // A scan through a file is a seek and a read per record, thousands of them: these two take
+  // the short way, with the same checks, costs and results as the general one below.
+  if (disk && fn == int21::kReadFile && file->access != 1) {
+    std::size_t n;
+    if (DosError e = read_disk(r, *file, n); e != DosError::kNone) return fail(r, e);
+    r.ax = static_cast<std::uint16_t>(n);
+    r.set_carry(false);
+    return;
+  }
+  if (disk && fn == int21::kMoveFilePointer && r.al() == 0) {
+    file->position = (std::uint32_t{r.cx} << 16) | r.dx;
+    r.set_carry(false);  // DX:AX, the new position, is CX:DX
+    r.ax = r.dx;
+    r.dx = r.cx;
+    return;
   }
   DosError e = DosError::kNone;
   switch (r.ah()) {
@@ -83,10 +110,10 @@ void Dos::file_service(Registers& r) {
       break;
     }
     case int21::kReadFile:
-      e = read_handle(r);
+      e = read_handle(r, file);
       break;
     case int21::kWriteFile:
-      e = write_handle(r);
+      e = write_handle(r, file);
       break;
     case int21::kDeleteFile: {
       cpu_.spend(kDiskCost);
@@ -95,7 +122,7 @@ void Dos::file_service(Registers& r) {
       break;
     }
     case int21::kMoveFilePointer:
-      e = seek_handle(r);
+      e = seek_handle(r, file);
       break;
   }
   if (e != DosError::kNone)
@@ -126,10 +153,9 @@ DosError Dos::open_or_create(Registers& r, bool create) {
   return DosError::kNone;
 }
 
-DosError Dos::read_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
-  OpenFile& f = *files_[*sft];
+DosError Dos::read_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
+  OpenFile& f = *file;
   if (f.access == 1) return DosError::kAccessDenied;
   std::size_t n = 0;
   switch (f.device) {
@@ -142,26 +168,38 @@ DosError Dos::read_handle(Registers& r) {
     case OpenFile::Device::kAux:
     case OpenFile::Device::kPrinter:
       break;  // nothing attached sends anything
-    case OpenFile::Device::kDisk: {
-      cpu_.spend(kDiskCost);
-      // Nothing runs between the host read and the copy into memory, so one buffer serves every
-      // disk read, nested ones included.
-      disk_buffer_.resize(r.cx);
-      DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
-      if (e != DosError::kNone) return e;
-      f.position += static_cast<std::uint32_t>(n);
-      mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));
+    case OpenFile::Device::kDisk:
+      if (DosError e = read_disk(r, f, n); e != DosError::kNone) return e;
       break;
-    }
   }
   r.ax = static_cast<std::uint16_t>(n);
   return DosError::kNone;
 }
 
-DosError Dos::write_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
-  OpenFile& f = *files_[*sft];
+DosError Dos::read_disk(const Registers& r, OpenFile& f, std::size_t& n) {
+  cpu_.spend(kDiskCost);
+  // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
+  // straight from the block.
+  if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
+      dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx))) {
+    n = r.cx;
+    f.position += static_cast<std::uint32_t>(n);
+    return DosError::kNone;
+  }
+  // Nothing runs between the host read and the copy into memory, so one buffer serves every disk
+  // read, nested ones included.
+  disk_buffer_.resize(r.cx);
+  n = 0;
+  DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
+  if (e != DosError::kNone) return e;
+  f.position += static_cast<std::uint32_t>(n);
+  mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));
+  return DosError::kNone;
+}
+
+DosError Dos::write_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
+  OpenFile& f = *file;
   if (f.access == 0) return DosError::kAccessDenied;
   std::vector<std::uint8_t> buf(r.cx);
   mem_.read_block(r.ds, r.dx, buf);
@@ -195,11 +233,10 @@ DosError Dos::write_handle(Registers& r) {
   return DosError::kNone;
 }
 
-DosError Dos::seek_handle(Registers& r) {
-  auto sft = handle_file(r.bx);
-  if (!sft) return DosError::kInvalidHandle;
+DosError Dos::seek_handle(Registers& r, OpenFile* file) {
+  if (!file) return DosError::kInvalidHandle;
   if (r.al() > 2) return DosError::kInvalidFunction;
-  OpenFile& f = *files_[*sft];
+  OpenFile& f = *file;
   std::uint32_t offset = (std::uint32_t{r.cx} << 16) | r.dx;
   std::uint32_t base = 0;
   if (f.device == OpenFile::Device::kDisk) {
