@@ -7,6 +7,7 @@
 // disk full the window's screen image cannot be saved whole, so the window leaves its own picture.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -30,6 +31,8 @@ const std::vector<std::string> kCallers = {"2334567", "3456789", "7654321"};
 // of Retr. Dial 1. The dial from the log pane is stopped by F10 while it waits for dial tone, so
 // none of its digits goes out.
 const std::string kDialled = "21";
+// Typed into the NAME of a record added with Ins in the book pane, before the dial.
+const std::string kAdded = "Added in the sweep";
 
 std::string file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -38,6 +41,7 @@ std::string file(const std::filesystem::path& p) {
 
 struct Outcome {
   std::string log;
+  std::string book;
   std::vector<std::string> open_handles;  // "slot: file number" of the prompt's table
   bool screen_file_left = false;
   bool at_prompt = false;
@@ -45,6 +49,7 @@ struct Outcome {
   std::vector<std::string> dialled;  // the digits of each outgoing call the exchange counted
   bool on_hook = false;              // nothing loops the line, and the exchange is idle
   bool stopped_dial_waited = false;  // the dial stopped by F10 had the line, waiting for dial tone
+  bool book_edited = false;          // the book pane was reached and the record added and typed
   std::vector<std::string> wrong;    // a window that did not open, a pane not reached, a dial astray
 };
 
@@ -125,11 +130,16 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
        }},
       {60, [&] { pc.dos().drive().faults() = {}; }},  // a full disk has room again
       {62, [&] { keys({"Esc"}); }},
-      // A number typed in the dial pane; the window closes and the dial goes on at the prompt
-      // until the busy tone ends it.
+      // A record added to the book and its NAME typed (when the book opened this time); then a
+      // number typed in the dial pane; the window closes and the dial goes on at the prompt until
+      // the busy tone ends it.
       {63,
        [&] {
-         if (!open_window("the typed dial")) return;
+         if (!open_window("the edit and the typed dial")) return;
+         if (focus("F3-Dial F4-Edit F7-Search <INS>-Add")) {
+           keys({"Ins", "F4"}), text(kAdded), keys({"Enter"});
+           o.book_edited = true;
+         }
          if (focus("F4-Edit & Dial")) {
            keys({"F4"}), text(kDialled), keys({"Enter"});
          } else {
@@ -168,6 +178,7 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
   o.on_hook = !pc.line().looped() && pc.line().exchange().state() == phone::Exchange::State::idle;
   o.file_calls = pc.dos().file_calls();
   o.log = file(zib_dir / "zib.log");
+  o.book = file(zib_dir / "notebook.dbf");
   // A delete that fails leaves the file, and nothing can take it away.
   o.screen_file_left = std::filesystem::exists(zib_dir / "tempor.tmp") && pc.dos().faulted_function() != 0x41;
   // The prompt waits for a line inside DOS's console input, InDOS set: the foreground came back.
@@ -192,6 +203,49 @@ std::vector<std::string> logged_calls(const std::string& log) {
   return out;
 }
 
+// The book as a dBASE table: the header ZIB made (the count aside) as it was; the count that of
+// the whole records in the file, or one short of it when the count's own write failed (a reader then
+// misses the new record, but never reads one that is not there); record 0 as it was, or with the
+// NAME typed when Ins added nothing, since record 0 was then the one on the screen; a record added
+// holding nothing but spaces and, if its typing got there, the NAME typed. Empty when it is all so.
+std::string book_fault(const std::string& book) {
+  namespace b = records::book;
+  const std::string made(core::kDefaultBook.begin(), core::kDefaultBook.end());
+  const std::size_t after_count = b::kCountOffset + 4;
+  if (book.size() < b::kHeaderLength + b::kRecordLength)
+    return "the book cut to " + std::to_string(book.size()) + " bytes";
+  if (book.compare(0, b::kCountOffset, made, 0, b::kCountOffset) != 0 ||
+      book.compare(after_count, b::kHeaderLength - after_count, made, after_count, b::kHeaderLength - after_count) != 0)
+    return "the header changed";
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<unsigned char>(book[b::kCountOffset + i])} << (8 * i);
+  std::size_t whole = (book.size() - b::kHeaderLength) / b::kRecordLength;
+  if (count != whole && count + 1 != whole)
+    return "the count says " + std::to_string(count) + " records, the file holds " + std::to_string(whole);
+  if (whole > 2) return std::to_string(whole) + " records";
+  // The record as it was, with the NAME typed, or with the first half of the typed NAME (a write
+  // that took half its bytes).
+  auto as_typed = [](const std::string& record) {
+    std::string name = kAdded + std::string(b::kName.length - kAdded.size(), ' ');
+    std::string whole_name = record, half_name = record;
+    whole_name.replace(1 + b::kName.offset, b::kName.length, name);
+    half_name.replace(1 + b::kName.offset, b::kName.length / 2, name.substr(0, b::kName.length / 2));
+    return std::vector<std::string>{record, whole_name, half_name};
+  };
+  auto one_of = [](const std::string& r, const std::vector<std::string>& forms) {
+    return std::find(forms.begin(), forms.end(), r) != forms.end();
+  };
+  std::string first = book.substr(b::kHeaderLength, b::kRecordLength);
+  std::string made_first = made.substr(b::kHeaderLength, b::kRecordLength);
+  if (first != made_first && !(whole == 1 && one_of(first, as_typed(made_first))))
+    return "record 0 holds \"" + first + "\"";
+  if (whole == 2) {
+    std::string added = book.substr(b::kHeaderLength + b::kRecordLength, b::kRecordLength);
+    if (!one_of(added, as_typed(std::string(b::kRecordLength, ' ')))) return "the added record holds \"" + added + "\"";
+  }
+  return {};
+}
+
 void expect_sound(const Outcome& o, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_GE(o.log.size(), kEarlier.size());
@@ -203,6 +257,7 @@ void expect_sound(const Outcome& o, const std::string& what) {
   EXPECT_TRUE(o.at_prompt);
   EXPECT_EQ(o.dialled, std::vector<std::string>{kDialled}) << "the typed number went out, the stopped one did not";
   EXPECT_TRUE(o.on_hook);
+  EXPECT_EQ(book_fault(o.book), "");
   EXPECT_TRUE(o.wrong.empty()) << o.wrong.front();
 }
 
@@ -224,6 +279,9 @@ TEST_P(FaultSweep, EveryFileCallOfTheScenarioFailingInTurn) {
   expect_sound(clean, "no fault");
   // Under a fault F3's read of the number may fail, and then it dials nothing.
   EXPECT_TRUE(clean.stopped_dial_waited);
+  EXPECT_TRUE(clean.book_edited);
+  EXPECT_EQ(clean.book.size(), core::kDefaultBook.size() + records::book::kRecordLength);
+  EXPECT_EQ(clean.book[records::book::kCountOffset], 2) << "two records counted";
   ASSERT_GT(clean.file_calls, 20u);
   std::uint64_t step = (GetParam() == Fault::kError ? 1 : 4) * kSanitizedStride;
   for (std::uint64_t n = 1; n <= clean.file_calls; n += step)
