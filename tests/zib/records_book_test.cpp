@@ -199,6 +199,29 @@ TEST(DosFile, TransfersLongerThanTheTransferAreaAreRefused) {
   EXPECT_EQ(pc.get("zib.log"), contents);
 }
 
+// A write at an offset is made only where it was meant to go: when the seek to it fails, the file
+// position is wherever the last call left it, and a write there would land on other data.
+TEST(DosFile, WriteAtWritesNothingWhenItsSeekFails) {
+  for (bool seek_fails : {false, true}) {
+    SCOPED_TRACE(seek_fails ? "the seek failing" : "no fault");
+    RecordsPc pc;
+    pc.put("zib.log", Bytes(136, 'x'));
+    std::size_t written = 0;
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      auto h = open_log(cpu, st);
+      ASSERT_TRUE(h);
+      dos::seek(cpu, *h, dos::Whence::kStart, 100);
+      if (seek_fails) pc.dos().fail_file_call(pc::Dos::FileFault::kError, pc.dos().file_calls() + 1);
+      written = dos::write_at(cpu, st, *h, 28, testing::bytes("name"));
+      dos::close(cpu, *h);
+    });
+    Bytes want(136, 'x');
+    if (!seek_fails) std::copy_n("name", 4, want.begin() + 28);
+    EXPECT_EQ(written, seek_fails ? 0u : 4u);
+    EXPECT_EQ(pc.get("zib.log"), want);
+  }
+}
+
 // An append broken off by a crash leaves the last record cut short. While its PHONE field is whole
 // its caller is found (and named as far as NAME is there); once PHONE itself is cut it is not.
 TEST(BookLimits, LastRecordCutShortAfterPhoneIsStillSearched) {
