@@ -5,6 +5,7 @@
 //   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--exchange-calls=N]
 //                   [--memory-calls=N] [--goal-calls=N] [--tables-only | --no-tables] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <spandsp.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,9 @@ BENCHMARK(BM_ZibDetectorPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
 using FrameBits = std::array<bool, line::kFrameSamples>;
 
-// The one-bit samples of the second's 100 frames, as the detector would take them.
+// The one-bit samples of the second's 100 frames as ZIB reads them from CTS: at 149 + 298 n PIT
+// clocks after each frame's start, the sign of the recording there, one bool per sample as
+// wait_edge_sample() hands it to the detector.
 std::vector<FrameBits> frame_bits(const phone::Recording& rec) {
   std::vector<FrameBits> frames(100);
   for (int f = 0; f < 100; ++f)
@@ -52,11 +56,11 @@ std::vector<FrameBits> frame_bits(const phone::Recording& rec) {
   return frames;
 }
 
+// detect_symbol()'s arithmetic on one frame of samples taken before: the samples one at a time
+// into the octet sums, the magnitudes, the two picks and the map, the accumulators written back.
 char decide(core::ResidentState& st, const FrameBits& bits) {
-  line::MfSums sums;
-  for (int n = 0; n < line::kFrameSamples; ++n) sums.add(st.mf_reference_table[n], bits[n]);
-  sums.store(st.mf_accumulators);
-  return line::pick_symbol(st);
+  int n = 0;
+  return line::decide_frame(st, [&] { return std::optional<bool>(bits[n++]); });
 }
 
 // The same without taking the samples: the detector's decisions on frames of bits taken before.
@@ -80,38 +84,71 @@ void BM_LinearPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
-// ZIB's detector and spandsp's receiver on the same second of audio, each timed on this thread's
-// CPU clock within one iteration, so that their ratio comes from one run on one machine state:
-// zib_over_spandsp with the samples taken from the recording, decisions_over_spandsp on bits taken
-// before (the detector's own arithmetic).
 double thread_cpu_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// ZIB's detector and spandsp's receiver on the same second of audio, each timed on this thread's
+// CPU clock within one iteration, so that their ratio comes from one run on one machine state.
+// Each side's input is made before the timed regions: for ZIB the 100 frames of one-bit samples
+// (frame_bits), for spandsp the second as 8000 16-bit samples. Timed, each over kPasses passes of
+// the second (a clock reading costs about a microsecond, more than ZIB's work on one second):
+//   ZIB      decide() on each of the 100 frames, its symbol stored;
+//   spandsp  bell_mf_rx() on the 8000 samples, then bell_mf_rx_get() for the digits it reports; its
+//            state is made (bell_mf_rx_init) before the region and goes on from pass to pass.
+// Counters, per second of audio:
+//   detector_over_spandsp           ZIB's time over spandsp's;
+//   zib_us, spandsp_us              each side's time, in microseconds;
+//   reading_recording_over_spandsp  the earlier whole figure: ZIB's detector with its samples read
+//                                   out of the recording inside the timed region, one pass
+//                                   (detect_frame: an interpolation per sample, the benchmark's
+//                                   stand-in for the line), over spandsp's time as above.
 void BM_DetectorBesideSpandsp(benchmark::State& state) {
+  constexpr int kPasses = 20;
   const phone::CallerAudio audio = one_second();
   const phone::Recording rec = phone::recording(audio.samples);
   const std::vector<std::int16_t> pcm = phone::pcm16(audio.samples);
   const auto frames = frame_bits(rec);
   core::ResidentState st;
-  double zib = 0, decisions = 0, spandsp = 0;
+  std::array<char, 100> symbols{};
+  bell_mf_rx_state_t* rx = bell_mf_rx_init(nullptr, nullptr, nullptr);
+  if (!rx) {
+    state.SkipWithError("bell_mf_rx_init failed");
+    return;
+  }
+  char digits[MAX_BELL_MF_DIGITS + 1];
+  std::size_t reported = 0;
+  double zib = 0, spandsp = 0, reading = 0;
   for (auto _ : state) {
+    bell_mf_rx_init(rx, nullptr, nullptr);
     double t0 = thread_cpu_seconds();
+    for (int pass = 0; pass < kPasses; ++pass) {
+      for (std::size_t f = 0; f < frames.size(); ++f) symbols[f] = decide(st, frames[f]);
+      benchmark::DoNotOptimize(symbols);
+    }
+    double t1 = thread_cpu_seconds();
+    for (int pass = 0; pass < kPasses; ++pass) {
+      bell_mf_rx(rx, pcm.data(), static_cast<int>(pcm.size()));
+      reported += bell_mf_rx_get(rx, digits, MAX_BELL_MF_DIGITS);
+      benchmark::DoNotOptimize(digits);
+    }
+    double t2 = thread_cpu_seconds();
     for (int f = 0; f < 100; ++f)
       benchmark::DoNotOptimize(reception::detect_frame(rec, f * reception::kFramePeriod));
-    double t1 = thread_cpu_seconds();
-    for (const auto& bits : frames) benchmark::DoNotOptimize(decide(st, bits));
-    double t2 = thread_cpu_seconds();
-    benchmark::DoNotOptimize(reception::spandsp_receive(pcm));
     double t3 = thread_cpu_seconds();
-    zib += t1 - t0;
-    decisions += t2 - t1;
-    spandsp += t3 - t2;
+    zib += (t1 - t0) / kPasses;
+    spandsp += (t2 - t1) / kPasses;
+    reading += t3 - t2;
   }
-  state.counters["zib_over_spandsp"] = zib / spandsp;
-  state.counters["decisions_over_spandsp"] = decisions / spandsp;
+  bell_mf_rx_free(rx);
+  benchmark::DoNotOptimize(reported);
+  const double seconds = static_cast<double>(state.iterations());
+  state.counters["detector_over_spandsp"] = zib / spandsp;
+  state.counters["zib_us"] = 1e6 * zib / seconds;
+  state.counters["spandsp_us"] = 1e6 * spandsp / seconds;
+  state.counters["reading_recording_over_spandsp"] = reading / spandsp;
 }
 BENCHMARK(BM_DetectorBesideSpandsp)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "pc/machine.h"
@@ -51,11 +52,10 @@ std::string number_frame() {
 
 char detect_frame(const phone::Recording& audio, double start) {
   static thread_local core::ResidentState st;
-  line::MfSums sums;
-  for (int n = 0; n < line::kFrameSamples; ++n)
-    sums.add(st.mf_reference_table[n], audio.at(start + kFirstSample + n * kSamplePeriod) > 0);
-  sums.store(st.mf_accumulators);
-  return line::pick_symbol(st);
+  int n = 0;
+  return line::decide_frame(st, [&] {
+    return std::optional<bool>(audio.at(start + kFirstSample + n++ * kSamplePeriod) > 0);
+  });
 }
 
 FrameTally detect_frames(const phone::CallerAudio& audio, double offset) {

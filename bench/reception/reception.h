@@ -5,7 +5,7 @@
 //   detector  ZIB's per-frame decision alone: frames of 40 one-bit samples taken at 4003.97 Hz
 //             (149 + 298 n PIT clocks after the frame starts, the sign of the audio read between
 //             its 8000 Hz samples as the line reads a recording, band-limited), one frame every
-//             10 ms, each fed through accumulate_sample() and pick_symbol();
+//             10 ms, each fed through decide_frame(), detect_symbol()'s arithmetic;
 //   zib       the whole receiver on the simulated PC: the audio is the far party's recording on
 //             the simulated line, ZIB seizes the line and runs receive_number() as its line event
 //             handler would, sampling CTS through the UART while the PIT paces it;
