@@ -1,10 +1,11 @@
-// The fault sweep: one scenario of calls, window use and dialling, run again and again with its
-// Nth DOS file call failing (an error code, a short write, a full disk), for every N the scenario
-// makes. Whatever fails, nothing logged before is lost or changed, every call is in the log in
-// order or counted as not kept, no handle stays open, the window's screen file is gone, the one
-// dial let run has gone out whole and the one stopped has not, the line is back on hook and the
-// machine is back at the prompt, waiting for a line. (The screen itself is not checked: with the
-// disk full the window's screen image cannot be saved whole, so the window leaves its own picture.)
+// The fault sweep: one scenario of calls, window use, a book edit and dialling, run again and again
+// with its Nth DOS file call failing (an error code, a short write, a full disk), for every N the
+// scenario makes. Whatever fails, nothing logged before is lost or changed, every call is in the log
+// in order or counted as not kept, no handle stays open, the window's screen file is gone, the book
+// is a table whose count names no record it does not hold, the one dial let run has gone out whole
+// and the one stopped has not, the line is back on hook and the machine is back at the prompt,
+// waiting for a line. (The screen itself is not checked: with the disk full the window's screen
+// image cannot be saved whole, so the window leaves its own picture.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
