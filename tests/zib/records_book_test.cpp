@@ -92,7 +92,62 @@ TEST(BookAppend, BrokenBooksAreMadeWholeAndNeverWrittenBeforeTheRecords) {
       EXPECT_EQ(testing::text({b.data() + c.want_size - 235, 7}), "1234567");
       EXPECT_EQ(b[c.want_size - 236], 0x20);
       EXPECT_EQ(pc.state().last_record_pos, c.want_size - 235);
+      // The count is the records the book now holds, whatever it said before (2 in every case).
+      EXPECT_EQ(testing::stored_count(b), (c.want_size - book::kHeaderLength) / book::kRecordLength);
     }
+  }
+}
+
+// A file call of the append that fails. The count never names a record the file does not hold,
+// nothing lands anywhere but at the new record's place and the count's, and a record not written
+// whole is not shown. Before, a failed write still counted the record (a count dBASE readers read
+// past the end of the file by), and a failed seek sent the record one byte off, or the count over
+// the header's lengths.
+TEST(BookAppend, AFailingFileCallNeverCountsAMissingRecordNorWritesElsewhere) {
+  using Fault = pc::Dos::FileFault;
+  struct Case {
+    const char* what;
+    Fault kind;
+    int call;  // of the append: 1 the size, 2 the seek to the record, 3 its write, 4, 5 the count's
+    std::size_t want_size;
+    std::uint32_t want_count;
+    bool appended;
+  };
+  const Case cases[] = {
+      {"the size not found", Fault::kError, 1, 557, 1, false},
+      {"the seek to the record failing", Fault::kError, 2, 557, 1, false},
+      {"the record's write failing", Fault::kError, 3, 557, 1, false},
+      {"half the record written", Fault::kShortWrite, 3, 556 + 118, 1, false},
+      {"the disk full", Fault::kDiskFull, 1, 557, 1, false},
+      // The record is there but not counted: readers miss it until the next append counts it.
+      {"the seek to the count failing", Fault::kError, 4, 792, 1, true},
+      {"the count's write failing", Fault::kError, 5, 792, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordsPc pc;
+    pc.put("notebook.dbf", Bytes(core::kDefaultBook.begin(), core::kDefaultBook.end()));
+    bool ok = !c.appended;
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      auto h = open_book(cpu, st);
+      ASSERT_TRUE(h);
+      st.last_record_pos = st.record_pos = book::kFirstRecordPos;
+      pc.dos().fail_file_call(c.kind, pc.dos().file_calls() + static_cast<std::uint64_t>(c.call));
+      ok = append_book_record(cpu, st, *h, kNumber);
+      dos::close(cpu, *h);
+    });
+    EXPECT_EQ(ok, c.appended);
+    Bytes b = pc.get("notebook.dbf");
+    ASSERT_EQ(b.size(), c.want_size);
+    EXPECT_EQ(testing::stored_count(b), c.want_count);
+    // The header after the count and record 0 are as they were.
+    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + 556), Bytes(core::kDefaultBook.begin() + 8, core::kDefaultBook.end() - 1));
+    if (c.appended) {
+      EXPECT_EQ(testing::text({b.data() + 557, 7}), "1234567");
+    }
+    std::uint32_t shown = c.appended ? book::record_position(1) : book::kFirstRecordPos;
+    EXPECT_EQ(pc.state().record_pos, shown);
+    EXPECT_EQ(pc.state().last_record_pos, shown);
   }
 }
 
@@ -142,6 +197,29 @@ TEST(DosFile, TransfersLongerThanTheTransferAreaAreRefused) {
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(behind, 0x5A);
   EXPECT_EQ(pc.get("zib.log"), contents);
+}
+
+// A write at an offset is made only where it was meant to go: when the seek to it fails, the file
+// position is wherever the last call left it, and a write there would land on other data.
+TEST(DosFile, WriteAtWritesNothingWhenItsSeekFails) {
+  for (bool seek_fails : {false, true}) {
+    SCOPED_TRACE(seek_fails ? "the seek failing" : "no fault");
+    RecordsPc pc;
+    pc.put("zib.log", Bytes(136, 'x'));
+    std::size_t written = 0;
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      auto h = open_log(cpu, st);
+      ASSERT_TRUE(h);
+      dos::seek(cpu, *h, dos::Whence::kStart, 100);
+      if (seek_fails) pc.dos().fail_file_call(pc::Dos::FileFault::kError, pc.dos().file_calls() + 1);
+      written = dos::write_at(cpu, st, *h, 28, testing::bytes("name"));
+      dos::close(cpu, *h);
+    });
+    Bytes want(136, 'x');
+    if (!seek_fails) std::copy_n("name", 4, want.begin() + 28);
+    EXPECT_EQ(written, seek_fails ? 0u : 4u);
+    EXPECT_EQ(pc.get("zib.log"), want);
+  }
 }
 
 // An append broken off by a crash leaves the last record cut short. While its PHONE field is whole

@@ -17,27 +17,35 @@ using testing::RecordsPc;
 using testing::screen_text;
 
 constexpr std::uint8_t kDosRead = 0x3F;
+constexpr std::uint8_t kAnyCall = 0;
 
 // Runs `operation` with the call-record task (a call from 3333333 waiting) started just before the
-// DOS read numbered `at` (from 1); 0 runs it without the task. Gives whether the task ran.
+// DOS read numbered `at` (from 1), or with kAnyCall just after the DOS call numbered `at`, as a tick
+// between two calls would; 0 runs it without the task. Gives whether the task ran. (Just before a
+// write the bytes to write already lie in the transfer area the task uses too, which no tick can
+// come between, so a write is met after the call before it.)
 bool with_task_at(RecordsPc& pc, int at, const std::function<void(pc::Cpu&, core::ResidentState&)>& set_up,
-                  const std::function<void(pc::Cpu&, core::ResidentState&)>& operation) {
+                  const std::function<void(pc::Cpu&, core::ResidentState&)>& operation,
+                  std::uint8_t function = kDosRead) {
   bool ran = false;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
     set_up(cpu, st);
     st.window_state = core::WindowState::open;
     RecordsPc::receive(st, "3333333");
     pc::FarPtr dos = cpu.vector(0x21);
-    int reads = 0;
+    int calls = 0;
     bool in_task = false;
+    auto task = [&] {
+      in_task = true;
+      records::record_call(cpu, st);
+      in_task = false;
+      ran = true;
+    };
     cpu.set_vector(0x21, cpu.define_code({0x9000, 0}, [&, dos](pc::Registers& r) {
-      if (r.ah() == kDosRead && !in_task && ++reads == at) {
-        in_task = true;
-        records::record_call(cpu, st);
-        in_task = false;
-        ran = true;
-      }
+      bool now = !in_task && (function == kAnyCall || r.ah() == function) && ++calls == at;
+      if (now && function != kAnyCall) task();
       cpu.chain(dos, r);
+      if (now && function == kAnyCall) task();
     }));
     operation(cpu, st);
     cpu.set_vector(0x21, dos);
@@ -89,12 +97,14 @@ TEST(PanesUnderTheCallRecord, RecordDrawingAndBookSearchStayWhole) {
   }
 }
 
+// The append reads nothing: it seeks to the end, to the record and to the count, and writes the
+// record and the count. The task comes in after each of those calls in turn.
 TEST(PanesUnderTheCallRecord, AppendStaysWhole) {
-  for (int at = 0; at <= 1; ++at) {
+  for (int at = 0; at <= 6; ++at) {
     RecordsPc pc;
     pc.put("notebook.dbf", three_records());
-    bool ran = with_task_at(pc, at, book_pane::set_up, book_pane::append_blank_record);
-    EXPECT_EQ(ran, at == 1);  // before the read of the record count
+    bool ran = with_task_at(pc, at, book_pane::set_up, book_pane::append_blank_record, kAnyCall);
+    EXPECT_EQ(ran, at >= 1 && at <= 5) << at;
     records::testing::Bytes b = pc.get("notebook.dbf");
     EXPECT_EQ(b.size(), 322u + 235 * 4) << at;
     EXPECT_EQ(records::testing::stored_count(b), 4u) << at;

@@ -90,4 +90,10 @@ std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t 
   return r.ax;
 }
 
+std::size_t write_at(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                     std::uint32_t offset, std::span<const std::uint8_t> src) {
+  if (seek(cpu, handle, Whence::kStart, offset) != offset) return 0;
+  return write(cpu, state, handle, src);
+}
+
 }  // namespace zib::records::dos

@@ -36,5 +36,10 @@ std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t h
 // the current position, as DOS does for a write of 0 bytes.
 std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                   std::span<const std::uint8_t> src);
+// Writes the bytes at `offset` from the start of the file; gives the count written. When the file
+// position cannot be put there, nothing is written and the count is 0: a write at wherever the last
+// call left the position would land on other data (another record, the header, another entry).
+std::size_t write_at(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                     std::uint32_t offset, std::span<const std::uint8_t> src);
 
 }  // namespace zib::records::dos

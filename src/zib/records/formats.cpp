@@ -31,21 +31,20 @@ bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t 
   record.fill(' ');
   record[0] = book::kValidFlag;
   for (std::size_t i = 0; i < chars.size(); ++i) record[1 + i] = chars[i];
-  dos::seek(cpu, handle, dos::Whence::kStart, pos - 1);
-  dos::write(cpu, state, handle, record);
+  // A record that could not be written whole is neither counted nor shown: the count never names
+  // a record the file does not hold, and what a write left of it lies behind the last whole record,
+  // where the next append writes over it.
+  if (dos::write_at(cpu, state, handle, pos - 1, record) != record.size()) return false;
 
   state.last_record_pos = pos;
   state.record_pos = pos;
 
+  // The count is the records the file now holds, so that a count left wrong (a count write that
+  // failed, a book cut short) is made right again by the next append.
+  std::uint32_t n = whole_records + 1;
   std::array<std::uint8_t, 4> count{};
-  dos::seek(cpu, handle, dos::Whence::kStart, book::kCountOffset);
-  if (dos::read(cpu, state, handle, count) == count.size()) {
-    std::uint32_t n = count[0] | (count[1] << 8) | (count[2] << 16) | (std::uint32_t{count[3]} << 24);
-    ++n;
-    for (std::size_t i = 0; i < 4; ++i) count[i] = static_cast<std::uint8_t>(n >> (8 * i));
-    dos::seek(cpu, handle, dos::Whence::kStart, book::kCountOffset);
-    dos::write(cpu, state, handle, count);
-  }
+  for (std::size_t i = 0; i < 4; ++i) count[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  dos::write_at(cpu, state, handle, book::kCountOffset, count);
   return true;
 }
 

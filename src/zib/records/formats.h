@@ -137,8 +137,9 @@ std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& s
 
 // Appends one record to the open book: the 7 characters at the start of PHONE, spaces elsewhere,
 // the deletion flag 20h and a trailing 20h. last_record_pos and record_pos move to the new record
-// and the stored count grows by one. False, with nothing written, when the file is too short to
-// hold a header.
+// and the stored count becomes the number of whole records, which for a sound book is one more.
+// False, with nothing written, when the file is too short to hold a header; false, with nothing
+// counted or moved, when the record could not be written whole.
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
                         std::span<const std::uint8_t, 7> chars);
 

@@ -190,8 +190,7 @@ bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row) {
   if (s.notebook_handle == 0 || row >= kShownFields.size() || !record_is_whole(s, s.drawn_record_pos))
     return false;
   const book::Field& f = kShownFields[row].field;
-  dos::seek(cpu, s.notebook_handle, dos::Whence::kStart, s.drawn_record_pos + f.offset);
-  dos::write(cpu, s, s.notebook_handle, s.work_buffer().first(f.length));
+  dos::write_at(cpu, s, s.notebook_handle, s.drawn_record_pos + f.offset, s.work_buffer().first(f.length));
   return true;
 }
 

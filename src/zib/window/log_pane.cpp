@@ -231,8 +231,8 @@ void scroll_on(core::ResidentState& s, std::uint32_t bytes) {
 
 bool write_log_name(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar) {
   if (!entry_is_whole(cpu, s, bar)) return false;
-  dos::seek(cpu, s.log_handle, dos::Whence::kStart, entry_of(s, bar) + records::log_file::kNameOffset);
-  dos::write(cpu, s, s.log_handle, s.work_buffer().first<records::log_file::kNameLength>());
+  dos::write_at(cpu, s, s.log_handle, entry_of(s, bar) + records::log_file::kNameOffset,
+                s.work_buffer().first<records::log_file::kNameLength>());
   return true;
 }
 
