@@ -5,10 +5,11 @@
 // end of the input Esc leaves every edit and closes the window, the line is let go and the machine
 // runs until ZIB is idle at the DOS prompt. Then:
 //   - no handle ZIB opened is left open in the prompt's handle table;
-//   - tempor.tmp is gone and config.zib, if there, is 8 bytes;
+//   - tempor.tmp is gone, the screen it saved is back, and config.zib, if there, is 8 bytes;
 //   - the phone book is still a dBASE III table (header and descriptors as they were, the record
 //     count matching the size, the 0Dh terminator, every deletion flag a space or "*"), and ZIB's
-//     own book reader (`zib book list`) reads it;
+//     own book reader (`zib book list`) reads it; every field holds what it held or what the
+//     window writes (characters the storm can type, spaces, a logged number in PHONE);
 //   - the log is the log before with whole entries added at its end; the only other bytes changed
 //     are the name texts (bytes 28 to 67) of entries, annotated with F4 from characters the storm
 //     can type, filled up with spaces;
@@ -59,6 +60,8 @@ constexpr std::string_view kKeys[] = {
 // The characters those keys give that the window's line editor stores: every character code but
 // 0, Enter's and Backspace's (Tab's and Ctrl+['s, control characters as they are, included).
 constexpr std::string_view kTypeable = "akwWxz0123456789 !$*\t\x1b";
+// And what a logged number may hold besides: the "?" of a digit not made out.
+constexpr std::string_view kTypeableOrNumber = "akwWxz0123456789 !$*\t\x1b?";
 
 // The phone book: three records, the last marked deleted, which ZIB shows and finds all the same.
 const std::vector<records::testing::Rec> kBook = {
@@ -93,14 +96,14 @@ constexpr Caller kCallers[] = {{"2334567"}, {"3456789"}, {"1112223"}, {"7654321"
                                {"5550000"}, {"9999999"}, {"2334567"}, {"0000000", false}};
 
 constexpr pc::Ticks kInstalled = pc::seconds(2);
-constexpr pc::Ticks kStorm = pc::seconds(40);   // virtual time of the storm, at most
+// Virtual time costs little but for ZIB's loops that poll PIT channel 2: a reception (a tenth of
+// a second to half a second under the sanitizers) and the tone bursts into a held line (some 35 ms
+// a second held). So the storm is short and its calls few; a window that a call opened is not
+// kept long enough to close at the line hold's time-out (1200 ticks, 66 s), which the scenario
+// tests show.
+constexpr pc::Ticks kStorm = pc::seconds(40);  // virtual time of the storm, at most
+constexpr int kMostCalls = 6;
 constexpr pc::Ticks kFinish = pc::seconds(90);  // for the finish: ZIB idle by then, or a fault
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "fuzz_window: %s\n", what.c_str());
-  std::fflush(stderr);
-  __builtin_trap();
-}
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -143,23 +146,14 @@ class Storm {
     if (hook.offset != core::entry_address(psp_, core::Entry::line_event).offset) fail("ZIB did not install");
   }
 
-  // With ZIB_STORM_TRACE set, each action and the files at the end go to stderr: for reading a
-  // finding.
   void run(const std::uint8_t* data, std::size_t size) {
-    trace_ = std::getenv("ZIB_STORM_TRACE") != nullptr;
     key("Ctrl+Alt+K");
     settle(pc::milliseconds(300));
     if (st().window_state != core::WindowState::open) fail("the hotkey did not open the window");
     pc::Ticks end = m_.now() + kStorm;
     for (std::size_t i = 0; i < size && m_.now() < end; ++i) act(data[i]);
     finish();
-    if (trace_) {
-      note("finished");
-      std::fprintf(stderr, "log:\n");
-      std::string log = read_file(dir_ / "zib.log");
-      for (std::size_t at = 0; at < log.size(); at += log_file::kEntrySize)
-        std::fprintf(stderr, "  %s\n", shown(std::string_view(log).substr(at, log_file::kEntrySize)).c_str());
-    }
+    if (live_) std::fprintf(stderr, "%s", files_text().c_str());
     check();
   }
 
@@ -173,8 +167,29 @@ class Storm {
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
+  // Each action of the storm with ZIB's state before it, for reading a finding: printed with the
+  // screen and the log when an invariant breaks, and as it goes with ZIB_STORM_TRACE set.
   void note(std::string_view what) {
-    if (trace_) std::fprintf(stderr, "%s\n", state_text(std::string(what)).c_str());
+    std::string line = state_text(std::string(what)) + "\n";
+    trace_ += line;
+    if (live_) std::fputs(line.c_str(), stderr);
+  }
+
+  std::string files_text() {
+    std::string t = "screen:\n";
+    for (const auto& line : pc_.screen_lines()) t += "  |" + line + "\n";
+    t += "zib.log:\n";
+    std::string log = read_file(dir_ / "zib.log");
+    for (std::size_t at = 0; at < log.size(); at += log_file::kEntrySize)
+      t += "  " + shown(std::string_view(log).substr(at, log_file::kEntrySize)) + "\n";
+    return t;
+  }
+
+  [[noreturn]] void fail(const std::string& what) {
+    if (!live_) std::fprintf(stderr, "%s%s", trace_.c_str(), files_text().c_str());
+    std::fprintf(stderr, "fuzz_window: %s\n", what.c_str());
+    std::fflush(stderr);
+    __builtin_trap();
   }
 
   core::ResidentState& st() { return core::resident_state_at(m_.memory, psp_); }
@@ -190,6 +205,8 @@ class Storm {
   }
 
   void call(const Caller& c) {
+    if (calls_ == kMostCalls) return;
+    ++calls_;
     phone::IncomingCall call;
     call.number = std::string(c.number);
     call.rings = 3;
@@ -278,6 +295,11 @@ class Storm {
   void check() {
     check_handles();
     if (std::filesystem::exists(dir_ / "tempor.tmp")) fail("tempor.tmp is left");
+    // The screen under the window came back from tempor.tmp: the window's version is not on it.
+    std::string corner;
+    for (std::uint16_t col = 66; col < 71; ++col)
+      corner.push_back(static_cast<char>(m_.memory.read8(st().video_segment, static_cast<std::uint16_t>(2 * col))));
+    if (corner == "v0.04") fail("the window's picture is left on the screen");
     if (std::filesystem::exists(dir_ / "config.zib") && std::filesystem::file_size(dir_ / "config.zib") != 8)
       fail("config.zib is " + std::to_string(std::filesystem::file_size(dir_ / "config.zib")) + " bytes");
     check_book();
@@ -312,6 +334,18 @@ class Storm {
       char flag = b[book::kHeaderLength + k * book::kRecordLength];
       if (flag != ' ' && flag != '*')
         fail("the deletion flag of record " + std::to_string(k) + " is " + shown(std::string_view(&flag, 1)));
+    }
+    // Every field holds what it held, or what the window writes: characters the storm typed, spaces,
+    // and in PHONE a logged number.
+    for (std::uint32_t k = 0; k < count; ++k) {
+      for (const book::Field& f : book::kFields) {
+        std::string_view now = std::string_view(b).substr(book::record_position(k) + f.offset, f.length);
+        bool as_was = k < kBook.size() &&
+                      now == std::string_view(book_before_).substr(book::record_position(k) + f.offset, f.length);
+        std::string_view allowed = &f == &book::kPhone ? kTypeableOrNumber : kTypeable;
+        if (!as_was && now.find_first_not_of(allowed) != std::string_view::npos)
+          fail("field " + std::string(f.name) + " of record " + std::to_string(k) + " holds \"" + shown(now) + "\"");
+      }
     }
     std::string path = (dir_ / "notebook.dbf").string();
     std::string_view args[] = {"list", path};
@@ -375,8 +409,10 @@ class Storm {
   std::string book_before_;
   std::vector<std::string> book_names_;  // the first 40 characters of each NAME as it was
   pc::Ticks typed_ = 0;
+  int calls_ = 0;
   pc::Ticks gap_ = pc::milliseconds(60);
-  bool trace_ = false;
+  std::string trace_;
+  bool live_ = std::getenv("ZIB_STORM_TRACE") != nullptr;
 };
 
 }  // namespace
