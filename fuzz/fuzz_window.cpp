@@ -63,9 +63,12 @@ constexpr std::string_view kTypeable = "akwWxz0123456789 !$*\t\x1b";
 // And what a logged number may hold besides: the "?" of a digit not made out.
 constexpr std::string_view kTypeableOrNumber = "akwWxz0123456789 !$*\t\x1b?";
 
-// The phone book: three records, the last marked deleted, which ZIB shows and finds all the same.
-const std::vector<records::testing::Rec> kBook = {
-    {"2334567", "Ann Caller of the book"}, {"3456789", "Bob Phone"}, {"1112223", "Deleted Record"}};
+// The phone book: three records, the last marked deleted, which ZIB shows and finds all the same. The
+// first NAME fills its 50 characters, of which the log takes 40; the second holds a "$", where the
+// window's text ends.
+const std::vector<records::testing::Rec> kBook = {{"2334567", "Ann Caller of the book, whose name runs past forty"},
+                                                  {"3456789", "Bob $ Phone"},
+                                                  {"1112223", "Deleted Record"}};
 constexpr std::size_t kDeletedRecord = 2;
 
 std::string entry(std::string_view stamp, std::string_view number, std::string_view name) {
