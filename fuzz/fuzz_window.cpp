@@ -46,16 +46,16 @@ using namespace zib;
 namespace log_file = records::log_file;
 namespace book = records::book;
 
-// Keys by the names scripts use. The letters are few, and none that the book's names or the earlier
-// log hold, so that a name text or field they reach shows where its characters came from; nor can
-// they spell a command at the prompt, where keys go while the window is closed.
+// Keys by the names scripts use. The letters are few: a name text or field made of nothing else came
+// from the keyboard (every name in the book and the earlier log holds other letters), and they
+// spell no command at the prompt, where keys go while the window is closed.
 constexpr std::string_view kKeys[] = {
-    "Esc",   "Enter", "Tab",   "Shift+Tab", "Backspace", "Space",  "F1",   "F2",     "F3",
-    "F4",    "F5",    "F6",    "F7",        "Shift+F7",  "F8",     "F9",   "F10",    "Up",
-    "Down",  "Left",  "Right", "PgUp",      "PgDn",      "Home",   "End",  "Ins",    "Del",
-    "Ctrl+Alt+K", "Shift+1", "Shift+4", "Shift+8", "Ctrl+[", "Alt+x",  "Shift+Up",  "a",      "k",
-    "w",     "Shift+w", "x",   "z",         "0",         "1",      "2",    "3",      "4",
-    "5",     "6",     "7",     "8",         "9",
+    "Esc",        "Enter",   "Tab",     "Shift+Tab", "Backspace", "Space", "F1",       "F2",  "F3",
+    "F4",         "F5",      "F6",      "F7",        "Shift+F7",  "F8",    "F9",       "F10", "Up",
+    "Down",       "Left",    "Right",   "PgUp",      "PgDn",      "Home",  "End",      "Ins", "Del",
+    "Ctrl+Alt+K", "Shift+1", "Shift+4", "Shift+8",   "Ctrl+[",    "Alt+x", "Shift+Up", "a",   "k",
+    "w",          "Shift+w", "x",       "z",         "0",         "1",     "2",        "3",   "4",
+    "5",          "6",       "7",       "8",         "9",
 };
 // The characters those keys give that the window's line editor stores: every character code but
 // 0, Enter's and Backspace's (Tab's and Ctrl+['s, control characters as they are, included).
@@ -66,9 +66,10 @@ constexpr std::string_view kTypeableOrNumber = "akwWxz0123456789 !$*\t\x1b?";
 // The phone book: three records, the last marked deleted, which ZIB shows and finds all the same. The
 // first NAME fills its 50 characters, of which the log takes 40; the second holds a "$", where the
 // window's text ends.
-const std::vector<records::testing::Rec> kBook = {{"2334567", "Ann Caller of the book, whose name runs past forty"},
-                                                  {"3456789", "Bob $ Phone"},
-                                                  {"1112223", "Deleted Record"}};
+const std::vector<records::testing::Rec> kBook = {
+    {"2334567", "Ann Caller of the book, whose name runs past forty"},
+    {"3456789", "Bob $ Phone"},
+    {"1112223", "Deleted Record"}};
 constexpr std::size_t kDeletedRecord = 2;
 
 std::string entry(std::string_view stamp, std::string_view number, std::string_view name) {
@@ -136,9 +137,8 @@ class Storm {
     book_before_.assign(b.begin(), b.end());
     write(dir_ / "notebook.dbf", book_before_);
     for (std::size_t k = 0; k < kBook.size(); ++k)
-      book_names_.push_back(book_before_.substr(book::record_position(static_cast<std::uint32_t>(k)) +
-                                                    book::kName.offset,
-                                                log_file::kNameLength));
+      book_names_.push_back(book_before_.substr(
+          book::record_position(static_cast<std::uint32_t>(k)) + book::kName.offset, log_file::kNameLength));
     write(dir_ / "zib.log", kEarlierLog);
     // Show Wind. and Autolift on, the speaker quiet, one dialling attempt, the line seized at the
     // first ring.
@@ -207,6 +207,8 @@ class Storm {
     m_.run_until(typed_ + gap_);
   }
 
+  // Short rings: with Ring count 0 Autolift takes the line in the first, and a caller left to ring
+  // gives up after three.
   void call(const Caller& c) {
     if (calls_ == kMostCalls) return;
     ++calls_;
@@ -230,19 +232,32 @@ class Storm {
     if (b < 0xD0) return settle(pc::milliseconds(100) * (b - 0xBF));
     if (b < 0xE0) return call(kCallers[b % std::size(kCallers)]);
     switch (b & 7) {
-      case 0: note("handset lifted"); return pc_.line().lift_handset();
-      case 1: note("handset down"); return pc_.line().replace_handset();
-      case 2: note("caller hangs up"); return pc_.line().hang_up_caller();
-      case 3: gap_ = pc::milliseconds(5); return;    // keys as fast as they can be typed
-      case 4: gap_ = pc::milliseconds(60); return;   // a brisk typist
-      case 5: gap_ = pc::milliseconds(400); return;  // a slow one
-      default: return settle(pc::seconds(2));
+      case 0:
+        note("handset lifted");
+        return pc_.line().lift_handset();
+      case 1:
+        note("handset down");
+        return pc_.line().replace_handset();
+      case 2:
+        note("caller hangs up");
+        return pc_.line().hang_up_caller();
+      case 3:  // keys as fast as they can be typed
+        gap_ = pc::milliseconds(5);
+        return;
+      case 4:  // a brisk typist
+        gap_ = pc::milliseconds(60);
+        return;
+      case 5:  // a slow one
+        gap_ = pc::milliseconds(400);
+        return;
+      default:
+        return settle(pc::seconds(2));
     }
   }
 
   bool keys_waiting() {
-    auto head = m_.memory.read16(core::bios_data::kSegment, 0x1A);
-    auto tail = m_.memory.read16(core::bios_data::kSegment, 0x1C);
+    auto head = m_.memory.read16(pc::bda::kSegment, pc::bda::kKeyboardHead);
+    auto tail = m_.memory.read16(pc::bda::kSegment, pc::bda::kKeyboardTail);
     return head != tail || m_.keyboard.pending() != 0;
   }
 
@@ -301,7 +316,8 @@ class Storm {
     // The screen under the window came back from tempor.tmp: the window's version is not on it.
     std::string corner;
     for (std::uint16_t col = 66; col < 71; ++col)
-      corner.push_back(static_cast<char>(m_.memory.read8(st().video_segment, static_cast<std::uint16_t>(2 * col))));
+      corner.push_back(
+          static_cast<char>(m_.memory.read8(st().video_segment, static_cast<std::uint16_t>(2 * col))));
     if (corner == "v0.04") fail("the window's picture is left on the screen");
     if (std::filesystem::exists(dir_ / "config.zib") && std::filesystem::file_size(dir_ / "config.zib") != 8)
       fail("config.zib is " + std::to_string(std::filesystem::file_size(dir_ / "config.zib")) + " bytes");
@@ -343,11 +359,13 @@ class Storm {
     for (std::uint32_t k = 0; k < count; ++k) {
       for (const book::Field& f : book::kFields) {
         std::string_view now = std::string_view(b).substr(book::record_position(k) + f.offset, f.length);
-        bool as_was = k < kBook.size() &&
-                      now == std::string_view(book_before_).substr(book::record_position(k) + f.offset, f.length);
+        bool as_was =
+            k < kBook.size() &&
+            now == std::string_view(book_before_).substr(book::record_position(k) + f.offset, f.length);
         std::string_view allowed = &f == &book::kPhone ? kTypeableOrNumber : kTypeable;
         if (!as_was && now.find_first_not_of(allowed) != std::string_view::npos)
-          fail("field " + std::string(f.name) + " of record " + std::to_string(k) + " holds \"" + shown(now) + "\"");
+          fail("field " + std::string(f.name) + " of record " + std::to_string(k) + " holds \"" + shown(now) +
+               "\"");
       }
     }
     std::string path = (dir_ / "notebook.dbf").string();
@@ -396,7 +414,8 @@ class Storm {
         if (number[i] != c.number[i] && number[i] != '?') return false;
       return true;
     });
-    if (!placed && number != "Unknown" && number != log_file::kUnkeptNumber) fail(where + ": no number placed");
+    if (!placed && number != "Unknown" && number != log_file::kUnkeptNumber)
+      fail(where + ": no number placed");
     if (e[log_file::kNameOffset - 1] != ' ') fail(where + ": no space after the number");
     std::string_view name = e.substr(log_file::kNameOffset);
     bool named = name == std::string(log_file::kNameLength, ' ') || annotation(name) ||
