@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs one fuzz target: run_target.sh TARGET SEEDS SECONDS WORKDIR. New inputs go to WORKDIR/corpus,
-# never into the seeds in the repository; a finding is kept in WORKDIR as crash-*, timeout-*,
-# leak-* or oom-*. Prints the inputs tried and the findings; fails on any finding.
+# Runs one fuzz target: run_target.sh TARGET SEEDS SECONDS WORKDIR [fresh]. New inputs go to
+# WORKDIR/corpus, never into the seeds in the repository, and a later run starts from them too;
+# with "fresh" it starts from the seeds alone, as the test suite does, so that a target whose
+# inputs are slow (a whole machine each) takes the seconds it is given however often it has run. A
+# finding is kept in WORKDIR as crash-*, timeout-*, leak-* or oom-*. Prints the inputs tried and
+# the findings; fails on any finding.
 set -uo pipefail
-target=$1 seeds=$2 seconds=$3 work=$4
+target=$1 seeds=$2 seconds=$3 work=$4 fresh=${5:-}
+[ "$fresh" = fresh ] && rm -rf "$work/corpus"
 mkdir -p "$work/corpus"
 rm -f "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-*
 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
