@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/calls.h"
+#include "support/fnv1a.h"
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/records/book_lookup.h"
@@ -18,18 +19,7 @@
 namespace zib {
 namespace {
 
-class Fnv1a {
- public:
-  template <typename T>
-  void add(const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    for (std::size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using test_support::Fnv1a;
 
 void add_registers(Fnv1a& h, const pc::Registers& r) {
   for (std::uint16_t v : {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es, r.flags}) h.add(v);

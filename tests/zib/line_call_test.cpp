@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "phone/line.h"
 #include "support/calls.h"
+#include "support/fnv1a.h"
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
 #include "zib/core/installer.h"
@@ -135,18 +136,7 @@ struct RecordedCall {
   std::uint64_t hash;
 };
 
-class Fnv1a {
- public:
-  template <typename T>
-  void add(const T& v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    for (std::size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 0x100000001B3ull;
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using test_support::Fnv1a;
 
 phone::IncomingCall noisy_call_from_5552227() {
   phone::IncomingCall call;
