@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,15 @@ void expect_sound(const Outcome& o, const std::string& what) {
   EXPECT_TRUE(o.wrong.empty()) << o.wrong.front();
 }
 
-class FaultSweep : public ::testing::TestWithParam<Fault> {};
+// One part of a sweep: the calls first + i x parts strides apart, so that the parts of a kind run
+// as tests of their own in parallel and together try every call the kind tries.
+struct Part {
+  Fault kind;
+  std::uint64_t index;
+  std::uint64_t parts;
+};
+
+class FaultSweep : public ::testing::TestWithParam<Part> {};
 
 // Under the sanitizers a scenario runs some twenty times slower: there the sweep takes every
 // seventh call (a stride that meets every kind of call of the scenario over the three kinds), and
@@ -274,8 +283,10 @@ constexpr std::uint64_t kSanitizedStride = 1;
 #endif
 
 // Every call fails with an error code in turn; the short write and the full disk, which strike only
-// writes, at every fourth call, to keep the sweep to seconds.
+// writes, at every fourth call, to keep the sweep to seconds. The error kind, four times the work,
+// is split in three parts, so that no one test outlasts its time-out on a machine of two cores.
 TEST_P(FaultSweep, EveryFileCallOfTheScenarioFailingInTurn) {
+  const Part part = GetParam();
   Outcome clean = run_scenario(Fault::kNone, 0);
   expect_sound(clean, "no fault");
   // Under a fault F3's read of the number may fail, and then it dials nothing.
@@ -284,16 +295,22 @@ TEST_P(FaultSweep, EveryFileCallOfTheScenarioFailingInTurn) {
   EXPECT_EQ(clean.book.size(), core::kDefaultBook.size() + records::book::kRecordLength);
   EXPECT_EQ(clean.book[records::book::kCountOffset], 2) << "two records counted";
   ASSERT_GT(clean.file_calls, 20u);
-  std::uint64_t step = (GetParam() == Fault::kError ? 1 : 4) * kSanitizedStride;
-  for (std::uint64_t n = 1; n <= clean.file_calls; n += step)
-    expect_sound(run_scenario(GetParam(), n), "the fault at file call " + std::to_string(n));
+  std::uint64_t stride = (part.kind == Fault::kError ? 1 : 4) * kSanitizedStride;
+  for (std::uint64_t n = 1 + part.index * stride; n <= clean.file_calls; n += part.parts * stride)
+    expect_sound(run_scenario(part.kind, n), "the fault at file call " + std::to_string(n));
 }
 
-std::string fault_name(const ::testing::TestParamInfo<Fault>& i) {
-  return i.param == Fault::kError ? "Error" : i.param == Fault::kShortWrite ? "ShortWrite" : "DiskFull";
+std::string label(const Part& p) {
+  std::string kind = p.kind == Fault::kError ? "Error" : p.kind == Fault::kShortWrite ? "ShortWrite" : "DiskFull";
+  return p.parts == 1 ? kind : kind + std::to_string(p.index + 1) + "of" + std::to_string(p.parts);
 }
+void PrintTo(const Part& p, std::ostream* os) { *os << label(p); }
+std::string part_name(const ::testing::TestParamInfo<Part>& i) { return label(i.param); }
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweep,
-                         ::testing::Values(Fault::kError, Fault::kShortWrite, Fault::kDiskFull), fault_name);
+                         ::testing::Values(Part{Fault::kError, 0, 3}, Part{Fault::kError, 1, 3},
+                                           Part{Fault::kError, 2, 3}, Part{Fault::kShortWrite, 0, 1},
+                                           Part{Fault::kDiskFull, 0, 1}),
+                         part_name);
 
 }  // namespace
 }  // namespace zib::app
