@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
@@ -35,9 +36,8 @@ TEST(MfReferenceTable, EveryEntryFollowsTheRule) {
 }
 
 char symbol_of(core::ResidentState& st, auto sample_of) {
-  st.mf_accumulators.fill(0);
-  for (int n = 0; n < kFrameSamples; ++n) accumulate_sample(st, n, sample_of(n));
-  return pick_symbol(st);
+  int n = 0;
+  return decide_frame(st, [&] { return std::optional<bool>(sample_of(n++)); });
 }
 
 TEST(MfDetector, CraftedFrames) {

@@ -7,10 +7,6 @@ namespace zib::line {
 
 namespace {
 
-std::uint8_t u8(std::int8_t v) {
-  return static_cast<std::uint8_t>(v);
-}
-
 // The sums of the rows ZIB is loaded with, made when the program is built.
 constexpr MfOctetSums kLoadedOctetSums{kMfReferenceTable};
 
@@ -26,10 +22,9 @@ const MfOctetSums& mf_octet_sums(const MfReferenceTable& rows) {
 }
 
 int pick_top_bin(const std::array<std::int8_t, 12>& acc) {
-  int top = 0;
-  for (int k = 1; k < 6; ++k)
-    if (u8(acc[k]) > u8(acc[top])) top = k;
-  return top;
+  std::uint64_t bins = 0;
+  std::memcpy(&bins, acc.data(), 6);
+  return static_cast<int>(detail::top_bin(bins));
 }
 
 char pick_symbol(core::ResidentState& st) {

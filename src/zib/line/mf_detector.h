@@ -76,15 +76,6 @@ class MfSums {
     sums_.high = add_bytes(sums_.high, c.high);
   }
 
-  void add(const std::array<std::int8_t, 12>& row, bool sample) {
-    std::uint64_t r0;
-    std::uint32_t r1;
-    std::memcpy(&r0, row.data(), 8);
-    std::memcpy(&r1, row.data() + 8, 4);
-    std::uint64_t mask = 0 - static_cast<std::uint64_t>(sample);
-    add(MfColumns{r0 & mask, r1 & static_cast<std::uint32_t>(mask)});
-  }
-
   void store(std::array<std::int8_t, 12>& acc) const {
     std::memcpy(acc.data(), &sums_.low, 8);
     std::memcpy(acc.data() + 8, &sums_.high, 4);
@@ -133,13 +124,6 @@ class MfOctetSums {
 // The octet sums of the rows the resident table holds now. Nothing of ZIB writes the table, but it
 // lies in the machine's memory; sums made from other rows are made when they are first asked for.
 const MfOctetSums& mf_octet_sums(const MfReferenceTable& rows);
-
-// Adds one sample's row to the accumulators, modulo 256.
-inline void accumulate_sample(core::ResidentState& st, int n, bool sample) {
-  MfSums sums(st.mf_accumulators);
-  sums.add(st.mf_reference_table[n], sample);
-  sums.store(st.mf_accumulators);
-}
 
 namespace detail {
 
