@@ -74,22 +74,6 @@ void Dos::file_service(Registers& r) {
     ++file_calls_;
     if (fault_ != FileFault::kNone && file_calls_ >= fault_at_ && strike_fault(r, file)) return;
   }
-  // A scan through a file is a seek and a read per record, thousands of them: these two take
-  // the short way, with the same checks, costs and results as the general one below.
-  if (disk && fn == int21::kReadFile && file->access != 1) {
-    std::size_t n;
-    if (DosError e = read_disk(r, *file, n); e != DosError::kNone) return fail(r, e);
-    r.ax = static_cast<std::uint16_t>(n);
-    r.set_carry(false);
-    return;
-  }
-  if (disk && fn == int21::kMoveFilePointer && r.al() == 0) {
-    file->position = (std::uint32_t{r.cx} << 16) | r.dx;
-    r.set_carry(false);  // DX:AX, the new position, is CX:DX
-    r.ax = r.dx;
-    r.dx = r.cx;
-    return;
-  }
   DosError e = DosError::kNone;
   switch (r.ah()) {
     case int21::kCreateFile:
