@@ -37,6 +37,7 @@
 #include "app/runner/runner.h"
 #include "app/tools/book.h"
 #include "support/records_fixture.h"
+#include "support/temp_dir.h"
 #include "zib/core/resident_image.h"
 #include "zib/records/formats.h"
 
@@ -45,6 +46,7 @@ namespace {
 using namespace zib;
 namespace log_file = records::log_file;
 namespace book = records::book;
+using test_support::read_file;
 
 // Keys by the names scripts use. The letters are few: a name text or field made of nothing else came
 // from the keyboard (every name in the book and the earlier log holds other letters), and they
@@ -108,11 +110,6 @@ constexpr pc::Ticks kInstalled = pc::seconds(2);
 constexpr pc::Ticks kStorm = pc::seconds(40);  // virtual time of the storm, at most
 constexpr int kMostCalls = 6;
 constexpr pc::Ticks kFinish = pc::seconds(90);  // for the finish: ZIB idle by then, or a fault
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 std::string shown(std::string_view bytes) {
   std::string s;

@@ -11,19 +11,20 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/pc_setup.h"
 #include "app/runner/runner.h"
+#include "support/temp_dir.h"
 #include "zib/records/formats.h"
 
 namespace zib::app {
 namespace {
 
 using Fault = pc::Dos::FileFault;
+using test_support::read_file;
 namespace log_file = records::log_file;
 
 const std::string kEarlier = std::string(" 01-Jan-95 08:00:00 1112223 Logged before") + std::string(27, ' ') +
@@ -35,11 +36,6 @@ const std::vector<std::string> kCallers = {"2334567", "3456789", "7654321"};
 const std::string kDialled = "21";
 // Typed into the NAME of a record added with Ins in the book pane, before the dial.
 const std::string kAdded = "Added in the sweep";
-
-std::string file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 struct Outcome {
   std::string log;
@@ -179,8 +175,8 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
   o.dialled = pc.line().dialled();
   o.on_hook = !pc.line().looped() && pc.line().exchange().state() == phone::Exchange::State::idle;
   o.file_calls = pc.dos().file_calls();
-  o.log = file(zib_dir / "zib.log");
-  o.book = file(zib_dir / "notebook.dbf");
+  o.log = read_file(zib_dir / "zib.log");
+  o.book = read_file(zib_dir / "notebook.dbf");
   // A delete that fails leaves the file, and nothing can take it away.
   o.screen_file_left = std::filesystem::exists(zib_dir / "tempor.tmp") && pc.dos().faulted_function() != 0x41;
   // The prompt waits for a line inside DOS's console input, InDOS set: the foreground came back.

@@ -23,4 +23,7 @@ class TempDir {
   std::string read(const std::string& rel) const;
 };
 
+// The whole of a host file; empty when there is none.
+std::string read_file(const std::filesystem::path& p);
+
 }  // namespace zib::test_support
