@@ -52,15 +52,31 @@ inline constexpr std::uint16_t kEquipmentVideoMask = 0x0030;
 inline constexpr std::uint16_t kEquipmentVideoColour80 = 0x0020;
 inline constexpr std::uint16_t kEquipmentVideoMono80 = 0x0030;
 
-// Copies n bytes; the few bytes of a record field (8 to 16 of them) as two overlapping words
-// instead of a call.
+// Copies n bytes; the few bytes of a record field (8 to 16 of them) inline, as a word and then
+// the rest in pieces of 8, 4, 2 and 1 bytes. No two pieces overlap: the next reader of these bytes
+// (DOS's transfer area read back by ZIB, a field compared) copies them the same way, and a load
+// that straddled two overlapping stores would wait for both to leave the host CPU's store buffer.
 inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   if (n >= 8 && n <= 16) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    std::memcpy(to, from, 8);
+    std::size_t rest = n - 8;
+    to += 8;
+    from += 8;
+    if (rest & 8) {
+      std::memcpy(to, from, 8);
+      return;
+    }
+    if (rest & 4) {
+      std::memcpy(to, from, 4);
+      to += 4;
+      from += 4;
+    }
+    if (rest & 2) {
+      std::memcpy(to, from, 2);
+      to += 2;
+      from += 2;
+    }
+    if (rest & 1) *to = *from;
     return;
   }
   if (n) std::memcpy(to, from, n);

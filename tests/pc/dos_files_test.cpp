@@ -103,7 +103,7 @@ TEST_F(DosTest, AScanReadsAheadAndSeesWhatAnotherHandleWrote) {
 
 // Reads go through a cache of the file's blocks shared by its handles: what one handle writes the
 // other reads at once, across a block boundary, when the file grows and when it is cut, and a file
-// changed on the host from outside is read afresh.
+// changed on the host from outside is read afresh by a read a timer tick later or a new open.
 TEST_F(DosTest, ReadsSeeEveryWriteAndAnOutsideChange) {
   std::string contents;
   for (int i = 0; i < 10000; ++i) contents += static_cast<char>('a' + i % 26);
@@ -135,9 +135,8 @@ TEST_F(DosTest, ReadsSeeEveryWriteAndAnOutsideChange) {
     // Changed on the host: another size, then the same size with another time.
     EXPECT_EQ(read_at(0, 3), "abc");
     std::ofstream(host, std::ios::binary) << "outside";
-    int reads = 1;
-    while (read_at(0, 100) != "outside" && reads < 64) ++reads;
-    EXPECT_LT(reads, 64) << "an open file is checked again within 64 reads";
+    mm.cpu.spend(timer_ticks(1));
+    EXPECT_EQ(read_at(0, 100), "outside") << "an open file is checked again by a read a tick later";
     auto other = d.open("C:\\BIG.BIN", 0).ax;
     std::string got;
     d.read(other, 100, &got);

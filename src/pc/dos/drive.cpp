@@ -218,13 +218,13 @@ DosError HostDrive::change_directory(std::string_view path) {
   return DosError::kNone;
 }
 
-DosError HostDrive::open(const Lookup& at, bool writable, HostFile& out) const {
+DosError HostDrive::open(const Lookup& at, bool writable, HostFile& out, Ticks now) const {
   if (at.kind == Kind::kMissing) return DosError::kFileNotFound;
   if (at.kind == Kind::kDirectory) return DosError::kAccessDenied;
   int fd = ::open(at.host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return errno_to_dos(errno);
   out = HostFile(fd);
-  cache_for(out, true);
+  cache_for(out, true, now);
   return DosError::kNone;
 }
 
@@ -290,10 +290,10 @@ FileCache& HostDrive::cache_of(const HostFile& f) const {
   return *f.cache_;
 }
 
-FileCache& HostDrive::cache_for(const HostFile& f, bool check) const {
+FileCache& HostDrive::cache_for(const HostFile& f, bool check, Ticks now) const {
   FileCache& c = cache_of(f);
-  if (check || ++c.reads_since_check >= kRecheckReads) {
-    c.reads_since_check = 0;
+  if (check || now >= c.next_check) {
+    c.next_check = now + kRecheckAfter;
     FileStamp now = stamp_of(f);
     if (!(now == c.stamp)) {
       c.drop_all();
@@ -340,10 +340,10 @@ DosError HostDrive::fill(const HostFile& f, FileCache& c, std::uint64_t number, 
 }
 
 DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out,
-                         std::size_t& count) const {
+                         std::size_t& count, Ticks now) const {
   count = 0;
   if (faults_.read_error) return DosError::kReadFault;
-  FileCache& c = cache_for(f, false);
+  FileCache& c = cache_for(f, false, now);
   if (c.blocks.empty()) c.blocks.resize(kBlocksPerFile);
   while (count < out.size()) {
     std::uint64_t at = std::uint64_t{pos} + count;

@@ -12,7 +12,10 @@
 // hundreds of them. Writes go through to the host file and drop the blocks they touch (all of the
 // file's when its size changes), so the cache stays exact. A change made to the host file from
 // outside (a dBASE tool editing the book) is seen by its size, modification and change times,
-// checked when DOS opens the file and again every kRecheckReads reads of it.
+// checked when DOS opens the file and again by the first read of it once a timer tick of the PC's
+// time has passed since the last check. A person's edit is slower than that, so whatever ZIB reads
+// after it (the next key's redraw, the next call's lookup) sees it, and a lookup through a big book
+// pays for one check per tick rather than one per handful of records.
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
@@ -31,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/memory.h"
 
 namespace zib::pc {
@@ -97,7 +101,7 @@ struct FileCache {
     std::vector<std::uint8_t> bytes;  // short at the end of the file
   };
   FileStamp stamp;
-  unsigned reads_since_check = 0;
+  Ticks next_check = 0;  // the PC's time from which the next read checks the host file again
   std::vector<Block> blocks;
   void drop(std::uint64_t number) {
     if (holds(number)) blocks[number % kSlots].number = Block::kEmpty;
@@ -148,27 +152,28 @@ class HostDrive {
 
   Lookup resolve(std::string_view dos_path) const;
 
-  // Opening and creating; the Lookup must be ok(). Create truncates an existing file.
-  DosError open(const Lookup& at, bool writable, HostFile& out) const;
+  // Opening and creating; the Lookup must be ok(). Create truncates an existing file. `now` is the
+  // PC's time, from which the file's next check against the host is counted.
+  DosError open(const Lookup& at, bool writable, HostFile& out, Ticks now) const;
   DosError create(const Lookup& at, HostFile& out);
   DosError remove(const Lookup& at);
   // The entries of a directory, sorted by DOS name; "." and ".." are left out.
   std::vector<Entry> list(const Lookup& dir) const;
 
-  // Transfers at an absolute position. A read returns the byte count (short at the end of the file).
-  DosError read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out, std::size_t& count) const;
+  // Transfers at an absolute position, reads at the PC's time `now`. A read returns the byte count
+  // (short at the end of the file).
+  DosError read(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out, std::size_t& count,
+                Ticks now) const;
   // The same read when one cached block holds all of it and no check of the host file is due;
   // otherwise false, and nothing is done (read() then does it). A lookup's reads end here.
-  bool read_cached(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out) const {
+  bool read_cached(const HostFile& f, std::uint32_t pos, std::span<std::uint8_t> out, Ticks now) const {
     FileCache* c = f.cache_;
-    if (!c || f.cache_epoch_ != epoch_ || faults_.read_error || c->reads_since_check + 1 >= kRecheckReads)
-      return false;
+    if (!c || f.cache_epoch_ != epoch_ || faults_.read_error || now >= c->next_check) return false;
     std::uint64_t number = pos / kBlock;
     std::size_t offset = pos % kBlock;
     if (!c->holds(number)) return false;
     const std::vector<std::uint8_t>& block = c->blocks[number % kBlocksPerFile].bytes;
     if (offset + out.size() > block.size()) return false;
-    ++c->reads_since_check;
     copy_bytes(out.data(), block.data() + offset, out.size());
     return true;
   }
@@ -193,13 +198,14 @@ class HostDrive {
 
   static constexpr std::size_t kBlock = 4096;
   static constexpr std::size_t kBlocksPerFile = FileCache::kSlots;
-  static constexpr unsigned kRecheckReads = 64;
+  static constexpr Ticks kRecheckAfter = kTicksPerTimerTick;
   // A miss right behind a cached block (a scan through the file) reads this many blocks at once.
   static constexpr std::size_t kReadAhead = 16;
 
   static FileStamp stamp_of(const HostFile& f);
-  // The file's cache, emptied first if the host file has changed (or when `check` says so).
-  FileCache& cache_for(const HostFile& f, bool check) const;
+  // The file's cache, emptied first if the host file has changed; checked when `check` says so or
+  // its next check is due at `now`.
+  FileCache& cache_for(const HostFile& f, bool check, Ticks now) const;
   FileCache& cache_of(const HostFile& f) const;
   // Reads the blocks from `number` on (at most `count`, each into its slot) with one host read.
   DosError fill(const HostFile& f, FileCache& c, std::uint64_t number, std::size_t count) const;

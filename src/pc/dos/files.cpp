@@ -125,7 +125,7 @@ DosError Dos::open_or_create(Registers& r, bool create) {
   auto sft = free_system_file();
   if (!handle || !sft) return DosError::kTooManyOpenFiles;
   HostFile file;
-  DosError e = create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file);
+  DosError e = create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file, cpu_.now());
   if (e != DosError::kNone) return e;
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);
@@ -165,7 +165,7 @@ DosError Dos::read_disk(const Registers& r, OpenFile& f, std::size_t& n) {
   // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
   // straight from the block.
   if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
-      dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx))) {
+      dest && drive_.read_cached(f.file, f.position, std::span(dest, r.cx), cpu_.now())) {
     n = r.cx;
     f.position += static_cast<std::uint32_t>(n);
     return DosError::kNone;
@@ -174,7 +174,7 @@ DosError Dos::read_disk(const Registers& r, OpenFile& f, std::size_t& n) {
   // read, nested ones included.
   disk_buffer_.resize(r.cx);
   n = 0;
-  DosError e = drive_.read(f.file, f.position, disk_buffer_, n);
+  DosError e = drive_.read(f.file, f.position, disk_buffer_, n, cpu_.now());
   if (e != DosError::kNone) return e;
   f.position += static_cast<std::uint32_t>(n);
   mem_.write_block(r.ds, r.dx, std::span(disk_buffer_).first(n));

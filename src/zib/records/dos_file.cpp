@@ -4,16 +4,8 @@ namespace zib::records::dos {
 
 namespace {
 
-pc::Registers call(pc::Cpu& cpu, pc::Registers r) {
-  cpu.interrupt(core::vector::kDos, r);
-  return r;
-}
-
-pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
-  pc::Registers r;
-  r.ax = static_cast<std::uint16_t>((ah << 8) | al);
-  return r;
-}
+using detail::call;
+using detail::function;
 
 // The transfer area holds kDosBufferSize bytes and the hooks' entry points follow it: a longer
 // transfer is refused in every build, as a failed call, before anything is copied.
@@ -27,7 +19,7 @@ std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mo
   pc::Registers r = function(core::dos_fn::kOpen, mode);
   r.ds = path.segment;
   r.dx = path.offset;
-  r = call(cpu, r);
+  call(cpu, r);
   if (r.carry()) {
     if (error) *error = r.ax;
     return std::nullopt;
@@ -40,7 +32,7 @@ std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path) {
   r.cx = 0;
   r.ds = path.segment;
   r.dx = path.offset;
-  r = call(cpu, r);
+  call(cpu, r);
   if (r.carry()) return std::nullopt;
   return r.ax;
 }
@@ -51,16 +43,6 @@ void close(pc::Cpu& cpu, std::uint16_t handle) {
   call(cpu, r);
 }
 
-std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset) {
-  pc::Registers r = function(core::dos_fn::kSeek, static_cast<std::uint8_t>(whence));
-  r.bx = handle;
-  r.cx = static_cast<std::uint16_t>(offset >> 16);
-  r.dx = static_cast<std::uint16_t>(offset);
-  r = call(cpu, r);
-  if (r.carry()) return std::nullopt;
-  return (std::uint32_t{r.dx} << 16) | r.ax;
-}
-
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                  std::span<std::uint8_t> dest) {
   if (!fits_transfer_area(dest.size())) return 0;
@@ -69,7 +51,7 @@ std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t h
   r.cx = static_cast<std::uint16_t>(dest.size());
   r.ds = state.dos_buffer.segment;
   r.dx = state.dos_buffer.offset;
-  r = call(cpu, r);
+  call(cpu, r);
   if (r.carry()) return 0;
   std::size_t n = r.ax < dest.size() ? r.ax : dest.size();
   cpu.memory().read_block(state.dos_buffer.segment, state.dos_buffer.offset, dest.first(n));
@@ -85,7 +67,7 @@ std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t 
   r.cx = static_cast<std::uint16_t>(src.size());
   r.ds = state.dos_buffer.segment;
   r.dx = state.dos_buffer.offset;
-  r = call(cpu, r);
+  call(cpu, r);
   if (r.carry()) return 0;
   return r.ax;
 }

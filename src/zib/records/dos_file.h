@@ -19,14 +19,36 @@ namespace zib::records::dos {
 
 enum class Whence : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
+namespace detail {
+inline pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
+  pc::Registers r;
+  r.ax = static_cast<std::uint16_t>((ah << 8) | al);
+  return r;
+}
+// The call works on the caller's registers in place: a copy of them, read back whole right after
+// their fields were stored one by one, would stall the host CPU's store forwarding on every call.
+inline void call(pc::Cpu& cpu, pc::Registers& r) { cpu.interrupt(core::vector::kDos, r); }
+}  // namespace detail
+
 // Opens a file; on failure DOS's error code goes to *error when one is given.
 std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode,
                                   std::uint16_t* error = nullptr);
 // Creates (or cuts to zero length) a file with normal attributes.
 std::optional<std::uint16_t> create(pc::Cpu& cpu, pc::FarPtr path);
 void close(pc::Cpu& cpu, std::uint16_t handle);
-// Moves the file position; gives the new position from the start of the file.
-std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence, std::uint32_t offset);
+// Moves the file position; gives the new position from the start of the file. Inline, because a
+// lookup seeks once per record and mostly drops the result, which an out-of-line call would build
+// in memory and load back whole.
+inline std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whence whence,
+                                         std::uint32_t offset) {
+  pc::Registers r = detail::function(core::dos_fn::kSeek, static_cast<std::uint8_t>(whence));
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(offset >> 16);
+  r.dx = static_cast<std::uint16_t>(offset);
+  detail::call(cpu, r);
+  if (r.carry()) return std::nullopt;
+  return (std::uint32_t{r.dx} << 16) | r.ax;
+}
 // Reads up to dest.size() bytes; gives the count read, 0 on an error. More than
 // ResidentState::kDosBufferSize bytes is refused: nothing is read and the count is 0.
 std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
