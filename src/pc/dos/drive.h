@@ -15,7 +15,7 @@
 // checked when DOS opens the file and again by the first read of it once a timer tick of the PC's
 // time has passed since the last check. A person's edit is slower than that, so whatever ZIB reads
 // after it (the next key's redraw, the next call's lookup) sees it, and a lookup through a big book
-// pays for one check per tick rather than one per handful of records.
+// pays for one check (a system call) a tick, not one a record.
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
