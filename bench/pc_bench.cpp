@@ -24,6 +24,15 @@ void BM_IdleMachineTicking(benchmark::State& state) {
 // The work happens on the machine's CPU thread, so rates are taken over wall-clock time.
 BENCHMARK(BM_IdleMachineTicking)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Runs a benchmark once on an AT and once on an XT (its argument), timed in wall-clock time.
+void on_both_machines(benchmark::internal::Benchmark* b) {
+  b->ArgName("xt")
+      ->Arg(static_cast<int>(MachineClass::AT))
+      ->Arg(static_cast<int>(MachineClass::XT))
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 // Reported as ns_per_access: host nanoseconds per IN of port 61h, timer ticks included.
 void BM_PollingPort61(benchmark::State& state) {
   Machine m({.machine_class = static_cast<MachineClass>(state.range(0))});
@@ -38,12 +47,7 @@ void BM_PollingPort61(benchmark::State& state) {
   state.counters["ns_per_access"] =
       benchmark::Counter(accesses * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PollingPort61)
-    ->ArgName("xt")
-    ->Arg(static_cast<int>(MachineClass::AT))
-    ->Arg(static_cast<int>(MachineClass::XT))
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollingPort61)->Apply(on_both_machines);
 
 // Reported as ns_per_poll: host nanoseconds per INT 16h AH=01h on an empty buffer, the call a
 // program makes in a loop while it waits for a key (ZIB's window does), timer ticks included.
@@ -65,12 +69,7 @@ void BM_PollingKeyboard(benchmark::State& state) {
   state.counters["ns_per_poll"] = benchmark::Counter(static_cast<double>(polls - before) * 1e-9,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PollingKeyboard)
-    ->ArgName("xt")
-    ->Arg(static_cast<int>(MachineClass::AT))
-    ->Arg(static_cast<int>(MachineClass::XT))
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollingKeyboard)->Apply(on_both_machines);
 
 }  // namespace
 }  // namespace zib::pc

@@ -57,8 +57,6 @@ void SystemPort::write(std::uint16_t port, std::uint8_t v) {
   if (class_ == MachineClass::XT && ack_rise && keyboard_ack_) keyboard_ack_();
 }
 
-// The speaker follows OUT2 only while it runs as a square wave: bit 1 with the gate open and a
-// count loaded in mode 3. With the gate shut OUT2 stands high and the cone does not move.
 void SystemPort::forget_speaker_before(Ticks t) {
   auto in_force =
       std::upper_bound(log_.begin(), log_.end(), t, [](Ticks v, const SpeakerChange& c) { return v < c.at; });
@@ -67,6 +65,8 @@ void SystemPort::forget_speaker_before(Ticks t) {
   if (log_.capacity() > 2 * log_.size() + 64) log_.shrink_to_fit();
 }
 
+// The speaker follows OUT2 only while it runs as a square wave: bit 1 with the gate open and a
+// count loaded in mode 3. With the gate shut OUT2 stands high and the cone does not move.
 void SystemPort::record_speaker() {
   bool now_sounding = (port_b_ & kSpeakerData) && pit_.gate2() && pit_.divisor2() != 0 && pit_.mode2() == 3;
   std::uint32_t divisor = now_sounding ? pit_.divisor2() : 0;

@@ -297,13 +297,6 @@ void Dos::build_psp(std::uint16_t seg, std::uint16_t paragraphs, std::uint16_t e
 
 // --- Handles
 
-std::optional<std::size_t> Dos::handle_file(std::uint16_t handle) const {
-  if (current_psp_ == 0 || handle >= psp::kHandleSlots) return std::nullopt;
-  std::uint8_t sft = mem_.read8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle));
-  if (sft >= files_.size() || !files_[sft]) return std::nullopt;
-  return sft;
-}
-
 std::optional<std::uint16_t> Dos::free_handle() const {
   for (std::uint16_t h = 0; h < psp::kHandleSlots; ++h)
     if (mem_.read8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + h)) == psp::kFreeHandle) return h;

@@ -208,12 +208,17 @@ class Dos {
   void set_time(Registers& r);
 
   // Handles: slots of the current process's table holding system file numbers.
-  std::optional<std::size_t> handle_file(std::uint16_t handle) const;
+  // Inline, as every file call looks its handle up.
+  std::optional<std::size_t> handle_file(std::uint16_t handle) const {
+    if (current_psp_ == 0 || handle >= psp::kHandleSlots) return std::nullopt;
+    std::uint8_t sft = mem_.read8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle));
+    if (sft >= files_.size() || !files_[sft]) return std::nullopt;
+    return sft;
+  }
   // The system file table entry a handle of the current process refers to, or null.
   OpenFile* file_of(std::uint16_t handle) const {
-    if (current_psp_ == 0 || handle >= psp::kHandleSlots) return nullptr;
-    std::uint8_t sft = mem_.read8(current_psp_, static_cast<std::uint16_t>(psp::kHandles + handle));
-    return sft < files_.size() ? files_[sft].get() : nullptr;
+    auto sft = handle_file(handle);
+    return sft ? files_[*sft].get() : nullptr;
   }
   std::optional<std::uint16_t> free_handle() const;
   std::optional<std::size_t> free_system_file() const;

@@ -294,10 +294,10 @@ FileCache& HostDrive::cache_for(const HostFile& f, bool check, Ticks now) const 
   FileCache& c = cache_of(f);
   if (check || now >= c.next_check) {
     c.next_check = now + kRecheckAfter;
-    FileStamp now = stamp_of(f);
-    if (!(now == c.stamp)) {
+    FileStamp seen = stamp_of(f);
+    if (!(seen == c.stamp)) {
       c.drop_all();
-      c.stamp = now;
+      c.stamp = seen;
     }
   }
   return c;

@@ -107,7 +107,7 @@ bool write_log(pc::Cpu& cpu, core::ResidentState& state, const Entry* entry) {
     // Only a log that is not there is created: create cuts a file to nothing, and an open can fail
     // for a log that is there (no free handle, a disk error), which would lose every call in it.
     std::uint16_t error = 0;
-    log.handle = dos::open(cpu, {state.psp_segment, core::kLogPath}, core::dos_open::kReadWrite, &error);
+    log.handle = open_log(cpu, state, &error);
     if (!log.handle && error == core::dos_error::kFileNotFound)
       log.handle = dos::create(cpu, {state.psp_segment, core::kLogPath});
   }

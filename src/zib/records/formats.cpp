@@ -9,8 +9,8 @@ std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& 
   return dos::open(cpu, {state.psp_segment, core::kNotebookPath}, core::dos_open::kReadWrite);
 }
 
-std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state) {
-  return dos::open(cpu, {state.psp_segment, core::kLogPath}, core::dos_open::kReadWrite);
+std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t* error) {
+  return dos::open(cpu, {state.psp_segment, core::kLogPath}, core::dos_open::kReadWrite, error);
 }
 
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,

@@ -132,8 +132,10 @@ inline constexpr std::size_t kScreenFileSize = 80 * 25 * 2;
 
 // Opens notebook.dbf at its path for reading and writing.
 std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state);
-// Opens zib.log at its path for reading and writing.
-std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state);
+// Opens zib.log at its path for reading and writing; on failure DOS's error code goes to *error
+// when one is given.
+std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& state,
+                                      std::uint16_t* error = nullptr);
 
 // Appends one record to the open book: the 7 characters at the start of PHONE, spaces elsewhere,
 // the deletion flag 20h and a trailing 20h. last_record_pos and record_pos move to the new record
