@@ -417,17 +417,11 @@ void print_tables(std::ostream& out, const Plan& plan) {
       << "|---|---|---|---|---|---|\n";
   for (const char* number : {"2334567", "1234567", "2336789", "2392339", "2222222", "5552227"}) {
     CallTally all;
-    for (int s = 1; s <= plan.exchange_seeds; ++s) {
-      CallTally t = clean_calls(number, static_cast<std::uint64_t>(s), plan.exchange_calls);
-      all.right += t.right;
-      all.unreadable += t.unreadable;
-      all.unknown += t.unknown;
-      all.wrong += t.wrong;
-      all.wrong_numbers.insert(all.wrong_numbers.end(), t.wrong_numbers.begin(), t.wrong_numbers.end());
-    }
+    for (int s = 1; s <= plan.exchange_seeds; ++s)
+      all += clean_calls(number, static_cast<std::uint64_t>(s), plan.exchange_calls);
     double n = plan.exchange_calls * plan.exchange_seeds;
     std::string wrongs;
-    for (const std::string& w : all.wrong_numbers) wrongs += (wrongs.empty() ? "" : ", ") + w;
+    for (const WrongNumber& w : all.wrong_numbers) wrongs += (wrongs.empty() ? "" : ", ") + w.logged;
     out << "| " << number << " | " << percent(all.right, n) << " | " << percent(all.unreadable, n) << " | "
         << percent(all.unknown, n) << " | " << percent(all.wrong, n) << " | " << wrongs << " |\n";
   }

@@ -26,8 +26,14 @@ struct PcOptions {
   bool keep_drive = false;        // keep the temporary directory after the run
   int line_port = 1;              // the COM port the line adapter goes on
   std::uint64_t line_seed = 1;    // the line's noise, voices and tone phases
+  phone::LineSettings line;       // the adapter and the subscriber's loop
   std::vector<std::string> autoexec;
 };
+
+// The lines --help gives --adapter in zib and zib decode: its choices and the default; and the
+// choices for a message ("rs232 or ideal").
+std::string adapter_option_help();
+std::string adapter_choices();
 
 class Pc {
  public:

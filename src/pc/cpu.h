@@ -110,12 +110,20 @@ struct UndefinedCode {
   FarPtr where;
 };
 
+// What a stretch of a program's own instructions costs, in the cycles of each class's CPU: the
+// program states both figures, and the CPU charges the one for its own class.
+struct Cycles {
+  std::uint32_t on_8088 = 0;   // XT class, 4.77 MHz
+  std::uint32_t on_80286 = 0;  // AT class, kAtCpuHz
+};
+
 class Cpu {
  public:
   using Handler = std::function<void(Registers&)>;
 
   // Costs of the CPU's own work, in master ticks. A port access (IN or OUT with the loop around it)
-  // is about a microsecond on an AT and a few on a 4.77 MHz XT; an I/O delay is one short jump.
+  // is about a microsecond on an AT (14 ticks, 8 cycles of its 8 MHz 80286 with the I/O bus's wait
+  // states) and 12 cycles of a 4.77 MHz XT; an I/O delay is one short jump (7 and 15 cycles).
   struct Costs {
     Ticks port_access;
     Ticks io_delay;
@@ -142,6 +150,11 @@ class Cpu {
     spend_until(until);
   }
   void halt();  // HLT: wait until the next event has fired
+  // The program's own instructions run for this many cycles of this machine's CPU.
+  void execute(const Cycles& c) { spend(ticks_for(c)); }
+  Ticks ticks_for(const Cycles& c) const {
+    return class_ == MachineClass::XT ? xt_cycles(c.on_8088) : at_cycles(c.on_80286);
+  }
 
   // --- Ports
   std::uint8_t in(std::uint16_t port) {

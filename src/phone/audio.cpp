@@ -71,6 +71,12 @@ Recording::Recording(std::vector<float> samples, double rate_hz)
       size_(samples.size()),
       rate_(rate_hz) {}
 
+Recording Recording::with_grid(std::vector<float> grid) const {
+  Recording r = *this;
+  r.grid_ = std::move(grid);
+  return r;
+}
+
 double Recording::at(double s) const {
   if (s < 0 || s >= duration_seconds() || grid_.empty()) return 0;
   double x = s * kChannelRate * kGridPerSample;
@@ -83,53 +89,86 @@ double Recording::at(double s) const {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kNoiseCellHz = 16000;
 constexpr double kSyllableSeconds = 0.18;
-// Full scale of PCM telephony is the peak of a +3.14 dBm0 sine.
-const double kFullScale = sine_peak(3.14);
+constexpr int kHarmonics = 6;
+const double kFullScale = sine_peak(kFullScaleDbm0);
 
 double gaussian(std::uint64_t seed, std::uint64_t cell) {
   double u1 = unit(seed, 2 * cell), u2 = unit(seed, 2 * cell + 1);
   return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(kTwoPi * u2);
 }
 
-double voice_at(const Voice& v, double t) {
+// A syllable: its pitch and its envelope at t; no pitch in the pauses between words.
+struct Syllable {
+  double f0 = 0, envelope = 0;
+};
+Syllable syllable_at(const Voice& v, double t) {
   auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
   std::uint64_t h = mix(v.seed, k);
-  if (h % 10 < 3) return 0;  // pauses between words
-  double f0 = 90.0 + static_cast<double>((h >> 8) % 160);
+  if (h % 10 < 3) return {};
   double u = t / kSyllableSeconds - static_cast<double>(k);
-  double env = std::sin(std::numbers::pi * u);
-  // harmonics 1..6 with 1/n amplitudes; their power sum is 1.49, so scale to the r.m.s. level
-  double s = 0;
-  for (int n = 1; n <= 6; ++n) s += std::sin(kTwoPi * f0 * n * t + n * 1.3) / n;
-  return v.rms * std::numbers::sqrt2 / std::sqrt(1.4914) * env * s;
+  return {90.0 + static_cast<double>((h >> 8) % 160), std::sin(std::numbers::pi * u)};
+}
+
+// Harmonics 1..6 with 1/n amplitudes; their power sum is 1.49, so scale to the r.m.s. level.
+double harmonic_scale(const Voice& v) {
+  return v.rms * std::numbers::sqrt2 / std::sqrt(1.4914);
 }
 
 }  // namespace
 
-double evaluate(const Source& source, double t) {
+double noise_cell(const Noise& n, std::uint64_t cell) {
+  return n.rms * gaussian(n.seed, cell);
+}
+
+double voice_at(const Voice& v, double t, const Response& path) {
+  Syllable syl = syllable_at(v, t);
+  if (syl.f0 == 0) return 0;
+  double s = 0;
+  for (int n = 1; n <= kHarmonics; ++n) {
+    std::complex<double> h = path(syl.f0 * n);
+    s += std::abs(h) * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + std::arg(h)) / n;
+  }
+  return harmonic_scale(v) * syl.envelope * s;
+}
+
+double voice_peak(const Voice& v, double t, const Response& path) {
+  Syllable syl = syllable_at(v, t);
+  double s = 0;
+  for (int n = 1; syl.f0 != 0 && n <= kHarmonics; ++n) s += std::abs(path(syl.f0 * n)) / n;
+  return harmonic_scale(v) * syl.envelope * s;
+}
+
+double evaluate(const Source& source, double t, const SubscriberLoop& loop) {
   struct Visitor {
     double t;
+    const SubscriberLoop& loop;
     double operator()(const std::vector<Tone>& tones) const {
       double s = 0;
       for (const Tone& x : tones) s += x.peak * std::sin(kTwoPi * x.hz * t + x.phase);
       return s;
     }
-    double operator()(const Voice& v) const { return voice_at(v, t); }
-    double operator()(const Noise& n) const {
-      return n.rms * gaussian(n.seed, static_cast<std::uint64_t>(t * kNoiseCellHz));
+    double operator()(const Voice& v) const {
+      return voice_at(v, t, [this](double hz) { return loop.tabled(hz); });
     }
+    double operator()(const Noise& n) const { return noise_cell(n, static_cast<std::uint64_t>(t * kNoiseCellHz)); }
     double operator()(const Playback& p) const {
       return p.recording ? p.gain * kFullScale * p.recording->at(t) : 0.0;
     }
   };
-  return std::visit(Visitor{t}, source);
+  return std::visit(Visitor{t, loop}, source);
 }
 
 std::size_t LineAudio::add(Segment s) {
   if (next_index_ > 0 && s.start < last_start_)
     throw std::logic_error("line audio: segments must be added in order of their start");
+  if (auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
+    for (Tone& x : *tones) {
+      std::complex<double> h = loop_.response(x.hz);
+      x.peak *= std::abs(h);
+      x.phase += std::arg(h);
+    }
+  }
   last_start_ = s.start;
   std::size_t index = next_index_++;
   if (s.end == kForever) {
@@ -200,25 +239,10 @@ std::size_t LineAudio::bytes_held() const {
 
 double LineAudio::at(pc::Ticks when) const {
   double sum = 0;
-  auto covers = [when](const Segment& s) { return s.start <= when && when < s.end; };
-  for (const auto& u : unbounded_)
-    if (covers(u.second)) sum += evaluate(u.second.source, pc::to_seconds(when - u.second.start));
-  auto first_after = std::upper_bound(segments_.begin(), segments_.end(), when,
-                                      [](pc::Ticks t, const Segment& s) { return t < s.start; });
-  for (auto i = static_cast<std::size_t>(first_after - segments_.begin()); i-- > 0;) {
-    if (latest_end_[i] <= when) break;
-    const Segment& s = segments_[i];
-    if (covers(s)) sum += evaluate(s.source, pc::to_seconds(when - s.start));
-  }
-
-  auto last = std::upper_bound(steps_.begin(), steps_.end(), when,
-                               [](pc::Ticks t, const auto& e) { return t < e.first; });
-  for (auto it = last; it != steps_.begin();) {
-    --it;
-    double age = pc::to_seconds(when - it->first);
-    if (age > 16 * kTransmitTimeConstant) break;
-    sum += kTransmitPeak * it->second * std::exp(-age / kTransmitTimeConstant);
-  }
+  for_each_segment(when, 0, [&](const Segment& s) { sum += evaluate(s.source, pc::to_seconds(when - s.start), loop_); });
+  for_each_step(when, kStepMemory + 1, [&](pc::Ticks t, int step) {
+    sum += kTransmitPeak * step * std::exp(-pc::to_seconds(when - t) / kTransmitTimeConstant);
+  });
   return sum;
 }
 

@@ -9,9 +9,17 @@
 //
 // Levels are in dBm0 with the usual digital-milliwatt reference: a 0 dBm0 sine has an r.m.s. value
 // of 1, so a peak of sqrt(2); noise is given by its r.m.s. level.
+//
+// The audio is the line at the subscriber's end, where the adapter and the telephone set are: the
+// exchange's tones and the far party's voice arrive through the subscriber's loop (phone/loop.h),
+// which the line applies to them as they are added; noise, ZIB's transmit current and recordings
+// are taken as they are there.
 #pragma once
 
+#include <algorithm>
+#include <complex>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +27,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "phone/loop.h"
 
 namespace zib::phone {
 
@@ -52,6 +61,16 @@ struct Noise {
   std::uint64_t seed = 0;
   double rms = 0;
 };
+inline constexpr double kNoiseCellHz = 16000;
+// The noise's value over cell `cell` of its segment.
+double noise_cell(const Noise& n, std::uint64_t cell);
+
+// A linear path's gain and phase at a frequency (the loop, the adapter's amplifier).
+using Response = std::function<std::complex<double>(double hz)>;
+// A voice's value at t seconds after its segment's start, each harmonic through `path`.
+double voice_at(const Voice& v, double t, const Response& path);
+// The peak a voice's syllable can reach through `path` at t (the sum of its harmonics' peaks).
+double voice_peak(const Voice& v, double t, const Response& path);
 
 // Sampled sound at any rate, as the caller's side of a call. Samples are full-scale at +-1.0, which
 // stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
@@ -75,6 +94,10 @@ class Recording {
 
   double rate() const { return rate_; }
   std::size_t size() const { return size_; }
+  // The fine grid, kChannelRate * kGridPerSample points a second, and the same recording on
+  // another grid of that rate (a filter's output on this one).
+  const std::vector<float>& grid() const { return grid_; }
+  Recording with_grid(std::vector<float> grid) const;
   double duration_seconds() const { return static_cast<double>(size_) / rate_; }
   // Full-scale value at s seconds from the start; 0 outside the recording.
   double at(double s) const;
@@ -89,6 +112,9 @@ class Recording {
 // carries them (the same errors as Recording's constructor).
 std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz);
 
+// Full scale of a recording: the peak of a +3.14 dBm0 sine, as in PCM telephony.
+inline constexpr double kFullScaleDbm0 = 3.14;
+
 struct Playback {
   std::shared_ptr<const Recording> recording;
   double gain = 1;  // on top of the full-scale convention
@@ -102,13 +128,17 @@ struct Segment {
   Source source;
 };
 
-// Value of a source at t seconds after its segment's start.
-double evaluate(const Source& source, double t);
+// Value of a source at t seconds after its segment's start; a voice through `loop`.
+double evaluate(const Source& source, double t, const SubscriberLoop& loop);
 
 class LineAudio {
  public:
+  explicit LineAudio(SubscriberLoop loop = SubscriberLoop()) : loop_(std::move(loop)) {}
+
+  const SubscriberLoop& loop() const { return loop_; }
+
   // Adds a segment that starts at or after every segment added before (sources are added as they
-  // begin). Returns its index, for end_segment().
+  // begin). Returns its index, for end_segment(). Tones are stored as the loop delivers them.
   std::size_t add(Segment s);
   // Ends a segment at `when` (never later than it was going to end). A forgotten segment had
   // ended already: nothing to do.
@@ -127,6 +157,34 @@ class LineAudio {
 
   double at(pc::Ticks when) const;
 
+  // Every segment that sounds at `when` or ended less than `tail` before it (for a filter whose
+  // memory is that long), in no particular order.
+  template <typename Fn>
+  void for_each_segment(pc::Ticks when, pc::Ticks tail, Fn&& fn) const {
+    auto near = [when, tail](const Segment& s) {
+      return s.start <= when && (when < s.end || when - s.end < tail);
+    };
+    for (const auto& u : unbounded_)
+      if (near(u.second)) fn(u.second);
+    auto first_after = std::upper_bound(segments_.begin(), segments_.end(), when,
+                                        [](pc::Ticks t, const Segment& s) { return t < s.start; });
+    for (auto i = static_cast<std::size_t>(first_after - segments_.begin()); i-- > 0;) {
+      if (latest_end_[i] + tail <= when) break;
+      if (near(segments_[i])) fn(segments_[i]);
+    }
+  }
+  // Every transmit step at or before `when` and less than `memory` before it, as (time, +1 or -1).
+  template <typename Fn>
+  void for_each_step(pc::Ticks when, pc::Ticks memory, Fn&& fn) const {
+    auto last = std::upper_bound(steps_.begin(), steps_.end(), when,
+                                 [](pc::Ticks t, const auto& e) { return t < e.first; });
+    for (auto it = last; it != steps_.begin();) {
+      --it;
+      if (when - it->first >= memory) break;
+      fn(it->first, it->second);
+    }
+  }
+
   static constexpr double kTransmitPeak = 0.7;           // a +-0.35 square wave: -10 dBm0 at 500 Hz
   static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
   // Steps older than 16 time constants have decayed below 1e-7 of their height and are left out.
@@ -136,6 +194,7 @@ class LineAudio {
   // Segments added with an end (symbols, tone bursts) are found by a backward scan from the
   // instant, which stops where no earlier one reaches it; segments added without an end (a
   // call's noise and voice, a continuous tone) would stop nothing and are kept apart.
+  SubscriberLoop loop_;
   std::size_t next_index_ = 0;
   pc::Ticks last_start_ = 0;
   std::vector<Segment> segments_;           // bounded, in order of start

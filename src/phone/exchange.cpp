@@ -149,6 +149,10 @@ bool Exchange::place_call(const IncomingCall& call) {
   frame(call.number, call.category);  // throws on a number or category that is not digits
   if (call.frames_per_request < 0) throw std::invalid_argument("frames per request must not be negative");
   if (call.symbol == 0) throw std::invalid_argument("symbol length must not be zero");
+  if (call.symbol_spread >= call.symbol)
+    throw std::invalid_argument("the symbol's spread must be shorter than the symbol");
+  if (!(call.frequency_spread >= 0 && call.frequency_spread < 0.5))
+    throw std::invalid_argument("the frequency spread must be from 0 to 50 %");
   if (call.send_delay_spread > call.send_delay)
     throw std::invalid_argument("the delay's spread must not exceed the delay");
   // Rings of no length with no pause between them would all fall on one instant, without end.
@@ -196,10 +200,18 @@ void Exchange::answer() {
   log(EventKind::call_answered);
   state_ = State::incoming;
   number_on_offer_ = true;
+  // The sender's clock and oscillators for this call.
+  std::uint64_t draws = mix(seed_ ^ 0x53454E444552ull, call_number_);
+  auto spread = static_cast<double>(call_.symbol_spread);
+  symbol_length_ = call_.symbol - call_.symbol_spread + static_cast<pc::Ticks>(unit(draws, 0) * 2 * spread + 0.5);
+  for (std::size_t k = 0; k < tone_errors_.size(); ++k)
+    tone_errors_[k] = call_.frequency_spread * (2 * unit(draws, 1 + k) - 1);
   if (call_.snr_db) {
+    double loop_gain = 0;
+    for (double hz : kMfFrequencies) loop_gain += std::norm(audio_.loop().response(hz)) / kMfFrequencies.size();
     double lo = std::pow(10.0, call_.level_dbm0 / 10),
            hi = std::pow(10.0, (call_.level_dbm0 + call_.twist_db) / 10);
-    double noise_dbm0 = 10 * std::log10(lo + hi) - *call_.snr_db;
+    double noise_dbm0 = 10 * std::log10((lo + hi) * loop_gain) - *call_.snr_db;
     noise_segment_ = audio_.add(
         {now(), kForever, Noise{mix(seed_ ^ 0x4E4F495345ull, call_number_), rms_amplitude(noise_dbm0)}});
   }
@@ -235,13 +247,12 @@ void Exchange::send_symbol(std::size_t i) {
   const MfPair& p = pair_of(round_[i]);
   std::uint64_t phases = mix(seed_ ^ 0x4D46ull, call_number_);
   std::uint64_t k = symbols_sent_++;
-  double scale = 1 + call_.frequency_error;
   std::vector<Tone> tones{
-      {p.low_hz * scale, sine_peak(call_.level_dbm0), 2 * std::numbers::pi * unit(phases, 2 * k)},
-      {p.high_hz * scale, sine_peak(call_.level_dbm0 + call_.twist_db),
+      {sent_hz(p.low_hz), sine_peak(call_.level_dbm0), 2 * std::numbers::pi * unit(phases, 2 * k)},
+      {sent_hz(p.high_hz), sine_peak(call_.level_dbm0 + call_.twist_db),
        2 * std::numbers::pi * unit(phases, 2 * k + 1)},
   };
-  pc::Ticks end = round_start_ + (i + 1) * call_.symbol;
+  pc::Ticks end = round_start_ + (i + 1) * symbol_length_;
   symbol_segment_ = audio_.add({now(), end, std::move(tones)});
   round_sent_ = i + 1;
   log(EventKind::symbol_sent, round_[i]);
@@ -279,6 +290,12 @@ void Exchange::request_burst_ended() {
   if (state_ != State::incoming || !number_on_offer_ || !loop_) return;
   log(EventKind::request_heard);
   start_round(now() + round_delay());
+}
+
+double Exchange::sent_hz(double nominal_hz) const {
+  for (std::size_t k = 0; k < kMfFrequencies.size(); ++k)
+    if (kMfFrequencies[k] == nominal_hz) return nominal_hz * (1 + call_.frequency_error + tone_errors_[k]);
+  throw std::logic_error("not a frequency of the MF code");
 }
 
 pc::Ticks Exchange::round_delay() {

@@ -8,7 +8,14 @@
 // tripped and the call answered) or the caller gives up. After the answer it sends the caller's
 // number in rounds of back-to-back frames of two-of-six MF symbols, each frame being the frame
 // boundary symbol C, the category and the digits last first, a symbol equal to the one sent right
-// after it replaced by the repetition symbol D. A round starts by itself at the answer or only
+// after it replaced by the repetition symbol D. The number sender is a real one: its symbols are
+// 40 ms by its clock, which holds them within +-2 ms, so each call's symbol length is drawn in
+// 38 to 42 ms, with no gap between symbols; its six oscillators are those of the R1 register
+// code's frequencies (ITU-T Q.320, 700 to 1700 Hz in steps of 200 Hz), each within the +-1.5 % of
+// nominal that the R1 sender (Q.322) allows, drawn per call. Q.322's sending level, -7 dBm0 per
+// frequency, is for inter-register trunks at their zero relative level; this sender works toward
+// a subscriber, and its level stays at -10 dBm0 per tone. All of it reaches the line's end through
+// the subscriber's loop. A round starts by itself at the answer or only
 // when the exchange hears the 500 Hz request burst on the line; every request heard while the
 // number is still on offer starts a new round after the burst. When no request has come for the
 // call's wait after the answer or the last round, the caller is put through and talks (voice-like
@@ -25,6 +32,7 @@
 // period over whose position decides, and about a quarter of the measurements miss it.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,11 +63,18 @@ struct IncomingCall {
   pc::Ticks send_delay = pc::milliseconds(40);
   pc::Ticks send_delay_spread = pc::milliseconds(3);
   pc::Ticks request_wait = pc::seconds(3);  // listening for a request before putting through
+  // Each call's symbols last symbol +- symbol_spread, drawn once for the call; a spread of 0 pins it.
   pc::Ticks symbol = pc::milliseconds(40);
-  double level_dbm0 = -10;                 // of the lower tone of each pair
-  double twist_db = 0;                     // level of the higher tone minus that of the lower
-  double frequency_error = 0;              // relative: 0.01 sends every MF tone 1 % high
-  std::optional<double> snr_db;            // noise for the whole call, below the power of a symbol
+  pc::Ticks symbol_spread = pc::milliseconds(2);
+  double level_dbm0 = -10;  // of the lower tone of each pair, as sent
+  double twist_db = 0;      // level of the higher tone minus that of the lower, as sent
+  // Each of the six frequencies is sent (1 + frequency_error + e) times nominal, with e drawn per
+  // call and frequency within +-frequency_spread; a spread of 0 sends them all frequency_error off.
+  double frequency_error = 0;
+  double frequency_spread = 0.015;
+  // Noise for the whole call, below the power of a symbol as it reaches the line's end (the two
+  // tones as sent, less the loop's mean loss over the six frequencies).
+  std::optional<double> snr_db;
   std::shared_ptr<const Recording> voice;  // the caller's speech; voice-like sound when empty
   double voice_level_dbm0 = -15;
   pc::Ticks talk = 0;  // the caller hangs up this long after being put through; 0: only when told
@@ -184,6 +199,7 @@ class Exchange {
   void request_run_over();
   void request_burst_ended();
   pc::Ticks round_delay();
+  double sent_hz(double nominal_hz) const;
 
   const pc::Cpu& cpu_;
   pc::Scheduler& sched_;
@@ -210,6 +226,8 @@ class Exchange {
   std::size_t round_sent_ = 0;
   std::uint64_t symbols_sent_ = 0;
   std::uint64_t delays_drawn_ = 0;
+  pc::Ticks symbol_length_ = 0;           // this call's, drawn at the answer
+  std::array<double, 6> tone_errors_{};  // this call's, for 700 to 1700 Hz
   std::optional<std::size_t> noise_segment_, symbol_segment_, voice_segment_;
 
   int pulses_ = 0;

@@ -14,11 +14,13 @@ pc::Uart& port(pc::Machine& m, int n) {
 
 }  // namespace
 
-Line::Line(pc::Machine& machine, int com_port, std::uint64_t seed)
+Line::Line(pc::Machine& machine, int com_port, std::uint64_t seed, const LineSettings& settings)
     : machine_(machine),
       uart_(port(machine, com_port)),
       seed_(seed),
-      adapter_(machine.cpu, machine.scheduler, uart_, audio_, set_),
+      settings_(settings),
+      audio_(SubscriberLoop(settings.loop_km)),
+      adapter_(machine.cpu, machine.scheduler, uart_, audio_, set_, settings.adapter),
       exchange_(machine.cpu, machine.scheduler, adapter_, audio_, timeline_, seed),
       forget_timer_(machine.scheduler) {
   adapter_.on_loop_change([this] { loop_may_have_changed(); });

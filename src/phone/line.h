@@ -25,9 +25,16 @@
 
 namespace zib::phone {
 
+// What a line is made of, fixed when it is plugged in: the adapter and the subscriber's loop
+// between the exchange and the line's end.
+struct LineSettings {
+  AdapterSettings adapter;
+  double loop_km = SubscriberLoop::kDefaultKm;
+};
+
 class Line {
  public:
-  Line(pc::Machine& machine, int com_port, std::uint64_t seed);
+  Line(pc::Machine& machine, int com_port, std::uint64_t seed, const LineSettings& settings = {});
   ~Line();
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
@@ -73,6 +80,7 @@ class Line {
   double audio(pc::Ticks t) const { return audio_.at(t); }
   bool looped() const { return adapter_.looped() || set_.off_hook(); }
 
+  const LineSettings& settings() const { return settings_; }
   LineAdapter& adapter() { return adapter_; }
   Exchange& exchange() { return exchange_; }
   LineAudio& line_audio() { return audio_; }
@@ -84,6 +92,7 @@ class Line {
   pc::Machine& machine_;
   pc::Uart& uart_;
   std::uint64_t seed_;
+  LineSettings settings_;
   Timeline timeline_;
   LineAudio audio_;
   TelephoneSet set_;

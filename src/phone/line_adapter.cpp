@@ -14,13 +14,35 @@ pc::Ticks ring_edge_time(pc::Ticks start, long index) {
 
 }  // namespace
 
+const AdapterName& adapter_name(AdapterKind k) {
+  for (const AdapterName& a : kAdapterNames)
+    if (a.kind == k) return a;
+  return kAdapterNames[0];
+}
+
+std::optional<AdapterKind> adapter_named(std::string_view name) {
+  for (const AdapterName& a : kAdapterNames)
+    if (a.name == name) return a.kind;
+  return std::nullopt;
+}
+
 LineAdapter::LineAdapter(const pc::Cpu& cpu, pc::Scheduler& sched, pc::Uart& uart, LineAudio& audio,
-                         const TelephoneSet& set)
-    : cpu_(cpu), uart_(uart), audio_(audio), set_(set), ring_timer_(sched) {}
+                         const TelephoneSet& set, const AdapterSettings& settings)
+    : cpu_(cpu),
+      uart_(uart),
+      audio_(audio),
+      set_(set),
+      kind_(settings.kind),
+      path_(audio, settings.gain),
+      ring_timer_(sched) {}
 
 void LineAdapter::modem_control(bool dtr, bool rts) {
   bool was_looped = looped();
   bool was_sending = dtr_ && rts_;
+  if (rts && !rts_) {
+    path_.listening_from(cpu_.now());
+    ++stretch_;
+  }
   dtr_ = dtr;
   rts_ = rts;
   bool sending = dtr_ && rts_;
@@ -32,9 +54,23 @@ void LineAdapter::modem_control(bool dtr, bool rts) {
   if (looped() != was_looped && on_loop_change_) on_loop_change_();
 }
 
+bool LineAdapter::cts_now() {
+  const pc::Ticks t = cpu_.now();
+  if (kind_ == AdapterKind::ideal) return audio_.at(t) > 0;
+  if (double peak = path_.tone_peak_at(t); peak > 0) {
+    if (verdict_stretch_ != stretch_ || !verdict_) {
+      verdict_stretch_ = stretch_;
+      verdict_ = true;
+      heard_ = false;
+    }
+    heard_ = heard_ || peak > mc1489::kTurnOn;
+  }
+  return path_.cts_at(t);
+}
+
 pc::ModemInputs LineAdapter::modem_inputs() {
   pc::ModemInputs in;
-  in.cts = rts_ && audio_.at(cpu_.now()) > 0;
+  in.cts = rts_ && cts_now();
   in.ri = ri_;
   in.dcd = set_.off_hook();
   return in;

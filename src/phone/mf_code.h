@@ -7,6 +7,8 @@
 
 namespace zib::phone {
 
+inline constexpr std::array<double, 6> kMfFrequencies{700, 900, 1100, 1300, 1500, 1700};
+
 struct MfPair {
   char symbol;
   double low_hz, high_hz;

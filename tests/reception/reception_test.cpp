@@ -63,10 +63,10 @@ TEST(CleanCalls, ALostOrExtraDigitNeverGivesAnotherNumber) {
       CallTally t = clean_calls(number, seed, 12);
       EXPECT_EQ(t.right + t.unreadable + t.unknown + t.wrong, 12);
       EXPECT_GT(t.right, 0) << number << " seed " << seed;
-      for (const std::string& w : t.wrong_numbers) {
+      for (const WrongNumber& w : t.wrong_numbers) {
         int differ = 0;
-        for (std::size_t k = 0; k < w.size(); ++k) differ += w[k] != number[k];
-        EXPECT_EQ(differ, 1) << number << " seed " << seed << " logged as " << w;
+        for (std::size_t k = 0; k < w.logged.size(); ++k) differ += w.logged[k] != number[k];
+        EXPECT_EQ(differ, 1) << number << " seed " << seed << " logged as " << w.logged;
       }
     }
   }

@@ -160,6 +160,20 @@ void set_line_seed(Scenario& r, const Step& s) {
   r.options.line_seed = static_cast<std::uint64_t>(parse_number(s.words[1]));
 }
 
+void set_adapter(Scenario& r, const Step& s) {
+  auto kind = phone::adapter_named(lower(s.words[1]));
+  if (!kind)
+    throw ScriptError{"the adapter is " + adapter_choices() + ", not " + shown_word(s.words[1])};
+  r.options.line.adapter.kind = *kind;
+}
+
+void set_line_loop(Scenario& r, const Step& s) {
+  double km = parse_signed(s.words[1]);
+  if (!(km >= 0 && km <= phone::SubscriberLoop::kLongestKm))
+    throw ScriptError{"the loop is 0 to 10 km, not " + shown_word(s.words[1])};
+  r.options.line.loop_km = km;
+}
+
 void add_autoexec(Scenario& r, const Step& s) {
   r.options.autoexec.push_back(s.words[1]);
 }
@@ -256,6 +270,8 @@ constexpr Command kCommands[] = {
     {"keep-drive", true, 0, 0, set_keep_drive},
     {"line-port", true, 1, 1, set_line_port},
     {"line-seed", true, 1, 1, set_line_seed},
+    {"line-loop", true, 1, 1, set_line_loop},
+    {"adapter", true, 1, 1, set_adapter},
     {"autoexec", true, 1, 1, add_autoexec},
     {"trace", true, 1, 1, set_trace},
     {"sound", true, 1, 1, set_sound},

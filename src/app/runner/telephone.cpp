@@ -39,7 +39,11 @@ constexpr Option<IncomingCall> kCallOptions[] = {
      }},
     {"level", [](IncomingCall& c, Value v, Context) { c.level_dbm0 = parse_signed(v); }},
     {"snr", [](IncomingCall& c, Value v, Context) { c.snr_db = parse_signed(v); }},
-    {"error", [](IncomingCall& c, Value v, Context) { c.frequency_error = parse_signed(v) / 100; }},
+    {"error",
+     [](IncomingCall& c, Value v, Context) {
+       c.frequency_error = parse_signed(v) / 100;
+       c.frequency_spread = 0;  // an error given is the error of every tone
+     }},
     {"twist", [](IncomingCall& c, Value v, Context) { c.twist_db = parse_signed(v); }},
     {"ring-on", [](IncomingCall& c, Value v, Context) { c.ring_on = parse_time(v); }},
     {"ring-off", [](IncomingCall& c, Value v, Context) { c.ring_off = parse_time(v); }},

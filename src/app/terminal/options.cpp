@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/pc_setup.h"
 #include "app/terminal/panel.h"
 
 namespace zib::app {
@@ -87,7 +88,8 @@ std::string usage_text() {
          "                   ~/.local/share/zib, set up the first time with C:\\ZIB and an\n"
          "                   AUTOEXEC running CD \\ZIB and ZIB 1; DIR must exist)\n"
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
-         "  --machine AT|XT  machine class (default AT)\n"
+         "  --machine AT|XT  machine class (default AT)\n" +
+         adapter_option_help() +
          "  --mono           monochrome display adapter\n"
          "  --quiet          no sound (the speaker plays through the host's sound device)\n"
          "  --hear-line      play the line as the adapter hears it too\n"
@@ -167,6 +169,11 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       } else {
         return bad("expected AT or XT");
       }
+    } else if (arg == "--adapter") {
+      if (!need_value()) return r;
+      auto kind = phone::adapter_named(value);
+      if (!kind) return bad(("expected " + adapter_choices()).c_str());
+      o.adapter = *kind;
     } else if (arg == "--date") {
       if (!need_value()) return r;
       o.date = parse_date(value);

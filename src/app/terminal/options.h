@@ -10,6 +10,7 @@
 
 #include "app/outputs/screen_picture.h"
 #include "pc/clock.h"
+#include "phone/line_adapter.h"
 
 namespace zib::app {
 
@@ -22,6 +23,7 @@ struct Options {
   std::filesystem::path drive;  // empty: the user's data directory
   int port = 1;                 // COM port the line adapter is plugged into
   pc::MachineClass machine_class = pc::MachineClass::AT;
+  phone::AdapterKind adapter = phone::kDefaultAdapter;
   bool monochrome = false;
   Phosphor phosphor = Phosphor::kGrey;               // of the monochrome monitor, in pictures
   std::optional<BootDate> date;                      // empty: the host's

@@ -258,7 +258,7 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
 
   std::string row1 = " Handset: " + std::string(line.handset_off_hook ? "off hook" : "on hook");
   row1.resize(kHandsetWidth, ' ');
-  row1 += "COM" + std::to_string(line.port) + ": ";
+  row1 += "COM" + std::to_string(line.port) + " " + line.adapter + ": ";
   if (line.modem_lines) {
     row1 += "MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) + "  MSR " + hex2(line.msr) + " " +
             bit_names(line.msr, kMsrBits);
@@ -266,10 +266,13 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
     row1 = left_right(row1 + (line.zib_installed ? "ZIB installed" : "ZIB not installed"),
                       "Dial result: " + std::string(outcome_name(line.dial_outcome)) + " ");
   }
-  // A passing notice, else how to install ZIB where it is missing, else the panel's keys.
+  // A passing notice, else how to install ZIB where it is missing, else that the adapter hears
+  // nothing of the line, else the panel's keys.
   std::string notice = line.notice;
   if (notice.empty() && !line.zib_installed)
     notice = "ZIB is not installed on this PC: type ZIB " + std::to_string(line.port) + " at the DOS prompt.";
+  if (notice.empty() && line.adapter_hears_nothing)
+    notice = "The adapter hears nothing: the line's tones are below its receiver's threshold.";
   const bool show_notice = !notice.empty() && input.mode() == PanelInput::Mode::kKeys;
   return {fit(row0), fit(row1), show_notice ? fit(" " + notice) : input.prompt_row()};
 }

@@ -36,6 +36,9 @@ struct LineView {
   bool zib_installed = true;  // a handler of ZIB's is on the port's interrupt
   bool modem_lines = false;   // the row of MCR and MSR bits in place of the words
   int port = 1;
+  std::string adapter = "rs232";  // the adapter's name on the port
+  // The adapter listens to tones on the line that stay below its receiver's threshold.
+  bool adapter_hears_nothing = false;
   std::uint8_t mcr = 0, msr = 0;
   bool speaker_on = false;
   double speaker_hz = 0;

@@ -63,6 +63,7 @@ Session::Session(const Options& options, Tty& tty)
   pc.drive_c = options.drive;
   pc.line_port = options.port;
   pc.line_seed = kLineSeed;
+  pc.line.adapter.kind = options.adapter;
   pc.autoexec = read_autoexec(options.drive);
   pc_ = std::make_unique<Pc>(std::move(pc));
   machine_ = &pc_->machine();
@@ -306,6 +307,8 @@ LineView Session::line_view() {
     v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
   }
   v.port = options_.port;
+  v.adapter = std::string(phone::adapter_name(line_->adapter().kind()).name);
+  v.adapter_hears_nothing = v.state != LineState::kIdle && line_->adapter().hears_nothing();
   v.zib_installed = machine_->cpu.vector(pc::Machine::uart_vector(options_.port)) != vector_at_boot_;
   v.modem_lines = modem_lines_;
   auto& uart = machine_->com(options_.port);

@@ -24,20 +24,24 @@ namespace zib::app::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zib decode [--machine AT|XT] [--start S] [--trace FILE] [--line-sound FILE] RECORDING...\n";
+    "usage: zib decode [--machine AT|XT] [--adapter A] [--start S] [--trace FILE] [--line-sound FILE]\n"
+    "                  RECORDING...\n";
 // What --help adds to the usage: what a recording is taken for, and what the answer and the exit
 // status say.
-constexpr const char* kHelp =
-    "Plays each recording into the simulated line as the caller's side of a call, from the answer\n"
-    "on: a fresh PC installs ZIB with Autolift, ZIB seizes the call and receives the number. Prints\n"
-    "what ZIB logged and the symbols it stored, beside what a linear receiver reads from the same\n"
-    "recording at 16-bit resolution. Any file libsndfile reads, its first channel, any rate.\n"
-    "  --machine AT|XT    the PC's class (default AT)\n"
-    "  --start S          begin S seconds into the recording (where the call is answered)\n"
-    "  --trace FILE       a VCD trace of the run (one recording)\n"
-    "  --line-sound FILE  the line as the adapter heard it, as WAV (one recording)\n"
-    "Exit status: 0 when ZIB read every number whole, 1 for \"Unknown\" or a \"?\", 2 for a wrong\n"
-    "command line or a recording that cannot be read.\n";
+std::string help_text() {
+  return "Plays each recording into the simulated line as the caller's side of a call, from the answer\n"
+         "on: a fresh PC installs ZIB with Autolift, ZIB seizes the call and receives the number. Prints\n"
+         "what ZIB logged and the symbols it stored, beside what a linear receiver reads from the same\n"
+         "recording at 16-bit resolution. Any file libsndfile reads, its first channel, any rate; it is\n"
+         "played as it was recorded, at the line's end (the subscriber's loop is not applied again).\n"
+         "  --machine AT|XT  the PC's class (default AT)\n" +
+         adapter_option_help() +
+         "  --start S        begin S seconds into the recording (where the call is answered)\n"
+         "  --trace FILE     a VCD trace of the run (one recording)\n"
+         "  --line-sound FILE  the line as the adapter heard it, as WAV (one recording)\n"
+         "Exit status: 0 when ZIB read every number whole, 1 for \"Unknown\" or a \"?\", 2 for a wrong\n"
+         "command line or a recording that cannot be read.\n";
+}
 constexpr int kComPort = 1;
 constexpr std::uint8_t kComIrqVector = 0x0C;      // IRQ 4
 constexpr pc::Ticks kInstalled = pc::seconds(3);  // AUTOEXEC has run ZIB 1 by then
@@ -47,6 +51,7 @@ constexpr pc::Ticks kLogWait = pc::seconds(2);     // the call-record task runs 
 
 struct Options {
   pc::MachineClass machine = pc::MachineClass::AT;
+  phone::AdapterKind adapter = phone::kDefaultAdapter;
   double start = 0;
   std::filesystem::path trace, line_sound;
   std::vector<std::string> files;
@@ -63,6 +68,7 @@ struct ZibReading {
 ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Options& o) {
   PcOptions po;
   po.machine.machine_class = o.machine;
+  po.line.adapter.kind = o.adapter;
   po.line_port = kComPort;
   po.autoexec = {"ZIB " + std::to_string(kComPort)};
   Pc pc(po);
@@ -210,7 +216,7 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
       return args[++i];
     };
     if (a == "--help") {
-      out << kUsage << kHelp;
+      out << kUsage << help_text();
       return 0;
     } else if (a == "--machine") {
       auto v = value();
@@ -220,6 +226,11 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
         o.machine = pc::MachineClass::XT;
       else
         return err << "zib decode: --machine takes AT or XT\n", 2;
+    } else if (a == "--adapter") {
+      auto v = value();
+      auto kind = v ? phone::adapter_named(*v) : std::nullopt;
+      if (!kind) return err << "zib decode: --adapter takes " << adapter_choices() << "\n", 2;
+      o.adapter = *kind;
     } else if (a == "--start") {
       auto v = value();
       auto s = v ? number(*v) : std::nullopt;

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "zib/core/code_time.h"
 #include "zib/core/command_line.h"
 #include "zib/core/default_book.h"
 #include "zib/core/dispatch.h"
@@ -80,9 +81,6 @@ pc::Registers dos(pc::Cpu& cpu, std::uint8_t function, std::uint8_t al = 0, pc::
   cpu.interrupt(vector::kDos, r);
   return r;
 }
-
-// Loops of a few instructions that wait on memory cost the CPU this much per round.
-constexpr pc::Ticks kPollLoop = 12;
 
 class Installer {
  public:
@@ -162,7 +160,7 @@ void Installer::hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous) {
 // reads back its latch, bit 4 stands still, and the next tick ends the wait: the 8255's port 62h.
 std::uint8_t Installer::probe_timer_output() {
   std::uint8_t noted = s_.ring_gap_ticks;
-  while (s_.ring_gap_ticks == noted) cpu_.spend(kPollLoop);  // to a tick boundary
+  while (s_.ring_gap_ticks == noted) cpu_.execute(code_time::kPollLoop);  // to a tick boundary
   noted = s_.ring_gap_ticks;
   for (;;) {
     auto v = cpu_.in(port::kSystemB);

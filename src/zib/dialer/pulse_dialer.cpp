@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zib/core/code_time.h"
 #include "zib/line/adapter.h"
 #include "zib/line/line_hold.h"
 #include "zib/line/tone_sampler.h"
@@ -163,6 +164,7 @@ bool detect_line_tone(pc::Cpu& cpu, core::ResidentState& st) {
   for (const auto& w : st.dialtone_weights) {
     auto high = line::wait_edge_sample(cpu, st, st.msr_port);
     if (!high) return false;
+    cpu.execute(*high ? core::code_time::kToneSampleHigh : core::code_time::kToneSampleLow);
     if (*high) {
       first = static_cast<std::uint8_t>(first + w[0]);
       second = static_cast<std::uint8_t>(second + w[1]);

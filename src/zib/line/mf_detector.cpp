@@ -1,5 +1,6 @@
 #include "zib/line/mf_detector.h"
 
+#include "zib/core/code_time.h"
 #include "zib/line/adapter.h"
 #include "zib/line/tone_sampler.h"
 
@@ -34,9 +35,16 @@ char pick_symbol(core::ResidentState& st) {
 char detect_symbol(pc::Cpu& cpu, core::ResidentState& st) {
   cpu.out(st.mcr_port, mcr_value::kListen);
   st.mf_accumulators.fill(0);
+  cpu.execute(core::code_time::kFrameSetup);
   start_channel2(cpu, divisor::kSampling);
   // The sums stay in registers through the frame and go to the accumulators after the last sample.
-  return decide_frame(st, [&] { return wait_edge_sample(cpu, st, st.msr_port); });
+  char symbol = decide_frame(st, [&] {
+    std::optional<bool> high = wait_edge_sample(cpu, st, st.msr_port);
+    if (high) cpu.execute(*high ? core::code_time::kMfSampleHigh : core::code_time::kMfSampleLow);
+    return high;
+  });
+  if (symbol != kNoClock) cpu.execute(core::code_time::kFrameClose);
+  return symbol;
 }
 
 }  // namespace zib::line

@@ -1,9 +1,12 @@
 #include "zib/line/number_receiver.h"
 
+#include "zib/core/code_time.h"
 #include "zib/line/mf_detector.h"
 #include "zib/line/tone_sampler.h"
 
 namespace zib::line {
+
+namespace code_time = core::code_time;
 
 namespace {
 constexpr char kNone = '\0';  // no symbol yet this reception
@@ -60,12 +63,14 @@ bool receive_number(pc::Cpu& cpu, core::ResidentState& st) {
   int run_frames;
   char current = kNone;
 
-  auto read = [&] {
+  auto read = [&](const pc::Cycles& work) {
     current = detect_symbol(cpu, st);
+    cpu.execute(work);
     return current != kNoClock;
   };
 
 attempt:
+  cpu.execute(code_time::kReceiverAttempt);
   attempt_budget = kAttemptSteps;
   unsure_left = kUnsureFrames;
   stable_frames = 0;
@@ -78,7 +83,7 @@ attempt:
   }
 
 read_frame:
-  if (frame_count >= kFrameCeiling || !read()) return false;
+  if (frame_count >= kFrameCeiling || !read(code_time::kReceiverFrame)) return false;
   ++frame_count;
 
 spend:
@@ -105,10 +110,11 @@ run:
     ++frame_count;
     ++run_frames;
     ++stable_frames;
-    if (!read()) return false;
+    if (!read(code_time::kReceiverRunFrame)) return false;
   } while (current == last_symbol);
 
 store:
+  cpu.execute(code_time::kReceiverStore);
   unsure_left = kUnsureFrames;
   st.symbol_buffer[stored++] = static_cast<std::uint8_t>(last_symbol);
   st.symbol_count = stored;
@@ -118,6 +124,7 @@ store:
     // A "C" that fails the frame check does not complete: reception goes on as after a "C"
     // with too little steady signal, and the next round can complete it.
     if (frame_is_whole(symbols)) {
+      cpu.execute(code_time::kReceiverDecode);
       decode_number(st, symbols);
       return true;
     }

@@ -1,0 +1,194 @@
+#include "phone/receive_path.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace zib::phone {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+// Cells of noise filtered together; a block starts from a warm-up over the block before, 16 ms,
+// in which the amplifier's slowest pole (300 Hz) decays by e^-30.
+constexpr std::uint64_t kBlockCells = 256;
+// Blocks of one noise segment kept: a read looks back over a few milliseconds at most.
+constexpr std::size_t kBlocksKept = 4;
+// Noise and recordings no longer heard are let go after this many new ones.
+constexpr std::size_t kTracksKept = 4;
+// A pole's term once its exponent is below this has decayed beyond a double's notice.
+constexpr double kGone = -40;
+
+// Each pole's step over `h` seconds with the input held at x.
+double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
+  double e = std::exp(q.p * h);
+  return e * z + q.r * x * (e - 1) / q.p;
+}
+
+}  // namespace
+
+ListeningAmplifier::ListeningAmplifier(double gain) {
+  const double a = kTwoPi * kHighPassHz, b = kTwoPi * kLowPassHz;
+  // G b s / ((s + a)(s + b)) = G b / (b - a) * (-a / (s + a) + b / (s + b))
+  const double k = gain * b / (b - a);
+  poles_ = {Pole{-a, -k * a}, Pole{-b, k * b}};
+}
+
+std::complex<double> ListeningAmplifier::response(double hz) const {
+  const std::complex<double> s(0, kTwoPi * hz);
+  std::complex<double> h = 0;
+  for (const Pole& q : poles_) h += q.r / (s - q.p);
+  return h;
+}
+
+std::complex<double> ListeningAmplifier::switched(std::complex<double> s, std::complex<double> x, double t,
+                                                  double on_for) const {
+  const bool ended = t > on_for;
+  const double u = ended ? on_for : t;  // where the input's own term is taken
+  const std::complex<double> drive = x * std::exp(s * u);
+  std::complex<double> y = 0;
+  for (const Pole& q : poles_) {
+    // z(u) = r x (e^(s u) - e^(p u)) / (s - p); after the end it decays from there.
+    std::complex<double> z = q.r * (drive - (q.p * u > kGone ? x * std::exp(q.p * u) : 0.0)) / (s - q.p);
+    if (ended) z *= q.p * (t - u) > kGone ? std::exp(q.p * (t - u)) : 0.0;
+    y += z;
+  }
+  return y;
+}
+
+double ListeningAmplifier::memory_seconds() const {
+  double slowest = 0;
+  for (const Pole& q : poles_) slowest = std::max(slowest, -1 / q.p);
+  return 16 * slowest;
+}
+
+double ReceivePath::input_at(pc::Ticks t) {
+  const auto tail = static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz);
+  double v = 0;
+  audio_.for_each_segment(t, tail, [&](const Segment& s) { v += segment_at(s, t); });
+  // A transmit step reaches the line as P e^(-u / tau) from its instant on.
+  const std::complex<double> decay = -1 / LineAudio::kTransmitTimeConstant;
+  audio_.for_each_step(t, LineAudio::kStepMemory + tail, [&](pc::Ticks at, int step) {
+    v += amp_.switched(decay, LineAudio::kTransmitPeak * step, pc::to_seconds(t - at),
+                       std::numeric_limits<double>::infinity())
+             .real();
+  });
+  return v;
+}
+
+double ReceivePath::segment_at(const Segment& s, pc::Ticks t) {
+  const double u = pc::to_seconds(t - s.start);
+  const bool sounding = t < s.end;
+  struct Visitor {
+    ReceivePath& path;
+    const Segment& s;
+    double u;
+    bool sounding;
+    double operator()(const std::vector<Tone>& tones) const {
+      const double on_for =
+          s.end == kForever ? std::numeric_limits<double>::infinity() : pc::to_seconds(s.end - s.start);
+      double v = 0;
+      for (const Tone& x : tones)
+        v += path.amp_.switched({0, kTwoPi * x.hz}, std::polar(x.peak, x.phase), u, on_for).imag();
+      return v;
+    }
+    // The sources below are followed while they sound; what the amplifier holds of them after
+    // their end (a few milliseconds of a call's noise or voice after the call) is left out.
+    double operator()(const Voice& v) const {
+      if (!sounding) return 0;
+      const SubscriberLoop& loop = path.audio_.loop();
+      return voice_at(v, u, [&](double hz) { return loop.tabled(hz) * path.amp_.response(hz); });
+    }
+    double operator()(const Noise& n) const { return sounding ? path.noise_at(s, n, u) : 0; }
+    double operator()(const Playback& p) const { return sounding ? path.playback_at(p, u) : 0; }
+  };
+  return std::visit(Visitor{*this, s, u, sounding}, s.source);
+}
+
+const ReceivePath::NoiseBlock& ReceivePath::noise_block(NoiseTrack& track, const Noise& n, std::uint64_t block) {
+  if (auto it = track.blocks.find(block); it != track.blocks.end()) return it->second;
+  const auto& poles = amp_.poles();
+  const double h = 1 / kNoiseCellHz;
+  std::array<double, 2> z{0, 0};
+  // The segment's first block starts at rest; a later one from a warm-up over the block before.
+  std::uint64_t from = block == 0 ? 0 : (block - 1) * kBlockCells;
+  for (std::uint64_t c = from; c < block * kBlockCells; ++c) {
+    double x = noise_cell(n, c);
+    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+  }
+  NoiseBlock b;
+  b.z.resize(kBlockCells);
+  for (std::uint64_t k = 0; k < kBlockCells; ++k) {
+    b.z[k] = z;
+    double x = noise_cell(n, block * kBlockCells + k);
+    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+  }
+  if (track.blocks.size() >= kBlocksKept) track.blocks.erase(track.blocks.begin());
+  return track.blocks.emplace(block, std::move(b)).first->second;
+}
+
+double ReceivePath::noise_at(const Segment& s, const Noise& n, double u) {
+  auto key = std::make_pair(n.seed, s.start);
+  auto it = noise_.find(key);
+  if (it == noise_.end()) {
+    if (noise_.size() >= kTracksKept) noise_.erase(noise_.begin());
+    it = noise_.emplace(key, NoiseTrack{}).first;
+  }
+  const auto cell = static_cast<std::uint64_t>(u * kNoiseCellHz);
+  const NoiseBlock& b = noise_block(it->second, n, cell / kBlockCells);
+  const std::array<double, 2>& z = b.z[cell % kBlockCells];
+  const double x = noise_cell(n, cell), within = u - static_cast<double>(cell) / kNoiseCellHz;
+  double v = 0;
+  for (std::size_t i = 0; i < 2; ++i) v += held_step(amp_.poles()[i], z[i], x, within);
+  return v;
+}
+
+// The recording's grid through the amplifier, once: between two points the recording is a
+// straight line, and each pole takes that exactly.
+double ReceivePath::playback_at(const Playback& p, double u) {
+  if (!p.recording) return 0;
+  auto it = recordings_.find(p.recording.get());
+  if (it == recordings_.end()) {
+    if (recordings_.size() >= kTracksKept) recordings_.erase(recordings_.begin());
+    const std::vector<float>& in = p.recording->grid();
+    std::vector<float> out(in.size());
+    const double h = 1 / (Recording::kChannelRate * Recording::kGridPerSample);
+    std::array<double, 2> z{0, 0};
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      double y = 0;
+      for (double zi : z) y += zi;
+      out[k] = static_cast<float>(y);
+      const double x0 = in[k], x1 = k + 1 < in.size() ? in[k + 1] : 0.0;
+      for (std::size_t i = 0; i < 2; ++i) {
+        const auto& q = amp_.poles()[i];
+        const double e = std::exp(q.p * h);
+        z[i] = e * z[i] + q.r * (x0 * (e - 1) / q.p + (x1 - x0) * (e - 1 - q.p * h) / (q.p * q.p * h));
+      }
+    }
+    it = recordings_.emplace(p.recording.get(), std::make_pair(p.recording, p.recording->with_grid(std::move(out))))
+             .first;
+  }
+  return p.gain * sine_peak(kFullScaleDbm0) * it->second.second.at(u);
+}
+
+void Mc1489Receiver::listening_from(pc::Ticks t) {
+  on_grid_ = static_cast<std::int64_t>((t + kGridTicks - 1) / kGridTicks);
+  known_grid_ = on_grid_ - 1;
+  known_state_ = false;
+}
+
+double ReceivePath::tone_peak_at(pc::Ticks t) const {
+  double peak = 0;
+  audio_.for_each_segment(t, 0, [&](const Segment& s) {
+    if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
+      for (const Tone& x : *tones) peak += x.peak * std::abs(amp_.response(x.hz));
+    } else if (const auto* v = std::get_if<Voice>(&s.source)) {
+      const SubscriberLoop& loop = audio_.loop();
+      peak += voice_peak(*v, pc::to_seconds(t - s.start),
+                         [&](double hz) { return loop.tabled(hz) * amp_.response(hz); });
+    }
+  });
+  return peak;
+}
+
+}  // namespace zib::phone

@@ -1,0 +1,193 @@
+// The adapter's receive path: from the line to the serial port's CTS bit.
+//
+//   line --- transformer, coupling capacitor --- listening amplifier --- CTS wire --- MC1489 --- 8250
+//            (DC blocked)                       (telephone band, gain)    (RS-232)   (inverts)   /CTS pin
+//
+// Coupling and amplifier. The transformer and the coupling capacitor block the loop's DC; the
+// amplifier's input network rolls off below 300 Hz and its feedback capacitor above 3400 Hz, both
+// first order, so its response is H(s) = G b s / ((s + a)(s + b)) with a = 2 pi 300 Hz and
+// b = 2 pi 3400 Hz. It does not invert. It runs from RTS, so with RTS off its output rests at
+// 0 V. Its gain G is fixed by the designer (see kGain). It swings to its rails on any signal it
+// was made for; the rails lie far beyond the receiver's thresholds and do not move the instants
+// at which the receiver switches, so they are left out.
+//
+// The receiver. The PC's serial card takes CTS through an MC1489 quad line receiver, the
+// companion of the MC1488 driver beside the 8250. Its input has built-in hysteresis: Motorola's
+// MC1489/D data sheet ("Electrical Characteristics", response control pin open, TA = 25 C) gives
+// the input turn-on threshold as 1.0 to 1.5 V and the turn-off threshold as 0.75 to 1.25 V, and
+// its applications note the typical 1.25 V on and 1.0 V off (250 mV of hysteresis), which are
+// the figures used here. (The MC1489A would switch on at about 1.95 V with 1.15 V of hysteresis.)
+// Above turn-on its output goes low; below turn-off it goes high again. The 8250's MSR shows the
+// complement of its /CTS pin, so the two inversions cancel: the CTS bit is 1 from the moment the
+// amplified audio rises above 1.25 V until it falls below 1.0 V, and 0 otherwise. A silent line
+// (0 V, below both thresholds) holds CTS at 0.
+//
+// Evaluated at any instant, nothing stepped sample by sample:
+//   - a tone through the amplifier exactly: its steady response at its frequency plus each pole's
+//     transient from the instant the tone's segment starts, and after the segment ends each pole's
+//     decay from its state there (so an MF symbol's start and end transients are in, to the
+//     microsecond);
+//   - ZIB's transmit steps, which reach the line as decaying exponentials, the same way;
+//   - a voice harmonic by harmonic, through the loop and the amplifier at the harmonic's frequency
+//     (its syllable envelope varies slowly against the amplifier's corners, so it is applied after);
+//   - noise, held constant over each 1/16000 s cell, through each pole's exact step over the cell;
+//     each cell is filtered once, in blocks that start from a warm-up over the block before (the
+//     amplifier forgets its past within a few milliseconds), so a value never depends on which
+//     instants were asked before;
+//   - a recording filtered once, the first time it is heard, on its own fine grid.
+// The receiver's state where CTS is read: above turn-on or below turn-off the input decides at
+// once; between them the state is that of the last excursion outside the band, found by looking
+// back on a grid of kGridTicks (8.9 us) from the read to the last grid point whose state is known
+// (or to the instant RTS came on, when the receiver starts low). The amplifier passes nothing
+// above a few kHz, and on that grid an excursion beyond a threshold that lasts a whole grid step
+// is never missed: for a 3.4 kHz component it takes only 0.5 % of its amplitude beyond the
+// threshold (0.1 % at 1.7 kHz), far less than the part's own spread of +-0.25 V. The grid is
+// fixed in time, so the state is a function of the line alone, not of when it was read.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pc/clock.h"
+#include "phone/audio.h"
+
+namespace zib::phone {
+
+// The listening amplifier as two real poles with residues: H(s) = sum r / (s - p).
+class ListeningAmplifier {
+ public:
+  static constexpr double kHighPassHz = 300;
+  static constexpr double kLowPassHz = 3400;
+  // Volts at the receiver's input per unit of line audio (0 dBm0 is a sine of r.m.s. 1), 60 dB.
+  // The adapter was made for ZIB, and ZIB's tone judges decide from how often CTS is high: its
+  // dial-tone detector counts tone only when CTS is high in about half of its weighted samples,
+  // which a 400 Hz tone gives when the receiver switches at its zero crossings (50 % high) and
+  // no longer once it switches anywhere near the tone's peaks (at a third of the peak it is high
+  // 38 % of the time and the dial tone is never confirmed). So the gain makes every tone ZIB
+  // listens for, dial tone and busy tone at -10 dBm0 down to the number signal far below its
+  // nominal -10 dBm0 per tone, overdrive the receiver by 40 dB or more: the thresholds sit within
+  // a fraction of a percent of the zero crossings, and what they still do is keep a quiet line
+  // (below about -60 dBm0) from reaching CTS at all. A gain that put the thresholds at a quarter
+  // of the number signal's peak (about 6) would spare it the limiter's products, but leave the
+  // dial tone unheard: docs/reception.md measures both.
+  static constexpr double kGain = 1000;
+
+  struct Pole {
+    double p, r;
+  };
+
+  explicit ListeningAmplifier(double gain = kGain);
+
+  std::complex<double> response(double hz) const;
+  const std::array<Pole, 2>& poles() const { return poles_; }
+  // The output, `t` seconds after the input x e^(s u) (u from its start) was switched on, when it
+  // lasted `on_for` seconds (for ever when infinite): its real part for a real input, its
+  // imaginary part for x e^(j w u) standing for Im(x e^(j w u)).
+  std::complex<double> switched(std::complex<double> s, std::complex<double> x, double t, double on_for) const;
+  // Seconds after which anything the amplifier held has decayed below 1e-7 of itself.
+  double memory_seconds() const;
+
+ private:
+  std::array<Pole, 2> poles_;
+};
+
+// The MC1489's thresholds, volts at its input (see the opening comment).
+namespace mc1489 {
+inline constexpr double kTurnOn = 1.25;
+inline constexpr double kTurnOff = 1.0;
+// The data sheet's limits, for checking the figures above against.
+inline constexpr double kTurnOnMin = 1.0, kTurnOnMax = 1.5;
+inline constexpr double kTurnOffMin = 0.75, kTurnOffMax = 1.25;
+}  // namespace mc1489
+
+// The MC1489 on the CTS wire, as the UART's CTS bit: 1 from a rise above turn-on to a fall below
+// turn-off. Its input is any function of time; its state between the thresholds comes from the
+// grid look-back described above.
+class Mc1489Receiver {
+ public:
+  static constexpr pc::Ticks kGridTicks = 128;
+
+  // The input (and the receiver's supply) came on at `t`: the receiver starts from rest, CTS 0.
+  void listening_from(pc::Ticks t);
+  // The CTS bit at `t` for the input `volts` (a function of time); reads come in time order.
+  template <typename Input>
+  bool cts_at(pc::Ticks t, Input&& volts) {
+    double v = volts(t);
+    if (v > mc1489::kTurnOn) return true;
+    if (v < mc1489::kTurnOff) return false;
+    return grid_state(static_cast<std::int64_t>(t / kGridTicks), volts);
+  }
+
+ private:
+  // The state at grid point g: that of the latest excursion beyond a threshold back to the latest
+  // point known, which starts low at the first point after the input came on.
+  template <typename Input>
+  bool grid_state(std::int64_t g, Input&& volts) {
+    if (g < on_grid_) return false;
+    if (g == known_grid_) return known_state_;
+    // A read before the point known (reads come in time order) starts again from the input's start.
+    bool state = g > known_grid_ && known_state_;
+    std::int64_t stop = g > known_grid_ ? known_grid_ : on_grid_ - 1;
+    for (std::int64_t j = g; j > stop; --j) {
+      double v = volts(static_cast<pc::Ticks>(j) * kGridTicks);
+      if (v > mc1489::kTurnOn || v < mc1489::kTurnOff) {
+        state = v > mc1489::kTurnOn;
+        break;
+      }
+    }
+    if (g > known_grid_) {
+      known_grid_ = g;
+      known_state_ = state;
+    }
+    return state;
+  }
+
+  std::int64_t on_grid_ = 0;      // the first grid point at or after the input came on
+  std::int64_t known_grid_ = -1;  // the latest grid point whose state is known (below on_grid_: none)
+  bool known_state_ = false;
+};
+
+class ReceivePath {
+ public:
+  explicit ReceivePath(const LineAudio& audio, double gain = ListeningAmplifier::kGain)
+      : audio_(audio), amp_(gain) {}
+
+  const ListeningAmplifier& amplifier() const { return amp_; }
+  // Volts at the receiver's input at `t`.
+  double input_at(pc::Ticks t);
+  // RTS came on at `t`.
+  void listening_from(pc::Ticks t) { receiver_.listening_from(t); }
+  // The CTS bit at `t` (RTS on since listening_from()).
+  bool cts_at(pc::Ticks t) {
+    return receiver_.cts_at(t, [this](pc::Ticks u) { return input_at(u); });
+  }
+  // The largest the tones and voices sounding at `t` can reach together at the receiver's input
+  // (the sum of their peaks there); 0 when none sounds.
+  double tone_peak_at(pc::Ticks t) const;
+
+ private:
+  double segment_at(const Segment& s, pc::Ticks t);
+  double noise_at(const Segment& s, const Noise& n, double seconds);
+  double playback_at(const Playback& p, double seconds);
+
+  // One block of a noise segment's cells: each pole's state at the start of every cell.
+  struct NoiseBlock {
+    std::vector<std::array<double, 2>> z;
+  };
+  struct NoiseTrack {
+    std::map<std::uint64_t, NoiseBlock> blocks;  // the latest few, by block number
+  };
+  const NoiseBlock& noise_block(NoiseTrack& track, const Noise& n, std::uint64_t block);
+
+  const LineAudio& audio_;
+  ListeningAmplifier amp_;
+  std::map<std::pair<std::uint64_t, pc::Ticks>, NoiseTrack> noise_;  // by (seed, start)
+  std::map<const Recording*, std::pair<std::shared_ptr<const Recording>, Recording>> recordings_;
+  Mc1489Receiver receiver_;
+};
+
+}  // namespace zib::phone
