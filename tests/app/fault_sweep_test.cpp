@@ -147,9 +147,10 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
        }},
       // The first entry's number dialled from the log pane (from the dial pane when the log did
       // not open this time), and F10 while ZIB waits for dial tone.
-      {75,
+      // 14 s after it was typed, time for a dial-tone wait that misses a tick or two of the tone.
+      {77,
        [&] {
-         if (pc.line().looped()) o.wrong.push_back("the typed dial still on the line at 75 s");
+         if (pc.line().looped()) o.wrong.push_back("the typed dial still on the line at 77 s");
          if (!open_window("the stopped dial")) return;
          if (focus("F3-Dial F4-Edit F7-Search <INS>-Write")) {
            keys({"F3"});
@@ -161,7 +162,7 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
        }},
       // The dial starts with the pause the last one left (20 ticks), lets the line go for 21 and
       // seizes it 2.3 s after F3; the dial tone is confirmed 3.9 s later.
-      {78.5,
+      {80.5,
        [&] {
          o.stopped_dial_waited = pc.line().exchange().state() == phone::Exchange::State::dial_tone;
          keys({"F10", "Esc"});
@@ -171,7 +172,7 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
     m.run_until(std::max(m.now(), pc::seconds(s.at)));
     s.act();
   }
-  m.run_until(pc::seconds(81));
+  m.run_until(pc::seconds(83));
   o.dialled = pc.line().dialled();
   o.on_hook = !pc.line().looped() && pc.line().exchange().state() == phone::Exchange::State::idle;
   o.file_calls = pc.dos().file_calls();

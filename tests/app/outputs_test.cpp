@@ -293,6 +293,7 @@ TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
   call.start = phone::StartMode::at_answer;
   call.frames_per_request = 1;
   call.send_delay_spread = 0;
+  call.symbol_spread = 0;  // every symbol 40 ms
   line.place_call(call);
   const pc::Ticks answer = pc::seconds(6.5);  // in the pause after the second ring
   m.run_until(answer);

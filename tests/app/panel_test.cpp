@@ -215,6 +215,17 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   EXPECT_NE(rows[1].find("COM2: ZIB not installed"), std::string::npos) << rows[1];
   EXPECT_TRUE(rows[2].starts_with(" ZIB is not installed on this PC: type ZIB 2 at the DOS prompt."))
       << rows[2];
+  // The adapter by its name beside the speaker, while the line's words leave room; one that hears
+  // nothing of the line's tones says so where the keys were.
+  EXPECT_EQ(rows[0].substr(46, 17), "  adapter rs232  ") << rows[0];
+  v.zib_installed = true;
+  v.adapter = "ideal";
+  v.adapter_hears_nothing = true;
+  rows = panel_rows(v, in);
+  EXPECT_EQ(rows[0].substr(48, 15), "adapter ideal  ") << rows[0];
+  EXPECT_TRUE(rows[2].starts_with(" The adapter hears nothing: the line's tones are below its receiver's threshold."))
+      << rows[2];
+  v.adapter_hears_nothing = false;
 
   // A long state gives way to the handset and speaker, which stay whole in their columns.
   v.state = LineState::kRinging;

@@ -51,13 +51,21 @@ TEST_F(Audio, SameSeedGivesTheSameSamplesInAnyOrder) {
   EXPECT_GT(differ, 3000);  // the noise differs wherever there is any
 }
 
+// As the line's end hears it: through the default loop, whose loss at 1117 and 1726 Hz is that of
+// 1 km of 0.5 mm pair between 600 ohm ends.
 TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   IncomingCall call;
   call.start = StartMode::at_answer;
   call.level_dbm0 = -12;
   call.twist_db = 6;
   call.frequency_error = 0.015;
+  call.frequency_spread = 0;
   line.place_call(call);
+  const SubscriberLoop& loop = line.line_audio().loop();
+  ASSERT_EQ(loop.km(), 1.0);
+  const double lo_loss = std::abs(loop.response(1100 * 1.015)), hi_loss = std::abs(loop.response(1700 * 1.015));
+  EXPECT_NEAR(20 * std::log10(lo_loss), -1.19, 0.02);
+  EXPECT_LT(hi_loss, lo_loss) << "the higher tone loses more";
   at(seconds(0.1));
   mcr(mcr_value::kHeld);
   at(seconds(1));
@@ -67,8 +75,8 @@ TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   std::vector<double> x;
   for (int n = 0; n < 512; ++n) x.push_back(line.audio(start + n * period));
   double lo = correlation(x, period, 1100 * 1.015), hi = correlation(x, period, 1700 * 1.015);
-  EXPECT_NEAR(lo, sine_peak(-12), 0.03 * sine_peak(-12));
-  EXPECT_NEAR(hi / lo, std::pow(10.0, 6.0 / 20), 0.05);
+  EXPECT_NEAR(lo, sine_peak(-12) * lo_loss, 0.03 * sine_peak(-12));
+  EXPECT_NEAR(hi / lo, std::pow(10.0, 6.0 / 20) * hi_loss / lo_loss, 0.05);
   double peak_hz = 0, best = 0;
   for (double f = 1050; f <= 1150; f += 0.5) {
     if (double c = correlation(x, period, f); c > best) best = c, peak_hz = f;

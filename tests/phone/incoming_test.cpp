@@ -2,6 +2,9 @@
 // on the line, and the request burst that asks for it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include <set>
 
 #include "phone/mf_code.h"
@@ -140,10 +143,13 @@ TEST_F(Incoming, AtTheAnswerFramesFollowBackToBackInFortyMillisecondSymbols) {
   // The exchange's delay before the round varies by a few ms around 40 ms.
   EXPECT_GE(sent.at(0).time, answered + call.send_delay - call.send_delay_spread);
   EXPECT_LE(sent.at(0).time, answered + call.send_delay + call.send_delay_spread);
-  for (std::size_t i = 0; i < sent.size(); ++i)
-    EXPECT_EQ(sent[i].time, sent[0].time + i * milliseconds(40)) << i;
+  // The call's symbols all last what the sender's clock gives this call, 40 +- 2 ms.
+  const pc::Ticks symbol = sent.at(1).time - sent.at(0).time;
+  EXPECT_GE(symbol, milliseconds(38));
+  EXPECT_LE(symbol, milliseconds(42));
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].time, sent[0].time + i * symbol) << i;
   // Between the symbols there is no gap: the line carries MF right up to the end of the round.
-  pc::Ticks end = sent.back().time + milliseconds(40);
+  pc::Ticks end = sent.back().time + symbol;
   EXPECT_NE(line.audio(end - milliseconds(0.05)), 0.0);
   EXPECT_EQ(line.audio(end + milliseconds(1)), 0.0);
   EXPECT_EQ(events(EventKind::round_ended), (std::vector<Event>{{end, EventKind::round_ended, 18}}));
@@ -280,6 +286,71 @@ TEST(RoundDelay, VariesAroundFortyMillisecondsByTheSeedUnlessPinned) {
   EXPECT_EQ(delays(5, 0), std::vector<pc::Ticks>(8, milliseconds(40)));
 }
 
+// The number sender of a real exchange: each call's symbols last 40 +- 2 ms by its clock, and
+// each of its six oscillators sits within 1.5 % of its frequency, both drawn for the call from
+// the line's seed; an error given pins all six.
+TEST(NumberSender, DrawsItsClockAndOscillatorsPerCallWithinTheirTolerance) {
+  struct Draw {
+    pc::Ticks symbol = 0;
+    std::map<double, double> hz;  // nominal -> sent
+  };
+  auto calls = [](std::uint64_t seed, std::optional<double> error) {
+    pc::Machine m;
+    Line line(m, 1, seed);
+    std::vector<Draw> out;
+    for (int c = 0; c < 6; ++c) {
+      IncomingCall call;
+      call.number = "1234567";
+      call.start = StartMode::at_answer;
+      call.frames_per_request = 1;
+      if (error) {
+        call.frequency_error = *error;
+        call.frequency_spread = 0;
+      }
+      line.place_call(call);
+      m.run_until(m.now() + seconds(0.2));
+      m.com(1).write(kMcr, mcr_value::kSeize);
+      m.run_until(m.now() + seconds(0.2));
+      Draw d;
+      std::vector<pc::Ticks> starts;
+      for (const Event& e : line.timeline())
+        if (e.kind == EventKind::symbol_sent) starts.push_back(e.time);
+      d.symbol = starts.back() - starts[starts.size() - 2];
+      // Every symbol's two tones, read off the line while it sounds (the frame has ten symbols).
+      for (std::size_t k = starts.size() - 4; k < starts.size(); ++k)
+        line.line_audio().for_each_segment(starts[k] + milliseconds(1), 0, [&](const Segment& s) {
+          if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source))
+            for (const Tone& t : *tones)
+              for (double f : test_support::kIndependentMfFrequencies)
+                if (std::abs(t.hz / f - 1) < 0.05) d.hz[f] = t.hz;
+        });
+      out.push_back(d);
+      line.hang_up_caller();
+      m.com(1).write(kMcr, mcr_value::kAllOff);
+      m.run_until(m.now() + seconds(1));
+    }
+    return out;
+  };
+  std::vector<Draw> a = calls(3, std::nullopt);
+  std::set<pc::Ticks> lengths;
+  for (const Draw& d : a) {
+    EXPECT_GE(d.symbol, milliseconds(38));
+    EXPECT_LE(d.symbol, milliseconds(42));
+    lengths.insert(d.symbol);
+    EXPECT_GE(d.hz.size(), 4u);
+    for (auto [nominal, sent] : d.hz) EXPECT_LE(std::abs(sent / nominal - 1), 0.015) << nominal;
+  }
+  EXPECT_GE(lengths.size(), 5u) << "drawn afresh for each call";
+  EXPECT_NE(a[0].hz, a[1].hz);
+  std::vector<Draw> again = calls(3, std::nullopt);
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    EXPECT_EQ(again[c].symbol, a[c].symbol);
+    EXPECT_EQ(again[c].hz, a[c].hz);
+  }
+  for (const Draw& d : calls(3, -0.01))
+    for (auto [nominal, sent] : d.hz) EXPECT_DOUBLE_EQ(sent, nominal * 0.99);
+}
+
 TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
   std::set<char> checked;
   // Two calls whose frames hold all twelve symbols between them: C13456789 and C8065430D2.
@@ -290,6 +361,8 @@ TEST_F(Incoming, CtsSampledAtTheSamplingClockCarriesBothTonesOfEverySymbol) {
     call.start = StartMode::at_answer;
     call.frames_per_request = 1;
     call.send_delay_spread = 0;  // the symbols at known times
+    call.symbol_spread = 0;
+    call.frequency_spread = 0;  // at their nominal frequencies, where the correlation looks
     ASSERT_TRUE(line.place_call(call));
     at(m.now() + seconds(0.2));
     mcr(mcr_value::kListen);  // listening: RTS on

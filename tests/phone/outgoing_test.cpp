@@ -8,12 +8,15 @@
 namespace zib::phone::testing {
 namespace {
 
+using pc::microseconds;
 using pc::milliseconds;
 using pc::seconds;
 using pc::timer_ticks;
 
 class Outgoing : public LineTest {
  protected:
+  explicit Outgoing(const LineSettings& settings = {}) : LineTest(1, settings) {}
+
   // Seizes the line for listening, as the dialler does at the start of an attempt.
   void seize() { mcr(mcr_value::kListen); }
 
@@ -92,6 +95,52 @@ TEST_F(Outgoing, DialToneIsSeenAsToneOnEveryTickAndSilenceIsNot) {
   for (int tick = 0; tick < 40; ++tick) silent_hits += tone_measured(m.now() + timer_ticks(1));
   EXPECT_EQ(silent_hits, 0);
 }
+
+// ZIB's tone judge, through each adapter and loop: dial tone counts as tone nearly always (the
+// ideal slicer misses a fraction of a percent of the measurements, the RS-232 receiver, whose
+// thresholds lie just off the zero crossings, a little more), silence never, and busy tone's bursts
+// and gaps as what they are.
+struct ToneLine {
+  const char* name;
+  LineSettings settings;
+  double dial_tone_at_least;  // of the measurements
+};
+
+class ToneJudge : public Outgoing, public ::testing::WithParamInterface<ToneLine> {
+ protected:
+  ToneJudge() : Outgoing(GetParam().settings) {}
+};
+
+TEST_P(ToneJudge, HearsDialToneBusyToneAndSilence) {
+  DialBehaviour busy;
+  busy.outcome = Outcome::busy;
+  line.set_number("5", busy);
+  seize();
+  at(milliseconds(50));
+  constexpr int kMeasurements = 1000;
+  int heard = 0;
+  for (int n = 0; n < kMeasurements; ++n) heard += tone_measured(m.now() + timer_ticks(1) + 37 * n);
+  EXPECT_GE(heard, GetParam().dial_tone_at_least * kMeasurements);
+  dial("5");
+  pc::Ticks complete = events(EventKind::number_complete).at(0).time;
+  // Ten cycles of 440 ms on and off, measured in the middle 300 ms of each half, 30 times at
+  // steps that are no whole number of the tone's periods.
+  int on = 0, off = 0;
+  const pc::Ticks step = microseconds(10037);
+  for (int c = 2; c < 12; ++c) {  // dial() ends 21 ticks after the last make, inside cycle 1
+    pc::Ticks cycle = complete + c * milliseconds(880);
+    for (int k = 0; k < 30; ++k) on += tone_measured(cycle + milliseconds(70) + k * step);
+    for (int k = 0; k < 30; ++k) off += tone_measured(cycle + milliseconds(510) + k * step);
+  }
+  EXPECT_GE(on, GetParam().dial_tone_at_least * 300);
+  EXPECT_EQ(off, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, ToneJudge,
+    ::testing::Values(ToneLine{"rs232", {}, 0.96}, ToneLine{"rs232_5_km", {.loop_km = 5}, 0.96},
+                      ToneLine{"ideal", {.adapter = {.kind = AdapterKind::ideal}}, 0.99}),
+    [](const auto& info) { return info.param.name; });
 
 // A prefix such as a branch exchange's 9 gives dial tone again; the digits after it count into the
 // same number, which is then looked up whole.

@@ -24,7 +24,7 @@ inline constexpr pc::Ticks kSamplePeriod = pc::pit_clocks(298);  // ZIB's sampli
 
 class LineTest : public ::testing::Test {
  protected:
-  explicit LineTest(std::uint64_t seed = 1) : line(m, 1, seed) {}
+  explicit LineTest(std::uint64_t seed = 1, const LineSettings& settings = {}) : line(m, 1, seed, settings) {}
 
   void at(pc::Ticks t) { m.run_until(t); }
   void mcr(std::uint8_t v) { m.com(1).write(kMcr, v); }

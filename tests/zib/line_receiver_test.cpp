@@ -4,6 +4,7 @@
 
 #include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
+#include "zib/core/code_time.h"
 #include "zib/line/number_receiver.h"
 
 namespace zib::line {
@@ -143,6 +144,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberDecode,
                                            Decode{"C4C", "4"},                 // padded with spaces
                                            // A "D" with nothing after it: a digit not received.
                                            Decode{"C17DC", "?71"}, Decode{"1DDC", "?1"}));
+
+// ZIB's own work where the line sees it, on each machine class, read off the port accesses to the
+// master tick: from the MCR write that starts a frame to the first write to the PIT, the frame's
+// setup; from the last sample of a silent frame (its MSR read) to the next frame's MCR write, the
+// low sample's work, the detector's closing steps and the receiver's step for the frame, and then
+// the write's own access.
+class ChargedCycles : public ::testing::TestWithParam<pc::MachineClass> {};
+
+TEST_P(ChargedCycles, ShowInTheFramesPeriod) {
+  namespace code_time = core::code_time;
+  LineBench b(GetParam());
+  b.st.line_held = 1;
+  std::vector<pc::Cpu::PortAccess> trace;
+  b.m.cpu.on_port_access([&](const pc::Cpu::PortAccess& a) {
+    if (trace.size() < 20000) trace.push_back(a);  // three frames and more
+  });
+  b.run_cli([&] { receive_number(b.m.cpu, b.st); });
+  const pc::Cpu& cpu = b.m.cpu;
+  const pc::Ticks access = pc::Cpu::costs_for(GetParam()).port_access;
+  std::vector<std::size_t> frames;  // the MCR writes of 02h
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].write && trace[i].port == b.st.mcr_port && trace[i].value == test_support::mcr_value::kListen)
+      frames.push_back(i);
+  ASSERT_GE(frames.size(), 3u);
+  for (std::size_t f = 1; f < 3; ++f) {
+    const pc::Cpu::PortAccess& start = trace[frames[f]];
+    const pc::Cpu::PortAccess& pit = trace[frames[f] + 1];
+    ASSERT_EQ(pit.port, core::port::kPitControl);
+    EXPECT_EQ(pit.at - start.at, cpu.ticks_for(code_time::kFrameSetup) + access);
+    const pc::Cpu::PortAccess& last_sample = trace[frames[f] - 1];
+    ASSERT_EQ(last_sample.port, b.st.msr_port);
+    EXPECT_EQ(start.at - last_sample.at, cpu.ticks_for(code_time::kMfSampleLow) + cpu.ticks_for(code_time::kFrameClose) +
+                                             cpu.ticks_for(code_time::kReceiverFrame) + access);
+  }
+  // What the closing steps take: 359 us on the XT, 104 us on the AT.
+  EXPECT_NEAR(pc::to_seconds(cpu.ticks_for(code_time::kFrameClose)) * 1e6,
+              GetParam() == pc::MachineClass::XT ? 359.1 : 104.4, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ChargedCycles, ::testing::Values(pc::MachineClass::AT, pc::MachineClass::XT),
+                         [](const auto& info) { return info.param == pc::MachineClass::AT ? "AT" : "XT"; });
 
 }  // namespace
 }  // namespace zib::line

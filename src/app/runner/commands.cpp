@@ -186,6 +186,9 @@ void set_sound(Scenario& r, const Step& s) {
 void set_line_sound(Scenario& r, const Step& s) {
   r.output_paths.line_sound = r.path_of(s.words[1]);
 }
+void set_receptions(Scenario& r, const Step& s) {
+  r.receptions_path = r.path_of(s.words[1]);
+}
 
 // --- Keys and the screen
 
@@ -276,6 +279,7 @@ constexpr Command kCommands[] = {
     {"trace", true, 1, 1, set_trace},
     {"sound", true, 1, 1, set_sound},
     {"line-sound", true, 1, 1, set_line_sound},
+    {"receptions", true, 1, 1, set_receptions},
     {"type", false, 1, 1, type},
     {"key", false, 1, 64, key},
     {"screen", false, 0, 0, screen},

@@ -14,6 +14,10 @@ void Scenario::power_on() {
     throw ScriptError{e.what()};
   }
   if (std::string why = unwritable_reason(output_paths); !why.empty()) throw ScriptError{why};
+  if (!receptions_path.empty()) {
+    if (std::string why = unwritable_reason(receptions_path); !why.empty()) throw ScriptError{why};
+    receptions_ = std::make_unique<ReceptionLog>(*pc_, receptions_path);
+  }
   outputs_ = std::make_unique<RunOutputs>(output_paths, phosphor);
   outputs_->power_on(machine(), options.line_port, trace_pictures);
   line().keep_history(outputs_->line_history());

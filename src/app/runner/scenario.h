@@ -15,6 +15,7 @@
 
 #include "app/outputs/run_outputs.h"
 #include "app/pc_setup.h"
+#include "app/runner/receptions.h"
 #include "app/runner/script.h"
 #include "pc/keyboard.h"
 
@@ -28,6 +29,7 @@ class Scenario {
   // Settings: what the commands before power-on fill in.
   PcOptions options;
   OutputPaths output_paths;
+  std::filesystem::path receptions_path;  // the receptions log (receptions.h), when given
   bool trace_pictures = false;  // the script draws traces: record from power-on
   Phosphor phosphor = Phosphor::kGrey;
 
@@ -61,6 +63,7 @@ class Scenario {
   std::filesystem::path base_;
   std::unique_ptr<Pc> pc_;
   std::unique_ptr<RunOutputs> outputs_;
+  std::unique_ptr<ReceptionLog> receptions_;
   pc::Ticks typing_until_ = 0;
   int failures_ = 0;
 };

@@ -253,12 +253,18 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
   }
   std::string row0 = " Line: " + line_words(line);
   if (row0.size() > kSpeakerColumn - 1) row0.resize(kSpeakerColumn - 1);
+  // The adapter beside the speaker, where the line's words leave room for it.
+  const std::string adapter = "adapter " + line.adapter + "  ";
+  if (row0.size() + 1 + adapter.size() <= kSpeakerColumn) {
+    row0.resize(kSpeakerColumn - adapter.size(), ' ');
+    row0 += adapter;
+  }
   row0.resize(kSpeakerColumn, ' ');
   row0 += "Speaker: " + speaker;
 
   std::string row1 = " Handset: " + std::string(line.handset_off_hook ? "off hook" : "on hook");
   row1.resize(kHandsetWidth, ' ');
-  row1 += "COM" + std::to_string(line.port) + " " + line.adapter + ": ";
+  row1 += "COM" + std::to_string(line.port) + ": ";
   if (line.modem_lines) {
     row1 += "MCR " + hex2(line.mcr) + " " + bit_names(line.mcr, kMcrBits) + "  MSR " + hex2(line.msr) + " " +
             bit_names(line.msr, kMsrBits);

@@ -122,8 +122,12 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   const std::filesystem::path log = zib_dir / "zib.log";
   const pc::Ticks until = m.now() + kLogWait;
   std::error_code ec;
-  while (m.now() < until && std::filesystem::file_size(log, ec) < records::log_file::kEntrySize)
-    m.run_for(pc::milliseconds(55));
+  // No log yet is a size of 0, not the error's size: the call-record task may take a few ticks.
+  auto logged_bytes = [&] {
+    auto n = std::filesystem::file_size(log, ec);
+    return ec ? 0 : n;
+  };
+  while (m.now() < until && logged_bytes() < records::log_file::kEntrySize) m.run_for(pc::milliseconds(55));
   std::ifstream f(log, std::ios::binary);
   std::string entry{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   if (entry.size() < records::log_file::kEntrySize) throw std::runtime_error("ZIB logged no call");
