@@ -4,6 +4,10 @@
 //
 //   reception_bench [--seed=N] [--calls=N] [--noise-seconds=S] [--exchange-calls=N]
 //                   [--memory-calls=N] [--goal-calls=N] [--tables-only | --no-tables] [benchmark flags]
+//   reception_bench --matrix [--seed=N] [--acceptance-calls=N] [--sweep-calls=N] [--threads=N]
+//
+// --matrix prints the reception matrix (reception/matrix.h) alone, on --threads threads (all the
+// host's by default).
 #include <benchmark/benchmark.h>
 #include <spandsp.h>
 
@@ -16,9 +20,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reception/linear_receiver.h"
+#include "reception/matrix.h"
 #include "reception/reception.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
@@ -177,7 +183,9 @@ bool take_flag(const char* arg, const char* name, std::string& value) {
 
 int main(int argc, char** argv) {
   reception::Plan plan;
-  bool tables_only = false, tables = true;
+  reception::MatrixPlan matrix;
+  matrix.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  bool tables_only = false, tables = true, matrix_only = false;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string v;
@@ -195,6 +203,14 @@ int main(int argc, char** argv) {
       // The memory table's last row; the rows before it are 1 and a tenth of it.
       int most = std::atoi(v.c_str());
       plan.memory_calls = {1, std::max(1, most / 10), most};
+    } else if (take_flag(argv[i], "--acceptance-calls", v)) {
+      matrix.acceptance_calls = std::atoi(v.c_str());
+    } else if (take_flag(argv[i], "--sweep-calls", v)) {
+      matrix.sweep_calls = std::atoi(v.c_str());
+    } else if (take_flag(argv[i], "--threads", v)) {
+      matrix.threads = std::atoi(v.c_str());
+    } else if (std::strcmp(argv[i], "--matrix") == 0) {
+      matrix_only = true;
     } else if (std::strcmp(argv[i], "--tables-only") == 0) {
       tables_only = true;
     } else if (std::strcmp(argv[i], "--no-tables") == 0) {
@@ -204,11 +220,16 @@ int main(int argc, char** argv) {
     }
   }
   if (plan.calls < 1 || plan.noise_seconds < 5 || plan.exchange_calls < 1 || plan.memory_calls.back() < 1 ||
-      plan.goal_calls < 1) {
+      plan.goal_calls < 1 || matrix.acceptance_calls < 1 || matrix.sweep_calls < 1 || matrix.threads < 1) {
     std::cerr
-        << "reception_bench: --calls, --exchange-calls, --memory-calls and --goal-calls must be at least 1 "
-           "and --noise-seconds at least 5\n";
+        << "reception_bench: --calls, --exchange-calls, --memory-calls, --goal-calls, --acceptance-calls, "
+           "--sweep-calls and --threads must be at least 1 and --noise-seconds at least 5\n";
     return 2;
+  }
+  if (matrix_only) {
+    matrix.seed = plan.seed;
+    reception::print_matrix(std::cout, matrix);
+    return 0;
   }
   if (tables) reception::print_tables(std::cout, plan);
   std::cout.flush();

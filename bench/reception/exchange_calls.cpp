@@ -44,7 +44,8 @@ class InstalledZib {
     m_.start([this] { dos_->run_shell(pc::command_prompt({{"ZIB 1"}})); });
     m_.run_until(pc::seconds(1));
     const pc::FarPtr hook = m_.cpu.vector(kCom1Vector);
-    st_ = &core::resident_state_at(m_.memory, static_cast<std::uint16_t>(hook.segment - core::kPspParagraphs));
+    st_ =
+        &core::resident_state_at(m_.memory, static_cast<std::uint16_t>(hook.segment - core::kPspParagraphs));
   }
   ~InstalledZib() {
     m_.stop();
@@ -58,8 +59,9 @@ class InstalledZib {
 
   // The symbols ZIB's receiver stored in its latest attempt.
   std::string stored() const {
-    return std::string(st_->symbol_buffer.begin(),
-                       st_->symbol_buffer.begin() + std::min<std::size_t>(st_->symbol_count, st_->symbol_buffer.size()));
+    return std::string(
+        st_->symbol_buffer.begin(),
+        st_->symbol_buffer.begin() + std::min<std::size_t>(st_->symbol_count, st_->symbol_buffer.size()));
   }
 
   // One call: rings, is seized and logged, held for `held` seconds more, answered at the set and

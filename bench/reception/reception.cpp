@@ -53,9 +53,8 @@ std::string number_frame() {
 char detect_frame(const phone::Recording& audio, double start) {
   static thread_local core::ResidentState st;
   int n = 0;
-  return line::decide_frame(st, [&] {
-    return std::optional<bool>(audio.at(start + kFirstSample + n++ * kSamplePeriod) > 0);
-  });
+  return line::decide_frame(
+      st, [&] { return std::optional<bool>(audio.at(start + kFirstSample + n++ * kSamplePeriod) > 0); });
 }
 
 FrameTally detect_frames(const phone::CallerAudio& audio, double offset) {

@@ -24,15 +24,31 @@ inline constexpr Ticks kAtCpuHz = 8'000'000;
 inline constexpr Ticks kPitClocksPerTimerTick = 65536;
 inline constexpr Ticks kTicksPerTimerTick = kPitClocksPerTimerTick * kTicksPerPitClock;
 
-constexpr Ticks pit_clocks(Ticks n) { return n * kTicksPerPitClock; }
-constexpr Ticks microseconds(double us) { return static_cast<Ticks>(us * kMasterHz / 1e6 + 0.5); }
-constexpr Ticks milliseconds(double ms) { return static_cast<Ticks>(ms * kMasterHz / 1e3 + 0.5); }
-constexpr Ticks seconds(double s) { return static_cast<Ticks>(s * kMasterHz + 0.5); }
-constexpr double to_seconds(Ticks t) { return static_cast<double>(t) / kMasterHz; }
-constexpr Ticks timer_ticks(Ticks n) { return n * kTicksPerTimerTick; }
-constexpr Ticks xt_cycles(Ticks n) { return n * kTicksPerXtCpuCycle; }
+constexpr Ticks pit_clocks(Ticks n) {
+  return n * kTicksPerPitClock;
+}
+constexpr Ticks microseconds(double us) {
+  return static_cast<Ticks>(us * kMasterHz / 1e6 + 0.5);
+}
+constexpr Ticks milliseconds(double ms) {
+  return static_cast<Ticks>(ms * kMasterHz / 1e3 + 0.5);
+}
+constexpr Ticks seconds(double s) {
+  return static_cast<Ticks>(s * kMasterHz + 0.5);
+}
+constexpr double to_seconds(Ticks t) {
+  return static_cast<double>(t) / kMasterHz;
+}
+constexpr Ticks timer_ticks(Ticks n) {
+  return n * kTicksPerTimerTick;
+}
+constexpr Ticks xt_cycles(Ticks n) {
+  return n * kTicksPerXtCpuCycle;
+}
 // Rounded to the nearest master tick.
-constexpr Ticks at_cycles(Ticks n) { return (2 * n * kMasterHz + kAtCpuHz) / (2 * kAtCpuHz); }
+constexpr Ticks at_cycles(Ticks n) {
+  return (2 * n * kMasterHz + kAtCpuHz) / (2 * kAtCpuHz);
+}
 
 enum class MachineClass { AT, XT };
 

@@ -151,7 +151,9 @@ double evaluate(const Source& source, double t, const SubscriberLoop& loop) {
     double operator()(const Voice& v) const {
       return voice_at(v, t, [this](double hz) { return loop.tabled(hz); });
     }
-    double operator()(const Noise& n) const { return noise_cell(n, static_cast<std::uint64_t>(t * kNoiseCellHz)); }
+    double operator()(const Noise& n) const {
+      return noise_cell(n, static_cast<std::uint64_t>(t * kNoiseCellHz));
+    }
     double operator()(const Playback& p) const {
       return p.recording ? p.gain * kFullScale * p.recording->at(t) : 0.0;
     }
@@ -239,7 +241,8 @@ std::size_t LineAudio::bytes_held() const {
 
 double LineAudio::at(pc::Ticks when) const {
   double sum = 0;
-  for_each_segment(when, 0, [&](const Segment& s) { sum += evaluate(s.source, pc::to_seconds(when - s.start), loop_); });
+  for_each_segment(
+      when, 0, [&](const Segment& s) { sum += evaluate(s.source, pc::to_seconds(when - s.start), loop_); });
   for_each_step(when, kStepMemory + 1, [&](pc::Ticks t, int step) {
     sum += kTransmitPeak * step * std::exp(-pc::to_seconds(when - t) / kTransmitTimeConstant);
   });

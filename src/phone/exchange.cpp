@@ -203,12 +203,14 @@ void Exchange::answer() {
   // The sender's clock and oscillators for this call.
   std::uint64_t draws = mix(seed_ ^ 0x53454E444552ull, call_number_);
   auto spread = static_cast<double>(call_.symbol_spread);
-  symbol_length_ = call_.symbol - call_.symbol_spread + static_cast<pc::Ticks>(unit(draws, 0) * 2 * spread + 0.5);
+  symbol_length_ =
+      call_.symbol - call_.symbol_spread + static_cast<pc::Ticks>(unit(draws, 0) * 2 * spread + 0.5);
   for (std::size_t k = 0; k < tone_errors_.size(); ++k)
     tone_errors_[k] = call_.frequency_spread * (2 * unit(draws, 1 + k) - 1);
   if (call_.snr_db) {
     double loop_gain = 0;
-    for (double hz : kMfFrequencies) loop_gain += std::norm(audio_.loop().response(hz)) / kMfFrequencies.size();
+    for (double hz : kMfFrequencies)
+      loop_gain += std::norm(audio_.loop().response(hz)) / kMfFrequencies.size();
     double lo = std::pow(10.0, call_.level_dbm0 / 10),
            hi = std::pow(10.0, (call_.level_dbm0 + call_.twist_db) / 10);
     double noise_dbm0 = 10 * std::log10((lo + hi) * loop_gain) - *call_.snr_db;

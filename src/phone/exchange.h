@@ -226,7 +226,7 @@ class Exchange {
   std::size_t round_sent_ = 0;
   std::uint64_t symbols_sent_ = 0;
   std::uint64_t delays_drawn_ = 0;
-  pc::Ticks symbol_length_ = 0;           // this call's, drawn at the answer
+  pc::Ticks symbol_length_ = 0;          // this call's, drawn at the answer
   std::array<double, 6> tone_errors_{};  // this call's, for 700 to 1700 Hz
   std::optional<std::size_t> noise_segment_, symbol_segment_, voice_segment_;
 

@@ -105,7 +105,8 @@ double ReceivePath::segment_at(const Segment& s, pc::Ticks t) {
   return std::visit(Visitor{*this, s, u, sounding}, s.source);
 }
 
-const ReceivePath::NoiseBlock& ReceivePath::noise_block(NoiseTrack& track, const Noise& n, std::uint64_t block) {
+const ReceivePath::NoiseBlock& ReceivePath::noise_block(NoiseTrack& track, const Noise& n,
+                                                        std::uint64_t block) {
   if (auto it = track.blocks.find(block); it != track.blocks.end()) return it->second;
   const auto& poles = amp_.poles();
   const double h = 1 / kNoiseCellHz;
@@ -165,7 +166,8 @@ double ReceivePath::playback_at(const Playback& p, double u) {
         z[i] = e * z[i] + q.r * (x0 * (e - 1) / q.p + (x1 - x0) * (e - 1 - q.p * h) / (q.p * q.p * h));
       }
     }
-    it = recordings_.emplace(p.recording.get(), std::make_pair(p.recording, p.recording->with_grid(std::move(out))))
+    it = recordings_
+             .emplace(p.recording.get(), std::make_pair(p.recording, p.recording->with_grid(std::move(out))))
              .first;
   }
   return p.gain * sine_peak(kFullScaleDbm0) * it->second.second.at(u);

@@ -87,7 +87,8 @@ class ListeningAmplifier {
   // The output, `t` seconds after the input x e^(s u) (u from its start) was switched on, when it
   // lasted `on_for` seconds (for ever when infinite): its real part for a real input, its
   // imaginary part for x e^(j w u) standing for Im(x e^(j w u)).
-  std::complex<double> switched(std::complex<double> s, std::complex<double> x, double t, double on_for) const;
+  std::complex<double> switched(std::complex<double> s, std::complex<double> x, double t,
+                                double on_for) const;
   // Seconds after which anything the amplifier held has decayed below 1e-7 of itself.
   double memory_seconds() const;
 

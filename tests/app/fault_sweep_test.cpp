@@ -214,10 +214,12 @@ std::string book_fault(const std::string& book) {
   if (book.size() < b::kHeaderLength + b::kRecordLength)
     return "the book cut to " + std::to_string(book.size()) + " bytes";
   if (book.compare(0, b::kCountOffset, made, 0, b::kCountOffset) != 0 ||
-      book.compare(after_count, b::kHeaderLength - after_count, made, after_count, b::kHeaderLength - after_count) != 0)
+      book.compare(after_count, b::kHeaderLength - after_count, made, after_count,
+                   b::kHeaderLength - after_count) != 0)
     return "the header changed";
   std::uint32_t count = 0;
-  for (std::size_t i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<unsigned char>(book[b::kCountOffset + i])} << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    count |= std::uint32_t{static_cast<unsigned char>(book[b::kCountOffset + i])} << (8 * i);
   std::size_t whole = (book.size() - b::kHeaderLength) / b::kRecordLength;
   if (count != whole && count + 1 != whole)
     return "the count says " + std::to_string(count) + " records, the file holds " + std::to_string(whole);
@@ -240,7 +242,8 @@ std::string book_fault(const std::string& book) {
     return "record 0 holds \"" + first + "\"";
   if (whole == 2) {
     std::string added = book.substr(b::kHeaderLength + b::kRecordLength, b::kRecordLength);
-    if (!one_of(added, as_typed(std::string(b::kRecordLength, ' ')))) return "the added record holds \"" + added + "\"";
+    if (!one_of(added, as_typed(std::string(b::kRecordLength, ' '))))
+      return "the added record holds \"" + added + "\"";
   }
   return {};
 }
@@ -254,7 +257,8 @@ void expect_sound(const Outcome& o, const std::string& what) {
   EXPECT_TRUE(o.open_handles.empty()) << o.open_handles.front();
   EXPECT_FALSE(o.screen_file_left);
   EXPECT_TRUE(o.at_prompt);
-  EXPECT_EQ(o.dialled, std::vector<std::string>{kDialled}) << "the typed number went out, the stopped one did not";
+  EXPECT_EQ(o.dialled, std::vector<std::string>{kDialled})
+      << "the typed number went out, the stopped one did not";
   EXPECT_TRUE(o.on_hook);
   EXPECT_EQ(book_fault(o.book), "");
   EXPECT_TRUE(o.wrong.empty()) << o.wrong.front();
@@ -298,11 +302,17 @@ TEST_P(FaultSweep, EveryFileCallOfTheScenarioFailingInTurn) {
 }
 
 std::string label(const Part& p) {
-  std::string kind = p.kind == Fault::kError ? "Error" : p.kind == Fault::kShortWrite ? "ShortWrite" : "DiskFull";
+  std::string kind = p.kind == Fault::kError        ? "Error"
+                     : p.kind == Fault::kShortWrite ? "ShortWrite"
+                                                    : "DiskFull";
   return p.parts == 1 ? kind : kind + std::to_string(p.index + 1) + "of" + std::to_string(p.parts);
 }
-void PrintTo(const Part& p, std::ostream* os) { *os << label(p); }
-std::string part_name(const ::testing::TestParamInfo<Part>& i) { return label(i.param); }
+void PrintTo(const Part& p, std::ostream* os) {
+  *os << label(p);
+}
+std::string part_name(const ::testing::TestParamInfo<Part>& i) {
+  return label(i.param);
+}
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultSweep,
                          ::testing::Values(Part{Fault::kError, 0, 3}, Part{Fault::kError, 1, 3},
                                            Part{Fault::kError, 2, 3}, Part{Fault::kShortWrite, 0, 1},

@@ -19,7 +19,7 @@ ParsedOptions parse(std::vector<std::string_view> args) {
 TEST(Options, EveryOptionInBothSpellings) {
   auto r = parse({"--drive", "/tmp/c", "--port=3", "--machine", "XT", "--mono", "--date=2001-02-28", "--time",
                   "23:59:30", "--speed", "2.5", "--picture", "s.png", "--trace=t.vcd", "--sound", "a.wav",
-                  "--line-sound=l.wav"});
+                  "--line-sound=l.wav", "--adapter", "ideal"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.drive, "/tmp/c");
   EXPECT_EQ(r.options.port, 3);
@@ -32,10 +32,13 @@ TEST(Options, EveryOptionInBothSpellings) {
   EXPECT_EQ(r.options.trace, "t.vcd");
   EXPECT_EQ(r.options.sound, "a.wav");
   EXPECT_EQ(r.options.line_sound, "l.wav");
+  EXPECT_EQ(r.options.adapter, phone::AdapterKind::ideal);
+  EXPECT_EQ(parse({"--adapter=rs232"}).options.adapter, phone::AdapterKind::rs232);
 
   auto d = parse({});
   EXPECT_EQ(d.error, "");
   EXPECT_EQ(d.options.port, 1);
+  EXPECT_EQ(d.options.adapter, phone::AdapterKind::rs232);
   EXPECT_FALSE(d.options.date.has_value());
   EXPECT_TRUE(parse({"--help"}).options.help);
 }
@@ -47,13 +50,21 @@ TEST(Options, BadValuesAreRefusedWithAMessage) {
       {"--date", "1994-1-1"}, {"--time", "24:00"},      {"--time", "12:60"},
       {"--speed", "0"},       {"--speed", "1e9"},       {"--speed", "fast"},
       {"--mono=yes"},         {"--frobnicate"},         {"extra"},
-      {"--drive", ""},
+      {"--drive", ""},        {"--adapter", "analog"},  {"--adapter"},
   };
   for (const auto& args : bad) {
     auto r = parse(args);
     EXPECT_NE(r.error, "") << args[0];
   }
   EXPECT_EQ(parse({"--date", "1996-02-29"}).error, "");  // a leap day
+  EXPECT_EQ(parse({"--adapter", "analog"}).error, "bad --adapter 'analog': expected rs232 or ideal");
+}
+
+// --help names the adapter's choices and which one is the default.
+TEST(Options, HelpNamesTheAdaptersAndTheDefault) {
+  const std::string help = usage_text();
+  for (const char* t : {"--adapter A", "(default rs232)", "rs232  amplified", "ideal  the line audio sliced"})
+    EXPECT_NE(help.find(t), std::string::npos) << t;
 }
 
 TEST(Options, DefaultDriveFollowsTheDataDirectoryConvention) {

@@ -223,7 +223,8 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   v.adapter_hears_nothing = true;
   rows = panel_rows(v, in);
   EXPECT_EQ(rows[0].substr(48, 15), "adapter ideal  ") << rows[0];
-  EXPECT_TRUE(rows[2].starts_with(" The adapter hears nothing: the line's tones are below its receiver's threshold."))
+  EXPECT_TRUE(
+      rows[2].starts_with(" The adapter hears nothing: the line's tones are below its receiver's threshold."))
       << rows[2];
   v.adapter_hears_nothing = false;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "app/cp437.h"
@@ -157,7 +158,12 @@ TEST(Runner, LineCommandsCheckTheirArguments) {
        {"number 123 engaged\n", "test.zs:1: number DIGITS busy|ringback|silence|dialtone"},
        {"number 12a busy\n", "test.zs:1: number to set must be digits"},
        {"expect dialled 1 2 3\n", "test.zs:1: expect dialled \"DIGITS\" [CALLS]"},
-       {"expect dialled 1 two\n", "test.zs:1: \"two\" is not a number"}});
+       {"expect dialled 1 two\n", "test.zs:1: \"two\" is not a number"},
+       {"adapter analog\n", "test.zs:1: the adapter is rs232 or ideal, not \"analog\""},
+       {"line-loop 12\n", "test.zs:1: the loop is 0 to 10 km, not \"12\""},
+       {"line-loop far\n", "test.zs:1: \"far\" is not a number"},
+       {"at 1 key Enter\nadapter ideal\n",
+        "test.zs:2: \"adapter\" is a setting: it must come before the first timed command"}});
 }
 
 TEST(Runner, LineCommandsRunAndExpectDialledReportsWhatWasFound) {
@@ -238,6 +244,32 @@ TEST(Runner, CallAudioPlaysARecordingAsTheCallersNumber) {
           "after 8 expect file C:\\ZIB\\ZIB.LOG size 68\n"
           "expect file C:\\ZIB\\ZIB.LOG bytes 20 \"35 35 35 31 32 33 34\"\n");
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The line's settings before power-on, and the receptions log: the call ZIB logs, with the symbols
+// it stored and those the exchange sent.
+TEST(Runner, LineSettingsAndTheReceptionsLog) {
+  test_support::TempDir dir("zib-receptions");
+  const auto log = dir.path / "receptions.txt";
+  auto r =
+      run("adapter ideal\n"
+          "line-loop 3\n"
+          "receptions " +
+          log.string() +
+          "\n"
+          "at 1 type \"ZIB 1\"\n"
+          "key Enter\n"
+          "after 2 call 2334567 delay 0.042\n"
+          "after 12 expect file C:\\ZIB\\ZIB.LOG size 68\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::ifstream in(log);
+  std::string when, logged, number, stored, symbols, sent, frames;
+  in >> when >> logged >> number >> stored >> symbols >> sent >> frames;
+  EXPECT_EQ(logged + " " + stored + " " + sent, "logged stored sent");
+  EXPECT_EQ(number.size(), 7u) << number;
+  EXPECT_EQ(symbols.back(), 'C') << "the completing C is the last stored";
+  EXPECT_NE(frames.find("C17654D32"), std::string::npos) << frames;
+  EXPECT_FALSE(in >> when) << "one call, one line";
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ TEST(ToolHelp, SaysMoreThanTheUsage) {
   const Case cases[] = {
       {"log", log_main, {"zib.log", "XDG_DATA_HOME", "partial", "--csv", "--json"}},
       {"book", book_main, {"notebook.dbf", "XDG_DATA_HOME", "--replace", "refused"}},
-      {"decode", decode_main, {"answer", "seconds into the recording", "Exit status"}},
+      {"decode",
+       decode_main,
+       {"answer", "seconds into the recording", "Exit status", "--adapter A", "rs232", "ideal",
+        "(default rs232)"}},
   };
   for (const Case& c : cases) {
     Result r = run(c.tool, {"--help"});

@@ -59,13 +59,17 @@ TEST(Mc1489, BetweenItsThresholdsKeepsTheStateOfTheLastExcursion) {
   };
   const Case cases[] = {
       {"a rise to 1.2 V only", [](double s) { return s < 0.5 ? 2.4 * s : 1.2; }, false},
-      {"up to 1.3 V and back to 1.1 V", [](double s) { return s < 0.5 ? 2.6 * s : std::max(1.1, 1.3 - (s - 0.5)); },
-       true},
-      {"and on down to 0.9 V", [](double s) { return s < 0.5 ? 2.6 * s : std::max(0.9, 1.3 - (s - 0.5)); }, false},
+      {"up to 1.3 V and back to 1.1 V",
+       [](double s) { return s < 0.5 ? 2.6 * s : std::max(1.1, 1.3 - (s - 0.5)); }, true},
+      {"and on down to 0.9 V", [](double s) { return s < 0.5 ? 2.6 * s : std::max(0.9, 1.3 - (s - 0.5)); },
+       false},
       // 20 us above turn-on between reads a millisecond apart, then 1.1 V
-      {"a pulse between reads", [](double s) { return std::fmod(s, 0.25) > 0.1 && std::fmod(s, 0.25) < 0.10002 ? 2.0 : 1.1; },
-       true},
-      {"a dip between reads", [](double s) { return s < 0.3 ? 2.0 : std::fmod(s, 0.25) > 0.1 && std::fmod(s, 0.25) < 0.10002 ? 0.0 : 1.1; },
+      {"a pulse between reads",
+       [](double s) { return std::fmod(s, 0.25) > 0.1 && std::fmod(s, 0.25) < 0.10002 ? 2.0 : 1.1; }, true},
+      {"a dip between reads",
+       [](double s) {
+         return s < 0.3 ? 2.0 : std::fmod(s, 0.25) > 0.1 && std::fmod(s, 0.25) < 0.10002 ? 0.0 : 1.1;
+       },
        false},
   };
   for (const Case& c : cases) {
@@ -94,7 +98,8 @@ TEST(ReceivePath, IsTheAmplifiersResponseAtAnyInstant) {
     if (s >= pc::to_seconds(on) && s < pc::to_seconds(off))
       v += tone.peak * std::sin(2 * std::numbers::pi * tone.hz * (s - pc::to_seconds(on)) + tone.phase);
     if (s >= pc::to_seconds(step))
-      v += LineAudio::kTransmitPeak * std::exp(-(s - pc::to_seconds(step)) / LineAudio::kTransmitTimeConstant);
+      v +=
+          LineAudio::kTransmitPeak * std::exp(-(s - pc::to_seconds(step)) / LineAudio::kTransmitTimeConstant);
     return v;
   };
   const auto& poles = path.amplifier().poles();
@@ -221,7 +226,9 @@ TEST_F(LineTest, ToneBelowTheReceiversThresholdIsNotHeard) {
 // loses about 1.2 dB nearly flat, and the loss of a long one grows with frequency, about 1.7 to
 // 1.8 dB a kilometre at 1600 Hz (BT's SIN 351 gives 1.7).
 TEST(SubscriberLoop, LosesMoreAtHigherFrequenciesTheLongerItIs) {
-  auto loss_db = [](double km, double hz) { return -20 * std::log10(std::abs(SubscriberLoop(km).response(hz))); };
+  auto loss_db = [](double km, double hz) {
+    return -20 * std::log10(std::abs(SubscriberLoop(km).response(hz)));
+  };
   EXPECT_EQ(SubscriberLoop(0).response(1000), std::complex<double>(1));
   EXPECT_NEAR(loss_db(1, 700), 1.16, 0.02);
   EXPECT_NEAR(loss_db(1, 1700) - loss_db(1, 700), 0.1, 0.05);

@@ -63,7 +63,8 @@ TEST_F(Audio, TheMfPairCarriesItsLevelTwistAndFrequencyError) {
   line.place_call(call);
   const SubscriberLoop& loop = line.line_audio().loop();
   ASSERT_EQ(loop.km(), 1.0);
-  const double lo_loss = std::abs(loop.response(1100 * 1.015)), hi_loss = std::abs(loop.response(1700 * 1.015));
+  const double lo_loss = std::abs(loop.response(1100 * 1.015)),
+               hi_loss = std::abs(loop.response(1700 * 1.015));
   EXPECT_NEAR(20 * std::log10(lo_loss), -1.19, 0.02);
   EXPECT_LT(hi_loss, lo_loss) << "the higher tone loses more";
   at(seconds(0.1));

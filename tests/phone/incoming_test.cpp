@@ -4,7 +4,6 @@
 
 #include <map>
 #include <optional>
-
 #include <set>
 
 #include "phone/mf_code.h"

@@ -165,7 +165,8 @@ TEST_P(ChargedCycles, ShowInTheFramesPeriod) {
   const pc::Ticks access = pc::Cpu::costs_for(GetParam()).port_access;
   std::vector<std::size_t> frames;  // the MCR writes of 02h
   for (std::size_t i = 0; i < trace.size(); ++i)
-    if (trace[i].write && trace[i].port == b.st.mcr_port && trace[i].value == test_support::mcr_value::kListen)
+    if (trace[i].write && trace[i].port == b.st.mcr_port &&
+        trace[i].value == test_support::mcr_value::kListen)
       frames.push_back(i);
   ASSERT_GE(frames.size(), 3u);
   for (std::size_t f = 1; f < 3; ++f) {
@@ -175,7 +176,8 @@ TEST_P(ChargedCycles, ShowInTheFramesPeriod) {
     EXPECT_EQ(pit.at - start.at, cpu.ticks_for(code_time::kFrameSetup) + access);
     const pc::Cpu::PortAccess& last_sample = trace[frames[f] - 1];
     ASSERT_EQ(last_sample.port, b.st.msr_port);
-    EXPECT_EQ(start.at - last_sample.at, cpu.ticks_for(code_time::kMfSampleLow) + cpu.ticks_for(code_time::kFrameClose) +
+    EXPECT_EQ(start.at - last_sample.at, cpu.ticks_for(code_time::kMfSampleLow) +
+                                             cpu.ticks_for(code_time::kFrameClose) +
                                              cpu.ticks_for(code_time::kReceiverFrame) + access);
   }
   // What the closing steps take: 359 us on the XT, 104 us on the AT.
@@ -183,7 +185,8 @@ TEST_P(ChargedCycles, ShowInTheFramesPeriod) {
               GetParam() == pc::MachineClass::XT ? 359.1 : 104.4, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, ChargedCycles, ::testing::Values(pc::MachineClass::AT, pc::MachineClass::XT),
+INSTANTIATE_TEST_SUITE_P(Classes, ChargedCycles,
+                         ::testing::Values(pc::MachineClass::AT, pc::MachineClass::XT),
                          [](const auto& info) { return info.param == pc::MachineClass::AT ? "AT" : "XT"; });
 
 }  // namespace

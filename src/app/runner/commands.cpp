@@ -162,8 +162,7 @@ void set_line_seed(Scenario& r, const Step& s) {
 
 void set_adapter(Scenario& r, const Step& s) {
   auto kind = phone::adapter_named(lower(s.words[1]));
-  if (!kind)
-    throw ScriptError{"the adapter is " + adapter_choices() + ", not " + shown_word(s.words[1])};
+  if (!kind) throw ScriptError{"the adapter is " + adapter_choices() + ", not " + shown_word(s.words[1])};
   r.options.line.adapter.kind = *kind;
 }
 

@@ -45,7 +45,8 @@ void ReceptionLog::look() {
   if (hook.offset == core::entry_address(psp, core::Entry::line_event).offset) {
     const core::ResidentState& st = core::resident_state_at(m.memory, psp);
     const std::size_t n = std::min<std::size_t>(st.symbol_count, st.symbol_buffer.size());
-    if (n > 0) stored.assign(st.symbol_buffer.begin(), st.symbol_buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n > 0)
+      stored.assign(st.symbol_buffer.begin(), st.symbol_buffer.begin() + static_cast<std::ptrdiff_t>(n));
   }
   // The symbols since the last look, from the end of the timeline (a long run keeps its last
   // minute only).

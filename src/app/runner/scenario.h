@@ -30,7 +30,7 @@ class Scenario {
   PcOptions options;
   OutputPaths output_paths;
   std::filesystem::path receptions_path;  // the receptions log (receptions.h), when given
-  bool trace_pictures = false;  // the script draws traces: record from power-on
+  bool trace_pictures = false;            // the script draws traces: record from power-on
   Phosphor phosphor = Phosphor::kGrey;
 
   const std::string& name() const { return name_; }
