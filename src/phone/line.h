@@ -28,7 +28,7 @@ namespace zib::phone {
 // What a line is made of, fixed when it is plugged in: the adapter and the subscriber's loop
 // between the exchange and the line's end.
 struct LineSettings {
-  AdapterSettings adapter;
+  AdapterSettings adapter{};
   double loop_km = SubscriberLoop::kDefaultKm;
 };
 

@@ -62,19 +62,21 @@ class ListeningAmplifier {
  public:
   static constexpr double kHighPassHz = 300;
   static constexpr double kLowPassHz = 3400;
-  // Volts at the receiver's input per unit of line audio (0 dBm0 is a sine of r.m.s. 1), 60 dB.
+  // Volts at the receiver's input per unit of line audio (0 dBm0 is a sine of r.m.s. 1), 70 dB.
   // The adapter was made for ZIB, and ZIB's tone judges decide from how often CTS is high: its
   // dial-tone detector counts tone only when CTS is high in about half of its weighted samples,
   // which a 400 Hz tone gives when the receiver switches at its zero crossings (50 % high) and
   // no longer once it switches anywhere near the tone's peaks (at a third of the peak it is high
-  // 38 % of the time and the dial tone is never confirmed). So the gain makes every tone ZIB
-  // listens for, dial tone and busy tone at -10 dBm0 down to the number signal far below its
-  // nominal -10 dBm0 per tone, overdrive the receiver by 40 dB or more: the thresholds sit within
-  // a fraction of a percent of the zero crossings, and what they still do is keep a quiet line
-  // (below about -60 dBm0) from reaching CTS at all. A gain that put the thresholds at a quarter
-  // of the number signal's peak (about 6) would spare it the limiter's products, but leave the
-  // dial tone unheard: docs/reception.md measures both.
-  static constexpr double kGain = 1000;
+  // 38 % of the time and the dial tone is never confirmed). Even a small offset costs it: the
+  // judge misses a few measurements in a hundred where the thresholds sit at 0.4 % of the dial
+  // tone's peak (60 dB), and misses that recur every few ticks read as a busy cadence and end the
+  // dial. So the gain makes the dial tone at -10 dBm0 overdrive the receiver by some 60 dB: the
+  // thresholds sit at a tenth of a percent of its peak, where the judge misses as seldom as on a
+  // zero-volt slicer, and what they still do is keep a quiet line (below about -80 dBm0) from
+  // reaching CTS at all. A gain that put the thresholds at a fifth of the number signal's peak
+  // (18 dB) would spare it most of the limiter's products, but leave the dial tone unheard:
+  // docs/reception.md measures both.
+  static constexpr double kGain = 3000;
 
   struct Pole {
     double p, r;

@@ -156,7 +156,7 @@ TEST(ReceivePath, NoiseIsFilteredCellByCellAndReadsTheSameInAnyOrder) {
     power += v * v;
   }
   EXPECT_LT(worst, 1e-9);
-  EXPECT_GT(std::sqrt(power / 3000), 1.0) << "10 mV of noise at 60 dB";
+  EXPECT_GT(std::sqrt(power / 3000), 1.0) << "10 mV of noise at 70 dB";
 }
 
 class QuietLine : public LineTest, public ::testing::WithParamInterface<AdapterKind> {
@@ -180,14 +180,14 @@ class QuietLine : public LineTest, public ::testing::WithParamInterface<AdapterK
   }
 };
 
-// A silent line, and one that carries only the faint noise of a quiet line (-75 dBm0): the
+// A silent line, and one that carries only the faint noise of a quiet line (-90 dBm0): the
 // receiver stays below its thresholds and CTS stays 0, where the ideal slicer follows every bit of
 // the noise.
 TEST_P(QuietLine, HoldsCtsSteadyOrFollowsTheNoise) {
   at(milliseconds(10));
   EXPECT_EQ(cts_changes(), 0) << "silent";
   EXPECT_FALSE(msr() & pc::msr::kCts);
-  line.set_noise(-75);
+  line.set_noise(-90);
   int changes = cts_changes();
   if (GetParam() == AdapterKind::rs232) {
     EXPECT_EQ(changes, 0);
@@ -216,9 +216,9 @@ TEST_F(LineTest, ToneBelowTheReceiversThresholdIsNotHeard) {
     return highs;
   };
   at(milliseconds(10));
-  EXPECT_EQ(listen_to(-70), 0);
+  EXPECT_EQ(listen_to(-80), 0);
   EXPECT_TRUE(line.adapter().hears_nothing());
-  EXPECT_GT(listen_to(-50), 60);
+  EXPECT_GT(listen_to(-60), 60);
   EXPECT_FALSE(line.adapter().hears_nothing());
 }
 

@@ -71,7 +71,9 @@ TEST(CleanCalls, ALostOrExtraDigitNeverGivesAnotherNumber) {
         SCOPED_TRACE(sent + " seed " + std::to_string(seed) + " logged as " + w.logged);
         EXPECT_NE(w.logged, lost);
         // (A number of one digit repeated moved on a place is itself with its first digit changed.)
-        if (sent.substr(1) != extra) EXPECT_NE(w.logged.substr(1), extra);
+        if (sent.substr(1) != extra) {
+          EXPECT_NE(w.logged.substr(1), extra);
+        }
       }
     }
   }

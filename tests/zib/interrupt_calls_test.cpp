@@ -99,7 +99,7 @@ TEST(RecordedInterrupts, AWindowSessionOnAHeldCall) {
   pc.run_for(60);
   EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_EQ(pc.state().line_held, 0);
-  expect_recorded(rec, {2375416, 20062, 1566, 16618646, 0x74d630a71cae8d45});
+  expect_recorded(rec, {2375417, 20062, 1566, 16574750, 0x2f4acc550eb37a8c});
 }
 
 // Lookups through DOS straight from a routine: the caller near the end of a long book, a number

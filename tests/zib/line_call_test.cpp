@@ -152,14 +152,14 @@ phone::IncomingCall noisy_call_from_5552227() {
 TEST(IncomingCall, PortAccessesAreTheRecordedOnes) {
   const double kHoldEnd = pc::to_seconds(pc::seconds(3) + pc::timer_ticks(1200)) + 1;
   const RecordedCall cases[] = {
-      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 16600554,
-       0x13675B17FE843670},
-      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6485720,
-       0x15BEB97CA40C7B17},
-      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 973190,
-       0xDE99D79C062A2B51},
+      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 16565344,
+       0xF6700E5F6C5DA37A},
+      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6430562,
+       0x0D438EE21EE3F3F2},
+      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 937980,
+       0x1AA7FFEA54E76008},
       {"AT, noisy call seized by Autolift", pc::MachineClass::AT, 0x0B, noisy_call_from_5552227(), 0, 20,
-       5851717, 0x9FFD596CFE8F04A6},
+       4865967, 0xA4EA79F7D8A55794},
   };
   for (const RecordedCall& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +227,7 @@ TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
 
       phone::IncomingCall next = call_from_2334567();
       next.number = "7654381";
+      next.send_delay = pc::milliseconds(40);  // where this machine's frames read all of this number
       ASSERT_TRUE(pc.line->place_call(next));
       pc.m->run_until(pc::seconds(21.8));
       pc.line->lift_handset();
