@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "phone/audio.h"
+#include "phone/mf_code.h"
+#include "phone/receive_path.h"
 #include "reception/exchange_calls.h"
+#include "zib/core/resident_state.h"
+#include "zib/line/mf_detector.h"
 
 namespace zib::reception {
 
@@ -157,6 +161,38 @@ std::vector<Sweep> sweeps() {
   return out;
 }
 
+// ZIB's detector alone on frames of one symbol through the adapter: 40 samples at 149 + 298 n PIT
+// clocks from a frame's start, somewhere in the symbol's middle, random phases; the share of frames
+// of all twelve symbols that read as another symbol.
+double wrong_frames(const Variant& v, double twist, double error, std::uint64_t seed) {
+  constexpr int kFrames = 200;
+  core::ResidentState st;
+  int wrong = 0, all = 0;
+  for (const phone::MfPair& p : phone::kMfPairs)
+    for (int k = 0; k < kFrames; ++k, ++all) {
+      const std::uint64_t h =
+          phone::mix(seed ^ static_cast<std::uint64_t>(p.symbol), static_cast<std::uint64_t>(k));
+      phone::LineAudio audio;
+      const double two_pi = 2 * 3.141592653589793;
+      audio.add({0, pc::seconds(1),
+                 std::vector<phone::Tone>{
+                     {p.low_hz * (1 + error), phone::sine_peak(-10), two_pi * phone::unit(h, 1)},
+                     {p.high_hz * (1 + error), phone::sine_peak(-10 + twist), two_pi * phone::unit(h, 2)}}});
+      phone::ReceivePath path(audio, v.adapter.gain);
+      const pc::Ticks start =
+          pc::milliseconds(10) + static_cast<pc::Ticks>(phone::unit(h, 3) * pc::milliseconds(20));
+      path.listening_from(start - pc::milliseconds(2));
+      int n = 0;
+      char got = line::decide_frame(st, [&] {
+        const pc::Ticks t = start + pc::pit_clocks(149 + 298 * static_cast<pc::Ticks>(n++));
+        return std::optional<bool>(v.adapter.kind == phone::AdapterKind::ideal ? audio.at(t) > 0
+                                                                               : path.cts_at(t));
+      });
+      wrong += got != p.symbol;
+    }
+  return static_cast<double>(wrong) / all;
+}
+
 std::string column_names() {
   std::string s;
   for (const Variant& v : kVariants)
@@ -228,6 +264,23 @@ void print_matrix(std::ostream& out, const MatrixPlan& plan) {
   std::vector<Point> at7(edges.begin(), edges.begin() + 36), at20(edges.begin() + 36, edges.end());
   summarise(at7, "-7 dBm0");
   summarise(at20, "-20 dBm0");
+  out << "\n";
+
+  // --- Why: the detector's frames through each adapter where the cross is hardest
+  out << "### Frames through the adapter\n\n"
+      << "ZIB's detector alone on single frames inside a symbol, -10 dBm0 for the lower tone, 1 km, clean: "
+         "the share of frames of all twelve symbols read as another symbol (200 frames a symbol).\n\n"
+      << "| twist | frequency error";
+  for (const Variant& v : kVariants) out << " | " << v.name;
+  out << " |\n|---|---";
+  for (std::size_t v = 0; v < std::size(kVariants); ++v) out << "|---";
+  out << "|\n";
+  for (double twist : {-3.0, 0.0, 3.0})
+    for (double error : {-0.015, 0.0, 0.015}) {
+      out << "| " << signed_num(twist) << " dB | " << signed_num(100 * error) << " %";
+      for (const Variant& v : kVariants) out << " | " << rate(wrong_frames(v, twist, error, plan.seed));
+      out << " |\n";
+    }
   out << "\n";
 
   // --- The sweeps
