@@ -2,7 +2,7 @@
 //
 // Outputs of the port, as the adapter uses them:
 //   DTR  loops the line through a holding coil: the line is held (and pulses are dialled with it)
-//   RTS  loops the line through the listening amplifier, which powers the audio comparator; while
+//   RTS  loops the line through the listening amplifier, which it powers (phone/receive_path.h); while
 //        DTR holds the line, RTS also switches a transmit current, so RTS switched at audio rate
 //        puts that square wave on the line (ZIB's request tone and alert bursts)
 // Inputs of the port:
@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "pc/cpu.h"
@@ -68,8 +67,6 @@ class LineAdapter final : public pc::ModemConnection {
   // While the adapter last listened (RTS on) the line carried tones or a voice, but never loud
   // enough to reach its receiver's turn-on threshold: CTS could not follow them.
   bool hears_nothing() const { return verdict_ && !heard_; }
-  // The receive path, for tests that look at the receiver's input.
-  ReceivePath& receive_path() { return path_; }
 
   void modem_control(bool dtr, bool rts) override;
   pc::ModemInputs modem_inputs() override;
