@@ -15,8 +15,8 @@
 // companion of the MC1488 driver beside the 8250. Its input has built-in hysteresis: Motorola's
 // MC1489/D data sheet ("Electrical Characteristics", response control pin open, TA = 25 C) gives
 // the input turn-on threshold as 1.0 to 1.5 V and the turn-off threshold as 0.75 to 1.25 V, and
-// its applications note the typical 1.25 V on and 1.0 V off (250 mV of hysteresis), which are
-// the figures used here. (The MC1489A would switch on at about 1.95 V with 1.15 V of hysteresis.)
+// its Applications Information the typical 1.25 V on and 1.0 V off (250 mV of hysteresis), which
+// are the figures used here. (The MC1489A would switch on at about 1.95 V with 1.15 V of hysteresis.)
 // Above turn-on its output goes low; below turn-off it goes high again. The 8250's MSR shows the
 // complement of its /CTS pin, so the two inversions cancel: the CTS bit is 1 from the moment the
 // amplified audio rises above 1.25 V until it falls below 1.0 V, and 0 otherwise. A silent line
@@ -38,10 +38,10 @@
 // The receiver's state where CTS is read: above turn-on or below turn-off the input decides at
 // once; between them the state is that of the last excursion outside the band, found by looking
 // back on a grid of kGridTicks (8.9 us) from the read to the last grid point whose state is known
-// (or to the instant RTS came on, when the receiver starts low). The amplifier passes nothing
-// above a few kHz, and on that grid an excursion beyond a threshold that lasts a whole grid step
-// is never missed: for a 3.4 kHz component it takes only 0.5 % of its amplitude beyond the
-// threshold (0.1 % at 1.7 kHz), far less than the part's own spread of +-0.25 V. The grid is
+// (or to the instant RTS came on, when the receiver starts low). The amplifier passes little above
+// a few kHz, and on that grid no excursion that lasts a grid step is missed: a 3.4 kHz component
+// that goes 0.5 % of its amplitude beyond a threshold stays beyond it that long (0.1 % at 1.7 kHz),
+// far less than the part's own spread of +-0.25 V. The grid is
 // fixed in time, so the state is a function of the line alone, not of when it was read.
 #pragma once
 
