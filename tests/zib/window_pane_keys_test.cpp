@@ -2,7 +2,9 @@
 // prompt, Ctrl+Alt+K, the panes read from video memory and the files from the drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "phone/exchange.h"
 #include "support/pane_fixture.h"
@@ -177,6 +179,45 @@ TEST(LogPaneKeys, MovingTheBarAndTheView) {
     EXPECT_EQ(bar_row(pc), s.row) << "step " << i;
     EXPECT_EQ(first_row(pc), entry(s.first)) << "step " << i;
     ++i;
+  }
+}
+
+// A call logged while the window is open and the keyboard is on the log (the number is put into
+// the queue as the line side puts it). A view that shows the end of the log follows the new entry
+// onto its last page, as far as keeps the bar's entry on the page; the bar stays on the entry it
+// was on, so a key about to be pressed acts on the entry chosen. Another view stays where it is,
+// and only its limit grows: End and End reach the new entry.
+TEST(LogPaneKeys, ANewEntryIsFollowedOnTheLastPageAndTheBarStaysOnItsEntry) {
+  struct Case {
+    const char* what;
+    int entries;
+    std::vector<std::uint8_t> keys;  // after TAB to the pane, which puts the bar on row 8
+    int first_after;                 // the entry on row 8 once the call is logged
+    int bar_row_after;
+  };
+  const Case cases[] = {
+      {"last page, bar on row 12", 12, {pc::scan::kDown, pc::scan::kDown, pc::scan::kDown, pc::scan::kDown}, 3, 11},
+      {"last page, bar on row 8", 12, {}, 2, 8},
+      {"a page further back", 25, {pc::scan::kPgUp}, 5, 8},
+      {"a short log, bar on row 10", 3, {pc::scan::kDown, pc::scan::kDown}, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowPc pc({.files = {{"zib.log", log_of(c.entries)}}});
+    open_on(pc, FocusPane::log);
+    for (auto k : c.keys) pc.key(k);
+    std::string under_bar = pc.text(bar_row(pc), 22, 7);
+    records::testing::RecordsPc::receive(pc.state(), "7777777");
+    pc.run_for(0.5);
+    ASSERT_EQ(pc.get("zib.log").size(), 68u * (c.entries + 1));
+    EXPECT_EQ(pc.text(8, 22, 7), std::to_string(1000000 + c.first_after));
+    EXPECT_EQ(bar_row(pc), c.bar_row_after);
+    EXPECT_EQ(pc.text(bar_row(pc), 22, 7), under_bar) << "the bar on the entry it was on";
+    EXPECT_EQ(testing::attribute(pc.m, bar_row(pc), 22), pc.state().settings.colour_cursor);
+    pc.keys({pc::scan::kEnd, pc::scan::kEnd});
+    int last_row = std::min(c.entries + 1, 10) + 7;
+    EXPECT_EQ(bar_row(pc), last_row);
+    EXPECT_EQ(pc.text(last_row, 22, 7), "7777777") << "End reaches the new entry";
   }
 }
 
