@@ -31,22 +31,23 @@ std::string name_of(const std::string& book, std::uint32_t k) {
 TEST(BookImportUnderTheWindow, AnEditAfterTheImportLandsInTheNewBookAndNeverPastItsEnd) {
   struct Case {
     const char* what;
-    std::uint8_t move;          // to the record edited: PgDn to record 1, End to record 2
-    std::string csv;            // imported with --replace
-    std::uint32_t records;      // in the new book
-    std::uint32_t edited;       // the record whose NAME the edit reaches, if it is in the new book
-    std::string shown_after;    // NAME on the screen after the edit
+    std::uint8_t move;        // to the record edited: PgDn to record 1, End to record 2
+    std::string csv;          // imported with --replace
+    std::uint32_t records;    // in the new book
+    std::uint32_t edited;     // the record whose NAME the edit reaches, if it is in the new book
+    std::string shown_after;  // NAME on the screen after the edit
   };
   const Case cases[] = {
-      {"a book of four, record 1 edited", pc::scan::kPgDn, "PHONE,NAME\n1,Dora\n2,Emil\n3,Fritz\n4,Gina\n", 4, 1,
-       "Edited"},
+      {"a book of four, record 1 edited", pc::scan::kPgDn, "PHONE,NAME\n1,Dora\n2,Emil\n3,Fritz\n4,Gina\n", 4,
+       1, "Edited"},
       // The record on the screen is no longer in the book: nothing is written, and the pane comes
       // back to the new book's last record.
       {"a book of one, record 2 on the screen", pc::scan::kEnd, "PHONE,NAME\n1,Dora\n", 1, 99, "Dora  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WindowPc pc({.files = {{"notebook.dbf", book_of({{"1111111", "Anna"}, {"2222222", "Bert"}, {"3333333", "Carl"}})}}});
+    WindowPc pc({.files = {{"notebook.dbf",
+                            book_of({{"1111111", "Anna"}, {"2222222", "Bert"}, {"3333333", "Carl"}})}}});
     pc.hotkey();
     for (int i = 0; i < 4 && pc.state().focus_pane != core::FocusPane::book; ++i) pc.key(pc::scan::kTab);
     ASSERT_EQ(pc.state().focus_pane, core::FocusPane::book);
@@ -69,7 +70,8 @@ TEST(BookImportUnderTheWindow, AnEditAfterTheImportLandsInTheNewBookAndNeverPast
       EXPECT_EQ(name_of(book, k), k == c.edited ? "Edited" : name_of(imported, k)) << k;
     EXPECT_EQ(pc.text(3, 9, 6), c.shown_after);
     pc.key(pc::scan::kPgDn);
-    EXPECT_LE(pc.state().record_pos, records::book::record_position(c.records - 1)) << "moves stay in the book";
+    EXPECT_LE(pc.state().record_pos, records::book::record_position(c.records - 1))
+        << "moves stay in the book";
   }
 }
 

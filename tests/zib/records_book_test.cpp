@@ -143,7 +143,8 @@ TEST(BookAppend, AFailingFileCallNeverCountsAMissingRecordNorWritesElsewhere) {
     ASSERT_EQ(b.size(), c.want_size);
     EXPECT_EQ(testing::stored_count(b), c.want_count);
     // The header after the count and record 0 are as they were.
-    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + 556), Bytes(core::kDefaultBook.begin() + 8, core::kDefaultBook.end() - 1));
+    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + 556),
+              Bytes(core::kDefaultBook.begin() + 8, core::kDefaultBook.end() - 1));
     if (c.appended) {
       EXPECT_EQ(testing::text({b.data() + 557, 7}), "1234567");
     }

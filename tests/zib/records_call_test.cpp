@@ -352,8 +352,7 @@ TEST(RecordCall, ATornLastEntryIsCompletedBeforeTheNextIsAppended) {
 TEST(RecordCall, NumbersTheFullQueueRefusedAreCountedBehindTheQueuedOnes) {
   RecordsPc pc;
   constexpr std::size_t kSize = core::ResidentState::kNumberQueueSize;
-  for (std::size_t i = 0; i < kSize + 2; ++i)
-    RecordsPc::receive(pc.state(), std::to_string(1000000 + i));
+  for (std::size_t i = 0; i < kSize + 2; ++i) RecordsPc::receive(pc.state(), std::to_string(1000000 + i));
   pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
   auto e = entries(pc.get("zib.log"));
   ASSERT_EQ(e.size(), kSize + 1);

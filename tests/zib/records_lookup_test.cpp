@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
 #include <string>
 #include <string_view>
 

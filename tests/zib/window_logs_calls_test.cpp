@@ -42,7 +42,8 @@ std::int64_t pc_seconds(pc::Machine& m) {
 }
 
 std::int64_t stamp_seconds(const std::string& entry) {
-  return std::stoi(entry.substr(11, 2)) * 3600 + std::stoi(entry.substr(14, 2)) * 60 + std::stoi(entry.substr(17, 2));
+  return std::stoi(entry.substr(11, 2)) * 3600 + std::stoi(entry.substr(14, 2)) * 60 +
+         std::stoi(entry.substr(17, 2));
 }
 
 std::uintmax_t log_size(const WindowPc& pc) {
@@ -137,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, CallsUnderTheWindow,
                                            Way{"OpenedByTheHotkeyAtThePrompt", {"ZIB 1"}, true, false},
                                            Way{"OpenedByTheHotkeyOverBusy", {"ZIB 1", "BUSY"}, true, false},
                                            Way{"WithABookFieldHalfTyped", {"ZIB 1"}, true, true}),
-                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace zib::window

@@ -196,7 +196,11 @@ TEST(LogPaneKeys, ANewEntryIsFollowedOnTheLastPageAndTheBarStaysOnItsEntry) {
     int bar_row_after;
   };
   const Case cases[] = {
-      {"last page, bar on row 12", 12, {pc::scan::kDown, pc::scan::kDown, pc::scan::kDown, pc::scan::kDown}, 3, 11},
+      {"last page, bar on row 12",
+       12,
+       {pc::scan::kDown, pc::scan::kDown, pc::scan::kDown, pc::scan::kDown},
+       3,
+       11},
       {"last page, bar on row 8", 12, {}, 2, 8},
       {"a page further back", 25, {pc::scan::kPgUp}, 5, 8},
       {"a short log, bar on row 10", 3, {pc::scan::kDown, pc::scan::kDown}, 0, 10},

@@ -382,7 +382,8 @@ void HostDrive::follow_path(HostFile& f, Ticks now, bool at_once) const {
   // lstat and O_NOFOLLOW: a symbolic link put in the file's place is not followed out of the drive.
   struct stat st {};
   if (::lstat(f.path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == f.id()) return;
+  if (std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == f.id())
+    return;
   int fd = ::open(f.path_.c_str(), (f.writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
   HostFile now_named(fd);

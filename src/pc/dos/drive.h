@@ -15,13 +15,15 @@
 // checked when DOS opens the file and again by the first read of it once a timer tick of the PC's
 // time has passed since the last check. A person's edit is slower than that, so whatever ZIB reads
 // after it (the next key's redraw, the next call's lookup) sees it, and a lookup through a big book
-// pays for one check (a system call) a tick, not one a record.
+// pays for one check (a system call) a tick, not one a record. A new file renamed into an open
+// file's place (zib book import) is taken by the handle (follow_path), so that what is written
+// through it reaches the file of that name.
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
-// or deleted) and a disk that fails every read or every write. The free space is a budget that
-// every growth of a file spends and every shrink gives back; it also keeps a stray seek and write
-// from growing a host file without bound.
+// or deleted), a disk that fails every read or every write, and a write-protected disk. The free
+// space is a budget that every growth of a file spends and every shrink gives back; it also keeps a
+// stray seek and write from growing a host file without bound.
 #pragma once
 
 #include <cstdint>
@@ -120,7 +122,9 @@ struct FileCache {
   void drop_all() {
     for (Block& b : blocks) b.number = Block::kEmpty;
   }
-  bool holds(std::uint64_t number) const { return !blocks.empty() && blocks[number % kSlots].number == number; }
+  bool holds(std::uint64_t number) const {
+    return !blocks.empty() && blocks[number % kSlots].number == number;
+  }
 };
 
 class HostDrive {

@@ -125,7 +125,8 @@ DosError Dos::open_or_create(Registers& r, bool create) {
   auto sft = free_system_file();
   if (!handle || !sft) return DosError::kTooManyOpenFiles;
   HostFile file;
-  DosError e = create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file, cpu_.now());
+  DosError e =
+      create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file, cpu_.now());
   if (e != DosError::kNone) return e;
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);

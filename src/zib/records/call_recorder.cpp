@@ -6,8 +6,8 @@
 #include <span>
 
 #include "zib/core/number_queue.h"
-#include "zib/core/send_eoi.h"
 #include "zib/core/program_paths.h"
+#include "zib/core/send_eoi.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"

@@ -27,7 +27,9 @@ inline pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
 }
 // The call works on the caller's registers in place: a copy of them, read back whole right after
 // their fields were stored one by one, would stall the host CPU's store forwarding on every call.
-inline void call(pc::Cpu& cpu, pc::Registers& r) { cpu.interrupt(core::vector::kDos, r); }
+inline void call(pc::Cpu& cpu, pc::Registers& r) {
+  cpu.interrupt(core::vector::kDos, r);
+}
 }  // namespace detail
 
 // Opens a file; on failure DOS's error code goes to *error when one is given.
