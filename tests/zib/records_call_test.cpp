@@ -325,25 +325,30 @@ TEST(RecordCall, CallsBeyondTheKeepAreCountedInTheLog) {
 TEST(RecordCall, ATornLastEntryIsCompletedBeforeTheNextIsAppended) {
   const std::string whole = " 01-Jan-95 08:00:00 1112223 Logged before" + std::string(27, ' ');
   struct Case {
-    std::size_t torn;  // bytes of the second entry that are there
+    std::size_t entries;  // whole ones before the torn one
+    std::size_t torn;     // bytes of the torn entry that are there
     std::string completed;
   };
   const Case cases[] = {
-      {67, whole.substr(0, 67) + " "},
-      {23, whole.substr(0, 23) + "????" + std::string(41, ' ')},
-      {10, whole.substr(0, 10) + std::string(10, ' ') + "???????" + std::string(41, ' ')},
-      {1, " " + std::string(19, ' ') + "???????" + std::string(41, ' ')},
+      {0, 67, whole.substr(0, 67) + " "},  // a log of 67 bytes: the next entry at offset 68
+      {1, 67, whole.substr(0, 67) + " "},
+      {1, 23, whole.substr(0, 23) + "????" + std::string(41, ' ')},
+      {1, 10, whole.substr(0, 10) + std::string(10, ' ') + "???????" + std::string(41, ' ')},
+      {1, 1, " " + std::string(19, ' ') + "???????" + std::string(41, ' ')},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " whole entries and " + std::to_string(c.torn) + " bytes");
     RecordsPc pc;
-    pc.put("zib.log", testing::bytes(whole + whole.substr(0, c.torn)));
+    std::string log;
+    for (std::size_t i = 0; i < c.entries; ++i) log += whole;
+    pc.put("zib.log", testing::bytes(log + whole.substr(0, c.torn)));
     RecordsPc::receive(pc.state(), "2334567");
     pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
     auto e = entries(pc.get("zib.log"));
-    ASSERT_EQ(pc.get("zib.log").size(), 3u * 68) << c.torn;
-    EXPECT_EQ(e[0], whole) << c.torn;
-    EXPECT_EQ(e[1], c.completed) << c.torn;
-    EXPECT_EQ(e[2].substr(20, 8), "2334567 ") << c.torn << ": the new entry at offset 136";
+    ASSERT_EQ(pc.get("zib.log").size(), 68u * (c.entries + 2));
+    for (std::size_t i = 0; i < c.entries; ++i) EXPECT_EQ(e[i], whole);
+    EXPECT_EQ(e[c.entries], c.completed);
+    EXPECT_EQ(e[c.entries + 1].substr(20, 8), "2334567 ") << "the new entry on an entry boundary";
   }
 }
 
