@@ -35,7 +35,7 @@ std::optional<std::size_t> run_line_editor(pc::Cpu& cpu, core::ResidentState& st
   for (;;) {
     put_cell(cpu, st, cell(editor.length()), kEditCursor, st.settings.colour_menu);
     std::size_t before = editor.length();
-    auto result = editor.key(read_key(cpu));
+    auto result = editor.key(next_key(cpu, st));
     if (result != LineEditor::Result::editing) {
       put_cell(cpu, st, cell(editor.length()), ' ', attribute);
       if (result == LineEditor::Result::cancelled) return std::nullopt;
