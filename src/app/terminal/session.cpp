@@ -302,9 +302,6 @@ LineView Session::line_view() {
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
   v.notice = notice_;
-  if (v.notice.empty() && machine_->foreground_done()) {
-    v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
-  }
   v.port = options_.port;
   v.zib_installed = machine_->cpu.vector(pc::Machine::uart_vector(options_.port)) != vector_at_boot_;
   v.modem_lines = modem_lines_;
