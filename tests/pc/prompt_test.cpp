@@ -94,8 +94,8 @@ TEST_F(PromptTest, BuiltInCommandsAndPrograms) {
   type("exit\r");
   m.run_until(seconds(4));
   EXPECT_FALSE(m.foreground_done());
-  EXPECT_EQ(row(1), "C:\\ZIB>exit");
-  EXPECT_EQ(row(3), "C:\\ZIB>");
+  EXPECT_EQ(row(0), "C:\\ZIB>exit");
+  EXPECT_EQ(row(2), "C:\\ZIB>");
   EXPECT_EQ(dos.indos(), 1);
 }
 
