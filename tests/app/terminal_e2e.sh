@@ -121,9 +121,16 @@ assert p == s[: len(p)], "played samples differ from the WAV's"
 EOF
 rm -f "$work/.asoundrc"
 
-# A drive of the user's own without an AUTOEXEC.BAT: the PC runs without ZIB, and the panel says
-# how to install it.
-mkdir -p "$work/bare" && echo x > "$work/bare/notes.txt"
+# A folder of other things is no drive: refused, naming what --drive takes, and nothing written.
+mkdir -p "$work/notes" && echo x > "$work/notes/notes.txt"
+tm send-keys "clear; '$zib' --drive '$work/notes'; echo \"notadrive=\$?\"" Enter
+wait_for "notadrive=2"
+grep -q "empty folder" <(tm capture-pane -p) || fail "no message saying what --drive takes"
+[ "$(ls -A "$work/notes")" = notes.txt ] || fail "something was written into a folder that is no drive"
+
+# A drive of the user's own with a ZIB folder but no AUTOEXEC.BAT: the PC runs without ZIB, and the
+# panel says how to install it.
+mkdir -p "$work/bare/zib" && echo x > "$work/bare/notes.txt"
 tm send-keys "clear; '$zib' --drive '$work/bare' --quiet; echo \"exit=\$?\"; stty -g > after" Enter
 wait_for "type ZIB 1 at the DOS prompt" 20
 tm send-keys "ZIB 1" Enter
