@@ -39,21 +39,6 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 // clang-format on
 
-std::string encode_utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return s;
-}
-
 const std::array<std::string, 256>& utf8_table() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
@@ -64,6 +49,27 @@ const std::array<std::string, 256>& utf8_table() {
 }
 
 }  // namespace
+
+std::string encode_utf8(char32_t cp) {
+  std::string s;
+  auto tail = [&](int shift) { s.push_back(static_cast<char>(0x80 | ((cp >> shift) & 0x3F))); };
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    tail(0);
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    tail(6);
+    tail(0);
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    tail(12);
+    tail(6);
+    tail(0);
+  }
+  return s;
+}
 
 char32_t cp437_to_unicode(std::uint8_t c) {
   return kGlyphs[c];

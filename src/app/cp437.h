@@ -20,6 +20,8 @@ std::string_view cp437_utf8(std::uint8_t c);
 
 // Each byte as its glyph on the PC's screen.
 std::string cp437_to_utf8(std::string_view bytes);
+// A code point (up to U+10FFFF) as UTF-8.
+std::string encode_utf8(char32_t code_point);
 // One character of a UTF-8 text: its code point and how many bytes it took.
 struct Utf8Char {
   char32_t code_point;

@@ -27,7 +27,14 @@ std::vector<std::string> tokenize(std::string_view line) {
       std::string text, run;
       auto flush = [&] {
         auto bytes = utf8_to_cp437(run);
-        if (!bytes) throw ScriptError{"a character in " + shown_word(run) + " has no place in code page 437"};
+        if (!bytes) {
+          // The first character the code page lacks, named on its own (the line is UTF-8).
+          std::string_view one;
+          for (std::size_t at = 0;
+               utf8_to_cp437(one = std::string_view(run).substr(at, decode_utf8(run, at)->length));)
+            at += one.size();
+          throw ScriptError{shown_word(one) + " is not in code page 437, the PC's characters"};
+        }
         text += *bytes;
         run.clear();
       };

@@ -57,7 +57,9 @@ class Session {
   phone::Line* line_ = nullptr;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
-  std::string caller_;  // the number of the call placed last
+  std::string dial_prefix_;  // for kSecondDialTone
+  std::string prefix_set_;   // the prefix the exchange was told of, to be forgotten again
+  std::string caller_;       // the number of the call placed last
   std::string notice_;
   std::uintmax_t log_entries_ = 0;  // entries of ZIB's call log already told
   bool quit_ = false;
