@@ -109,6 +109,7 @@ tm send-keys "type c:\\bell.txt" Enter
 wait_for "ring"
 sleep 1  # the beep lasts 31/64 s of virtual time, paced to the wall clock
 tm send-keys C-] q
+wait_for "wrote $work/speaker.wav"  # on quitting, zib names the files it wrote
 expect_restored 0
 /usr/bin/python3 - "$work/played.raw" "$work/speaker.wav" <<'EOF' || fail "the sound played is not the speaker's"
 import array, sys, wave

@@ -92,10 +92,8 @@ int Session::run() {
     bool full = tty_.resized();
     draw(full);
   }
-  std::string failed;
-  for (const std::string& e : outputs_.finish(*machine_, *line_)) failed += (failed.empty() ? "" : "; ") + e;
-  if (!failed.empty()) throw std::runtime_error(failed);
-  return 0;
+  output_errors_ = outputs_.finish(*machine_, *line_);
+  return output_errors_.empty() ? 0 : 2;
 }
 
 void Session::take_input(Clock::time_point now) {
