@@ -84,19 +84,77 @@ TEST_F(LogTool, CsvAndJson) {
   dir.write("zib.log", log + log.substr(0, 30));
   Result csv = run(log_main, {"--csv", path()});
   EXPECT_EQ(csv.out,
-            "entry,date,time,number,name,partial\r\n"
-            "0,18-Aug-94,10:12:03,2334567,\"Karl Müller, Zürich\",\r\n"
-            "1,18-Aug-94,10:15:44,Unknown,,\r\n"
-            "2,01-Jan-03,00:00:09,?334567,\"\"\"Quoted\"\", with a comma\",\r\n"
-            "3,18-Aug-94,10:12:03,2334567,Ka,yes\r\n");
+            "entry,date,time,iso8601,number,name,partial,not_a_call\r\n"
+            "0,18-Aug-94,10:12:03,1994-08-18T10:12:03,2334567,\"Karl Müller, Zürich\",,\r\n"
+            "1,18-Aug-94,10:15:44,1994-08-18T10:15:44,Unknown,,,\r\n"
+            "2,01-Jan-03,00:00:09,2003-01-01T00:00:09,?334567,\"\"\"Quoted\"\", with a comma\",,\r\n"
+            "3,18-Aug-94,10:12:03,1994-08-18T10:12:03,2334567,Ka,yes,\r\n");
   Result json = run(log_main, {"--json", path()});
   auto j = nlohmann::json::parse(json.out);
   ASSERT_EQ(j.size(), 4u);
   EXPECT_EQ(j[0]["name"], "Karl Müller, Zürich");
+  EXPECT_EQ(j[0]["iso8601"], "1994-08-18T10:12:03");
+  EXPECT_EQ(j[0]["date"], "18-Aug-94") << "the stored text stays beside it";
   EXPECT_EQ(j[2]["number"], "?334567");
   EXPECT_EQ(j[2]["partial"], false);
+  EXPECT_EQ(j[2]["not_a_call"], false);
   EXPECT_EQ(j[3]["partial"], true);
   EXPECT_EQ(j[3]["bytes"], 30);
+}
+
+// The stamp as ISO 8601: two-digit years from 80 on in the 1900s, the rest in the 2000s; a stamp
+// that is no date (a month that does not read, a day the month lacks) gives none, and its entry
+// still reads as a call.
+TEST_F(LogTool, StampsAlsoAsIso8601WhereTheyAreADate) {
+  const struct {
+    const char* stamp;
+    const char* iso;
+  } cases[] = {
+      {"31-Dec-79 23:59:59", "2079-12-31T23:59:59"},
+      {"01-Jan-80 00:00:00", "1980-01-01T00:00:00"},
+      {"29-Feb-96 12:00:00", "1996-02-29T12:00:00"},
+      {"29-Feb-95 12:00:00", nullptr},
+      {"05-?\?\?-94 10:00:00", nullptr},
+      {"05-aug-94 10:00:00", nullptr},
+      {"00-Aug-94 10:00:00", nullptr},
+      {"05-Aug-94 24:00:00", nullptr},
+  };
+  for (const auto& c : cases) {
+    dir.write("zib.log", entry(c.stamp, "2334567", ""));
+    auto j = nlohmann::json::parse(run(log_main, {"--json", path()}).out);
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0]["not_a_call"], false) << c.stamp;
+    if (c.iso)
+      EXPECT_EQ(j[0]["iso8601"], c.iso) << c.stamp;
+    else
+      EXPECT_FALSE(j[0].contains("iso8601")) << c.stamp;
+  }
+}
+
+// Entries that do not read as a call are shown, marked, among those that do; a file of which no
+// entry reads as one (some other file named by mistake) is refused.
+TEST_F(LogTool, BadEntriesAreMarkedAndAFileWithNoCallIsNoCallLog) {
+  std::string bad = entry("18-Aug-94 10:12:03", "2334567", "");
+  bad[3] = '/';  // no stamp of ZIB's
+  std::string wrong_number = entry("18-Aug-94 10:12:03", "23x4567", "");
+  dir.write("zib.log", log.substr(0, 68) + bad + wrong_number);
+  Result r = run(log_main, {path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "18-Aug-94 10:12:03  2334567  Karl Müller, Zürich\n"
+            "18/Aug-94 10:12:03  2334567  (not a call entry)\n"
+            "18-Aug-94 10:12:03  23x4567  (not a call entry)\n");
+  EXPECT_NE(run(log_main, {"--csv", path()}).out.find(",23x4567,,,yes\r\n"), std::string::npos);
+
+  for (const std::string& text :
+       {std::string("# ZIB\n\nZIB is a memory-resident caller-identification ") + std::string(200, 'x'),
+        std::string(10, 'x'), bad}) {
+    dir.write("other.txt", text);
+    Result no = run(log_main, {(dir.path / "other.txt").string()});
+    EXPECT_EQ(no.status, 2);
+    EXPECT_EQ(no.out, "");
+    EXPECT_NE(no.err.find("other.txt is not a call log"), std::string::npos) << no.err;
+  }
 }
 
 // ZIB appends while it runs: what the file holds at the moment of reading is what is shown, an
@@ -110,14 +168,28 @@ TEST_F(LogTool, APartialLastEntryIsShownAsSuch) {
             "18-Aug-94 10:15:44  Unknown  (partial entry: 40 of 68 bytes)\n");
 }
 
+// An empty log, and one ZIB has not made yet in a folder that is there (its first call makes it),
+// are no calls; any other path that is not there cannot be opened.
 TEST_F(LogTool, AnEmptyLogAndOneThatIsNotThere) {
+  const std::string header = "entry,date,time,iso8601,number,name,partial,not_a_call\r\n";
   dir.write("zib.log", "");
   EXPECT_EQ(run(log_main, {path()}).out, "no calls logged in " + path() + "\n");
-  EXPECT_EQ(run(log_main, {"--csv", path()}).out, "entry,date,time,number,name,partial\r\n");
+  EXPECT_EQ(run(log_main, {"--csv", path()}).out, header);
   EXPECT_EQ(run(log_main, {"--json", path()}).out, "[]\n");
-  Result missing = run(log_main, {(dir.path / "none.log").string()});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "zib log: cannot open " + (dir.path / "none.log").string() + "\n");
+
+  std::filesystem::remove(path());
+  for (const std::string& name : {path(), (dir.path / "ZIB.LOG").string()}) {
+    Result yet = run(log_main, {name});
+    EXPECT_EQ(yet.status, 0) << name;
+    EXPECT_EQ(yet.out, "no calls logged yet (" + name + " is not there yet)\n");
+    EXPECT_EQ(run(log_main, {"--csv", name}).out, header);
+    EXPECT_EQ(run(log_main, {"--json", name}).out, "[]\n");
+  }
+  for (const std::string& name : {(dir.path / "none.log").string(), (dir.path / "no" / "zib.log").string()}) {
+    Result missing = run(log_main, {name});
+    EXPECT_EQ(missing.status, 2) << name;
+    EXPECT_EQ(missing.err, "zib log: cannot open " + name + "\n");
+  }
   EXPECT_EQ(run(log_main, {dir.path.string()}).status, 2) << "a folder is not a log";
   EXPECT_EQ(run(log_main, {"--csv", "--json", path()}).status, 2);
 }
