@@ -233,16 +233,27 @@ class BookTool : public testing::Test {
   });
 };
 
+// Under the labels the window shows and the field names, every column whether any record fills it
+// or not, so the columns stand in the same place for every book.
 TEST_F(BookTool, ListShowsEveryRecordAndWhichAreDeleted) {
   dir.write("notebook.dbf", book);
   Result r = run(book_main, {"list", file("notebook.dbf")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "#           PHONE    LAST      NAME                              DESCR\n"
-            "0                                              Record not FOUND\n"
-            "1           2334567  12.03.94  Karl Müller                       Café, \"am Markt\"\n"
-            "2  deleted  5551234            Old number\n"
-            "3           7654321            ¢ 5 α ½\n");
+  EXPECT_EQ(
+      r.out,
+      "#           Phone    Date      Name                              Descr.            Addr.  Voice\n"
+      "            PHONE    LAST      NAME                              DESCR             MEMO1  MEMO2  SEL  "
+      "NN  RING\n"
+      "0                                              Record not FOUND\n"
+      "1           2334567  12.03.94  Karl Müller                       Café, \"am Markt\"\n"
+      "2  deleted  5551234            Old number\n"
+      "3           7654321            ¢ 5 α ½\n");
+  // The installer's book alone: nothing deleted, most fields empty, the same columns.
+  dir.write("fresh.dbf", std::string(core::kDefaultBook.begin(), core::kDefaultBook.end()));
+  EXPECT_EQ(run(book_main, {"list", file("fresh.dbf")}).out,
+            "#           Phone  Date  Name                              Descr.  Addr.  Voice\n"
+            "            PHONE  LAST  NAME                              DESCR   MEMO1  MEMO2  SEL  NN  RING\n"
+            "0                                        Record not FOUND\n");
 }
 
 TEST_F(BookTool, ExportThenImportGivesTheSameBytes) {
@@ -269,6 +280,11 @@ TEST_F(BookTool, ImportAppendsQuotedCommaAndNonAsciiNames) {
   Result r = run(book_main, {"import", file("new.csv"), file("notebook.dbf")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, file("notebook.dbf") + ": 3 records added, 7 in the book\n");
+  EXPECT_EQ(r.err,
+            "zib book: " + file("new.csv") +
+                ": row 4: PHONE \"1\" is not seven digits; imported as it is, but a call is found by its "
+                "seven digits\n")
+      << "a PHONE not of seven digits is taken, with a word; an empty one without";
   const std::string b = dir.read("notebook.dbf");
   EXPECT_EQ(b.size(), 322u + 235 * 7);
   EXPECT_EQ(b.substr(8, 322 + 235 * 4 - 9), book.substr(8, book.size() - 9))
@@ -296,13 +312,28 @@ TEST_F(BookTool, ImportRefusesARowThatDoesNotFitAndLeavesTheBookAsItWas) {
       {"name\r\nfine\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n",
        "new.csv: row 3: NAME holds \"日\", which code page 437 lacks"},
       {"phone\r\n1234567890123456\r\n", "new.csv: row 2: PHONE is 16 characters, the field holds 15"},
-      {"phone,name\r\n1,a\r\n2\r\n", "new.csv: row 3 has 1 fields, the header 2"},
+      {"phone,name\r\n1,a\r\n2\r\n", "new.csv: row 3 has 1 field where the header names 2 columns"},
+      {"name\r\na,b\r\n", "new.csv: row 2 has 2 fields where the header names 1 column"},
       {"phone,city\r\n", "new.csv: row 1: \"city\" is not a column of the book"},
+      // Control bytes are shown escaped and a long word cut, never sent to the terminal as they are.
+      {"phone,c\x1b[2Jity\r\n", "new.csv: row 1: \"c\\x1B[2Jity\" is not a column of the book"},
+      {"name,\x7f\r\n", "new.csv: row 1: \"\\x7F\" is not a column of the book"},
       {"name,NAME\r\n", "new.csv: row 1: the column \"NAME\" comes twice"},
       {"deleted,name\r\nyes,x\r\n", "new.csv: row 2: deleted is \"yes\": give * or leave it empty"},
       {"name\r\n\"open quote\r\n", "new.csv: "},
       {"", "new.csv: no header row"},
   };
+  // A file of nothing but NULs: its one cell named short and escaped.
+  dir.write("notebook.dbf", book);
+  dir.write("nul.csv", std::string(100, '\0'));
+  Result nul = run(book_main, {"import", file("nul.csv"), file("notebook.dbf")});
+  EXPECT_EQ(nul.status, 2);
+  EXPECT_EQ(
+      nul.err, "zib book: " + file("nul.csv") + ": row 1: \"" + [] {
+        std::string x;
+        for (int i = 0; i < 32; ++i) x += "\\x00";
+        return x;
+      }() + "...\" is not a column of the book\n");
   dir.write("notebook.dbf", book);
   for (const Case& c : cases) {
     dir.write("new.csv", c.csv);

@@ -118,33 +118,6 @@ bool parse_on_off(const std::string& s) {
   throw ScriptError{shown_word(s) + " is neither on nor off"};
 }
 
-std::string shown_word(std::string_view word) {
-  constexpr std::size_t kShown = 32;  // characters
-  std::string out = "\"";
-  std::size_t shown = 0, i = 0;
-  for (; i < word.size() && shown < kShown; ++shown) {
-    auto c = decode_utf8(word, i);
-    auto b = static_cast<unsigned char>(word[i]);
-    if (!c || c->code_point < 0x20 || c->code_point == 0x7F ||
-        (c->code_point >= 0x80 && c->code_point < 0xA0)) {
-      // One byte at a time: a control character of more bytes shows each of them.
-      std::size_t n = c ? c->length : 1;
-      for (std::size_t k = 0; k < n; ++k) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(word[i + k]));
-        out += hex;
-      }
-      i += n;
-    } else {
-      if (b == '"' || b == '\\') out += '\\';
-      out.append(word.substr(i, c->length));
-      i += c->length;
-    }
-  }
-  if (i < word.size()) out += "...";
-  return out + "\"";
-}
-
 std::string as_text(std::string_view bytes) {
   std::string out = "\"";
   for (char c : bytes) {
