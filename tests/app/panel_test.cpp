@@ -119,7 +119,8 @@ TEST(PanelInput, TheSecondDialToneTakesItsPrefix) {
   in.ask_dial_prefix();
   EXPECT_EQ(in.mode(), PanelInput::Mode::kDialPrefix);
   EXPECT_TRUE(type(in, "9x03").empty()) << "a letter and a third digit are refused";
-  EXPECT_NE(in.prompt_row().find("prefix: 90_"), std::string::npos) << in.prompt_row();
+  EXPECT_NE(in.prompt_row().find("prefix: 90_   (1 or 2 digits, Enter; none skips)"), std::string::npos)
+      << in.prompt_row();
   auto r = type(in,
                 "\x7f"
                 "5\r");

@@ -242,7 +242,7 @@ std::string PanelInput::prompt_row() const {
       return fit(" Call from " + number_ + ", caller category: " + category_ + "_   (0-9, Enter: 1)");
     case Mode::kDialPrefix:
       return fit(" A second dial tone after the prefix: " + dial_prefix_ +
-                 "_   (1 or 2 digits, Enter; none: on to the next choice)");
+                 "_   (1 or 2 digits, Enter; none skips)");
   }
   return fit("");
 }
