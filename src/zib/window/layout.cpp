@@ -53,6 +53,22 @@ constexpr int kHelpBookColumn = 55;
 static_assert(kBackgroundCells == (kLastRow - 1) * screen::kColumns);
 }  // namespace at
 
+// A colour's lightness as a colour display shows it: 30 R + 59 G + 11 B of its RGBI levels in
+// thirds (a gun off 0, on 2, the intensity bit adding 1 to each), with brown's green at 1, as the
+// colour monitor halves dark yellow's green.
+constexpr std::array<int, 16> kLightness = [] {
+  constexpr int kBrown = 6;
+  std::array<int, 16> l{};
+  for (int c = 0; c < 16; ++c) {
+    const int i = (c & 0x08) ? 1 : 0;
+    const int r = ((c & 0x04) ? 2 : 0) + i, b = ((c & 0x01) ? 2 : 0) + i;
+    const int g = c == kBrown ? 1 : ((c & 0x02) ? 2 : 0) + i;
+    l[static_cast<std::size_t>(c)] = 30 * r + 59 * g + 11 * b;
+  }
+  return l;
+}();
+static_assert(kLightness[0x7] == 200 && kLightness[0x3] == 140 && kLightness[0xE] == 278);
+
 std::uint16_t cells_to(int from_col, int end_col) {
   return static_cast<std::uint16_t>(end_col - from_col);
 }
@@ -60,6 +76,7 @@ std::uint16_t cells_to(int from_col, int end_col) {
 void put_bytes(pc::Cpu& cpu, const core::ResidentState& s, const std::uint8_t* text, std::size_t size,
                std::uint16_t at, std::uint8_t attr, std::uint16_t cells) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::size_t i = 0; i < size && i < cells && text[i] != kTextEnd; ++i) {
     std::uint32_t offset = at + 2 * i;
     if (offset + 1 >= screen::kPageBytes) return;
@@ -209,9 +226,24 @@ void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const std::u
   put_bytes(cpu, s, text.data(), text.size(), at, attr, cells);
 }
 
+std::uint8_t mono_attribute(std::uint8_t colour) {
+  namespace mda = core::mda;
+  const int fg = colour & 0x0F, bg = colour >> 4;
+  if (fg == bg) return mda::kInvisible;
+  if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)])
+    return mda::kReverse;
+  const std::uint8_t look = (fg & 0x07) == 1 ? mda::kUnderline : mda::kNormal;
+  return (fg & 0x08) ? static_cast<std::uint8_t>(look | mda::kBright) : look;
+}
+
+std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour) {
+  return s.video_segment == core::video::kMonoSegment ? mono_attribute(colour) : colour;
+}
+
 void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::uint8_t ch,
                 std::uint8_t attr, std::uint16_t count) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::uint32_t offset = at, end = at + 2u * count; offset < end && offset + 1 < screen::kPageBytes;
        offset += 2) {
     mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), ch);
@@ -221,6 +253,7 @@ void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, st
 
 void paint_bar(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t attr) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::uint32_t i = 0, offset = s.cursor_pos; i < s.cursor_width && offset < screen::kPageBytes;
        ++i, offset += 2)
     mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), attr);

@@ -85,6 +85,18 @@ std::span<const KeyEntry> keys_for(FocusPane focus_pane);
 
 // --- Screen primitives
 
+// A monochrome display adapter shows most colour attributes as plain text (the default bar, black
+// on cyan, as blanks), so on one (video_segment at B000h) every attribute the window and the colour
+// setup write becomes the MDA look nearest to how the colour reads; the colours kept in the
+// settings stay as they are. By lightness (each colour's luminance on a colour display):
+//   - foreground and background alike: nothing, as on a colour display;
+//   - the background lighter than the foreground: reverse;
+//   - otherwise normal text, underlined for a blue foreground (the MDA's own reading of blue on
+//     black), bright where the foreground has the intensity bit.
+std::uint8_t mono_attribute(std::uint8_t colour);
+// The byte written for `colour`: itself on a colour adapter, mono_attribute() on a monochrome one.
+std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour);
+
 // Writes the characters of a "$"-terminated text from the character offset `at`, each with `attr`,
 // into at most `cells` consecutive cells (a text reaching the end of a row goes on at the next). The
 // "$" is not written; nor is anything beyond the text's own storage or beyond the page.

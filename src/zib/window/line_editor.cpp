@@ -6,9 +6,7 @@ namespace {
 
 void put_cell(pc::Cpu& cpu, const core::ResidentState& st, std::size_t offset, std::uint8_t ch,
               std::uint8_t attribute) {
-  auto at = static_cast<std::uint16_t>(offset);
-  cpu.memory().write8(st.video_segment, at, ch);
-  cpu.memory().write8(st.video_segment, static_cast<std::uint16_t>(at + 1), attribute);
+  fill_cells(cpu, st, static_cast<std::uint16_t>(offset), ch, attribute, 1);
 }
 
 }  // namespace
