@@ -184,34 +184,42 @@ std::optional<std::uint16_t> open_whole_book(pc::Cpu& cpu, core::ResidentState& 
   return h;
 }
 
-void per_record(benchmark::State& bench, std::uint32_t n, double host_seconds, double lookups) {
-  bench.counters["records"] = n;
-  if (lookups > 0) bench.counters["ns_per_record"] = host_seconds / lookups / n * 1e9;
-}
+// The lookups a benchmark has timed, reported per record.
+struct Lookups {
+  benchmark::State& bench;
+  double host = 0, count = 0;
+  // Counts one run's lookup; false, with the run failed, when it did not find the caller.
+  bool add(const std::optional<HostClock::duration>& took) {
+    if (!took) {
+      bench.SkipWithError("the number was not found in the last record");
+      return false;
+    }
+    double s = std::chrono::duration<double>(*took).count();
+    bench.SetIterationTime(s);
+    host += s;
+    count += 1;
+    return true;
+  }
+  void report(std::uint32_t n) {
+    bench.counters["records"] = n;
+    if (count > 0) bench.counters["ns_per_record"] = host / count / n * 1e9;
+  }
+};
 
 // Reported as ns_per_record, lookups repeated through one open handle.
 void BM_LookupNumberInLastRecord(benchmark::State& bench) {
   auto n = static_cast<std::uint32_t>(bench.range(0));
   testing::RecordsPc pc(book_drive(n));
-  double host = 0, lookups = 0;
+  Lookups lookups{bench};
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
     auto h = open_whole_book(cpu, st);
     if (!h) return bench.SkipWithError("cannot open the book");
     if (!timed_lookup(cpu, st, *h)) return bench.SkipWithError("the number was not found in the last record");
-    for (auto _ : bench) {
-      auto took = timed_lookup(cpu, st, *h);
-      if (!took) {
-        bench.SkipWithError("the number was not found in the last record");
-        break;
-      }
-      double s = std::chrono::duration<double>(*took).count();
-      bench.SetIterationTime(s);
-      host += s;
-      lookups += 1;
-    }
+    for (auto _ : bench)
+      if (!lookups.add(timed_lookup(cpu, st, *h))) break;
     dos::close(cpu, *h);
   });
-  per_record(bench, n, host, lookups);
+  lookups.report(n);
 }
 BENCHMARK(BM_LookupNumberInLastRecord)
     ->Arg(1'000)
@@ -245,7 +253,7 @@ void BM_LookupFirstAfterOpening(benchmark::State& bench) {
   auto n = static_cast<std::uint32_t>(bench.range(0));
   bool page_cache = bench.range(1);
   const std::filesystem::path& drive = book_drive(n);
-  double host = 0, lookups = 0;
+  Lookups lookups{bench};
   for (auto _ : bench) {
     if (!page_cache && !drop_from_page_cache(drive / "zib" / "notebook.dbf")) {
       bench.SkipWithError("the host kept the book in its page cache");
@@ -259,16 +267,9 @@ void BM_LookupFirstAfterOpening(benchmark::State& bench) {
         dos::close(cpu, *h);
       }
     });
-    if (!took) {
-      bench.SkipWithError("the number was not found in the last record");
-      break;
-    }
-    double s = std::chrono::duration<double>(*took).count();
-    bench.SetIterationTime(s);
-    host += s;
-    lookups += 1;
+    if (!lookups.add(took)) break;
   }
-  per_record(bench, n, host, lookups);
+  lookups.report(n);
 }
 // Each run boots a machine: a fixed count of them keeps the small books from taking thousands.
 BENCHMARK(BM_LookupFirstAfterOpening)
