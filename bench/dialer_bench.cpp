@@ -4,11 +4,15 @@
 // are the dialer's only busy-wait.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "host_clock.h"
 #include "support/zib_dial_bench.h"
 
 namespace zib::dialer {
 namespace {
 
+using bench::HostClock;
 using testing::DialBench;
 
 constexpr long kStart = 10;
@@ -29,25 +33,37 @@ void BM_WholeAttempt(benchmark::State& state) {
 // The work happens on the machine's CPU thread, so rates are taken over wall-clock time.
 BENCHMARK(BM_WholeAttempt)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Reported as us_per_tick: host microseconds per tick of the watch.
+// Reported as us_per_tick: host microseconds per listening tick of the watch, the timer interrupt
+// from its entry to its return (ZIB's timer hook with the dial step, then the BIOS's), timed on the
+// CPU thread so that the hand-over of each run_until() is not. Each tick checks that it listened.
 void BM_WatchTick(benchmark::State& state) {
   DialBench b;
   b.dial_at(kStart, "21");
   long tick = kStart + 140;  // the watch has begun
   b.run_to_tick(tick);
-  double ticks = 0;
+  const pc::FarPtr dial_bench_tick = b.m.cpu.vector(0x08);
+  HostClock::duration took{};
+  b.m.cpu.set_vector(0x08, b.m.cpu.define_code({0x2000, 0x30}, [&](pc::Registers& r) {
+    auto from = HostClock::now();
+    b.m.cpu.chain(dial_bench_tick, r);
+    took = HostClock::now() - from;
+  }));
+  double ticks = 0, host = 0;
   for (auto _ : state) {
-    if (tick >= kStart + kWholeAttempt - 1) {
-      state.SkipWithError("the watch is over");
+    std::size_t seen = b.views.size();
+    b.run_to_tick(++tick);
+    if (b.views.size() != seen + 1 || !b.views.back().listening() || b.st.dial_state != DialState::watch) {
+      state.SkipWithError("the tick did not listen in the watch");
       break;
     }
-    b.run_to_tick(++tick);
+    double s = std::chrono::duration<double>(took).count();
+    state.SetIterationTime(s);
+    host += s;
     ++ticks;
   }
-  state.counters["us_per_tick"] =
-      benchmark::Counter(ticks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (ticks > 0) state.counters["us_per_tick"] = host / ticks * 1e6;
 }
-BENCHMARK(BM_WatchTick)->UseRealTime()->Iterations(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchTick)->UseManualTime()->Iterations(1500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zib::dialer

@@ -1,6 +1,7 @@
 // ZIB's phone-book lookup and log writer, and the host tools `zib book` and `zib log`, on arbitrary
 // files: the first bytes of the input are the book, the rest the log. A call is recorded against
-// them: the lookup ends, the log keeps every byte it had and grows by whole entries only, and the
+// them: the lookup ends, the log keeps every byte it had, a torn last entry is completed (the
+// missing number bytes "?", the rest spaces) and one entry follows on an entry boundary, and the
 // tools read both without a crash (AddressSanitizer watches every access).
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "app/tools/log.h"
 #include "support/records_fixture.h"
 #include "zib/records/call_recorder.h"
+#include "zib/records/formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zib;
@@ -27,7 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::record_call(cpu, st);
   });
   auto after = pc.get("zib.log");
-  if (after.size() != log.size() + 68 || !std::equal(log.begin(), log.end(), after.begin())) std::abort();
+  constexpr std::size_t kEntry = records::log_file::kEntrySize;
+  const std::size_t whole = (log.size() + kEntry - 1) / kEntry * kEntry;
+  if (after.size() != whole + kEntry || !std::equal(log.begin(), log.end(), after.begin())) std::abort();
+  for (std::size_t at = log.size(); at < whole; ++at) {
+    std::size_t in_entry = at % kEntry;
+    bool number = in_entry >= records::log_file::kNumberOffset &&
+                  in_entry < records::log_file::kNumberOffset + records::log_file::kNumberLength;
+    if (after[at] != (number ? records::log_file::kUnreadDigit : ' ')) std::abort();
+  }
   if (pc.get("notebook.dbf") != book) std::abort();
 
   std::ostringstream out, err;

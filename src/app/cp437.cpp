@@ -1,6 +1,7 @@
 #include "app/cp437.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace zib::app {
@@ -39,21 +40,6 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 // clang-format on
 
-std::string encode_utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return s;
-}
-
 const std::array<std::string, 256>& utf8_table() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
@@ -64,6 +50,27 @@ const std::array<std::string, 256>& utf8_table() {
 }
 
 }  // namespace
+
+std::string encode_utf8(char32_t cp) {
+  std::string s;
+  auto tail = [&](int shift) { s.push_back(static_cast<char>(0x80 | ((cp >> shift) & 0x3F))); };
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    tail(0);
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    tail(6);
+    tail(0);
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    tail(12);
+    tail(6);
+    tail(0);
+  }
+  return s;
+}
 
 char32_t cp437_to_unicode(std::uint8_t c) {
   return kGlyphs[c];
@@ -136,6 +143,33 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     if (!found) return std::nullopt;
   }
   return out;
+}
+
+std::string shown_word(std::string_view word) {
+  constexpr std::size_t kShown = 32;  // characters
+  std::string out = "\"";
+  std::size_t shown = 0, i = 0;
+  for (; i < word.size() && shown < kShown; ++shown) {
+    auto c = decode_utf8(word, i);
+    auto b = static_cast<unsigned char>(word[i]);
+    if (!c || c->code_point < 0x20 || c->code_point == 0x7F ||
+        (c->code_point >= 0x80 && c->code_point < 0xA0)) {
+      // One byte at a time: a control character of more bytes shows each of them.
+      std::size_t n = c ? c->length : 1;
+      for (std::size_t k = 0; k < n; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(word[i + k]));
+        out += hex;
+      }
+      i += n;
+    } else {
+      if (b == '"' || b == '\\') out += '\\';
+      out.append(word.substr(i, c->length));
+      i += c->length;
+    }
+  }
+  if (i < word.size()) out += "...";
+  return out + "\"";
 }
 
 }  // namespace zib::app

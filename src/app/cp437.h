@@ -20,6 +20,8 @@ std::string_view cp437_utf8(std::uint8_t c);
 
 // Each byte as its glyph on the PC's screen.
 std::string cp437_to_utf8(std::string_view bytes);
+// A code point (up to U+10FFFF) as UTF-8.
+std::string encode_utf8(char32_t code_point);
 // One character of a UTF-8 text: its code point and how many bytes it took.
 struct Utf8Char {
   char32_t code_point;
@@ -32,6 +34,11 @@ std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t at);
 // The offset of the first byte that does not start a character decode_utf8 accepts; nothing
 // when the whole text is UTF-8.
 std::optional<std::size_t> utf8_fault(std::string_view text);
+
+// A word for a message, in double quotes: cut to its first 32 characters (with "..." after it),
+// control bytes and bytes that are not UTF-8 as \xHH, so a stray or huge word never floods the
+// terminal or reaches it as control codes. The scripts' and the host tools' messages use it.
+std::string shown_word(std::string_view word);
 
 // The bytes of a UTF-8 text in code page 437; nothing when a character has no place in it.
 std::optional<std::string> utf8_to_cp437(std::string_view text);

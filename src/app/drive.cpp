@@ -6,6 +6,26 @@
 
 namespace zib::app {
 
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A drive set up before, by zib or by hand: an AUTOEXEC.BAT file or a ZIB folder, in any case.
+bool is_zib_drive(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = upper(entry.path().filename().string());
+    if ((name == "AUTOEXEC.BAT" && entry.is_regular_file(ec)) || (name == "ZIB" && entry.is_directory(ec)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int port) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -15,7 +35,16 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
     if (!may_create) return dir.string() + " does not exist";
     if (!fs::create_directories(dir, ec) && ec) return "cannot create " + dir.string() + ": " + ec.message();
   }
-  if (!fs::is_empty(dir, ec)) return ec ? "cannot read " + dir.string() + ": " + ec.message() : std::string();
+  if (!fs::is_empty(dir, ec)) {
+    if (ec) return "cannot read " + dir.string() + ": " + ec.message();
+    // Someone's folder of other things: DOS would put its programs there and ZIB would not be in
+    // it, so nothing is written.
+    if (!is_zib_drive(dir))
+      return dir.string() +
+             " holds other files and is no ZIB drive (no AUTOEXEC.BAT, no ZIB folder): --drive takes an "
+             "empty folder, which zib sets up, or a drive it set up before";
+    return {};
+  }
 
   // Host names in lower case, as the drive gives every file DOS creates; DOS text with CR LF.
   if (!fs::create_directory(dir / "zib", ec) && ec)
@@ -31,9 +60,7 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
 std::vector<std::string> read_autoexec(const std::filesystem::path& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name != "AUTOEXEC.BAT" || !entry.is_regular_file(ec)) continue;
+    if (upper(entry.path().filename().string()) != "AUTOEXEC.BAT" || !entry.is_regular_file(ec)) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<std::string> lines;
     std::string line;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -89,15 +90,26 @@ int main(int argc, char** argv) {
   fill_host_clock(options);
 
   try {
-    Tty tty(STDIN_FILENO, STDOUT_FILENO);
-    TerminalSize size = tty.size();
-    if (size.rows < kMinRows || size.columns < kMinColumns) {
-      throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" +
-                               std::to_string(size.rows) + "; zib needs at least " +
-                               std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
+    int status = 0;
+    std::vector<std::filesystem::path> written;
+    std::vector<std::string> errors;
+    {
+      Tty tty(STDIN_FILENO, STDOUT_FILENO);
+      TerminalSize size = tty.size();
+      if (size.rows < kMinRows || size.columns < kMinColumns) {
+        throw std::runtime_error("the terminal is " + std::to_string(size.columns) + "x" +
+                                 std::to_string(size.rows) + "; zib needs at least " +
+                                 std::to_string(kMinColumns) + "x" + std::to_string(kMinRows));
+      }
+      Session session(options, tty);
+      status = session.run();
+      written = session.written();
+      errors = session.output_errors();
     }
-    Session session(options, tty);
-    return session.run();
+    // The terminal is given back by now: this is on the ordinary screen, as zib run says it.
+    for (const auto& path : written) std::printf("wrote %s\n", std::filesystem::absolute(path).c_str());
+    for (const std::string& e : errors) fail(e);
+    return status;
   } catch (const pc::UndefinedCode& crash) {
     char where[16];
     std::snprintf(where, sizeof where, "%04X:%04X", crash.where.segment, crash.where.offset);

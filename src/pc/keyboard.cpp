@@ -1,6 +1,7 @@
 #include "pc/keyboard.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,11 +34,27 @@ Ticks Keyboard::type_at(Ticks t, KeyStroke k) {
   codes.push_back(static_cast<std::uint8_t>(k.scan | scan::kBreak));
   for (auto it = kModifierKeys.rbegin(); it != kModifierKeys.rend(); ++it)
     if (k.modifiers & it->first) codes.push_back(static_cast<std::uint8_t>(it->second | scan::kBreak));
+  return send_at(t, codes);
+}
+
+Ticks Keyboard::send_at(Ticks t, std::span<const std::uint8_t> codes) {
   for (std::uint8_t code : codes) {
     sched_.at(t, [this, code] { send(code); });
     t += kStrokeSpacing;
   }
   return t;
+}
+
+std::vector<std::uint8_t> alt_keypad_codes(std::uint8_t code) {
+  std::vector<std::uint8_t> codes{scan::kAlt};
+  const std::string digits = std::to_string(code);
+  for (char d : digits) {
+    const std::uint8_t key = kKeypadDigitKeys[static_cast<std::size_t>(d - '0')];
+    codes.push_back(key);
+    codes.push_back(static_cast<std::uint8_t>(key | scan::kBreak));
+  }
+  codes.push_back(static_cast<std::uint8_t>(scan::kAlt | scan::kBreak));
+  return codes;
 }
 
 void Keyboard::acknowledge() {

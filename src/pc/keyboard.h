@@ -15,9 +15,12 @@
 // thread while the machine stands still (between run_until() calls) or from scheduler events.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/pic.h"
@@ -84,6 +87,16 @@ struct KeyStroke {
   std::uint8_t modifiers = 0;  // mod:: bits
 };
 
+// The keypad's digit keys 0 to 9 (its Ins, End, Down, PgDn, Left, 5, Right, Home, Up, PgUp).
+inline constexpr std::array<std::uint8_t, 10> kKeypadDigitKeys{
+    scan::kIns,    scan::kEnd,   scan::kDown, scan::kPgDn, scan::kLeft,
+    scan::kCentre, scan::kRight, scan::kHome, scan::kUp,   scan::kPgUp};
+
+// How a PC keyboard enters a character that no key types: Alt goes down, the character code's
+// decimal digits are typed on the keypad, Alt comes up, and the BIOS stores the code. The make and
+// break codes, in order.
+std::vector<std::uint8_t> alt_keypad_codes(std::uint8_t code);
+
 // The US layout's printable keys, by scan code from 02h: the unshifted row, then the shifted row
 // (0 where a code is no printable key).
 namespace us_layout {
@@ -130,6 +143,8 @@ class Keyboard final : public PortDevice {
   // the key goes down and up, the modifiers come up in reverse order, kStrokeSpacing apart. Returns
   // the time just after the last code, where the next keystroke may start.
   Ticks type_at(Ticks t, KeyStroke k);
+  // Sends raw codes from time t, kStrokeSpacing apart; returns the time after the last.
+  Ticks send_at(Ticks t, std::span<const std::uint8_t> codes);
 
   // The XT's acknowledge pulse on port 61h bit 7 (wired by the machine).
   void acknowledge();

@@ -98,8 +98,14 @@ bool is_letter(std::uint8_t scan) {
 bool is_keypad(std::uint8_t scan) {
   return scan >= scan::kHome && scan <= scan::kDel;
 }
-// The keypad's digit keys, for Alt + keypad entry: 7 8 9 - 4 5 6 + 1 2 3 0.
-constexpr int kKeypadDigit[] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0, -1};
+// The digit of a keypad key, for Alt + keypad entry; -1 for the keypad's other keys.
+constexpr int keypad_digit(std::uint8_t scan) {
+  for (std::size_t d = 0; d < kKeypadDigitKeys.size(); ++d)
+    if (kKeypadDigitKeys[d] == scan) return static_cast<int>(d);
+  return -1;
+}
+static_assert(keypad_digit(scan::kHome) == 7 && keypad_digit(scan::kIns) == 0 &&
+              keypad_digit(scan::kDel) == -1);
 
 constexpr std::uint16_t kBufferStart = bda::kKeyboardBuffer;
 constexpr std::uint16_t kBufferEnd = bda::kKeyboardBufferEnd;
@@ -240,8 +246,8 @@ void KeyboardBios::process(std::uint8_t code) {
   if (up) return;
 
   if (f & kbflag::kAlt) {
-    if (!extended && is_keypad(key) && kKeypadDigit[key - scan::kHome] >= 0) {
-      auto v = static_cast<std::uint8_t>(get(bda::kAltKeypad) * 10 + kKeypadDigit[key - scan::kHome]);
+    if (!extended && is_keypad(key) && keypad_digit(key) >= 0) {
+      auto v = static_cast<std::uint8_t>(get(bda::kAltKeypad) * 10 + keypad_digit(key));
       put(bda::kAltKeypad, v);
       return;
     }

@@ -142,6 +142,8 @@ class Exchange {
   // What dialling `digits` gives; throws std::invalid_argument for digits that are not digits or
   // a cadence or talk out of the bounds above.
   void set_number(const std::string& digits, const DialBehaviour& what);
+  // `digits` is a number not set again, whatever it was set to.
+  void forget_number(const std::string& digits) { numbers_.erase(digits); }
   // The same for every number not set.
   void set_unknown_number(const DialBehaviour& what);
   // The digits of every outgoing call so far, one string per call, the latest last.

@@ -52,6 +52,7 @@ class Line {
   void set_number(const std::string& digits, const DialBehaviour& what) {
     exchange_.set_number(digits, what);
   }
+  void forget_number(const std::string& digits) { exchange_.forget_number(digits); }
   void set_unknown_number(const DialBehaviour& what) { exchange_.set_unknown_number(what); }
   const std::vector<std::string>& dialled() const { return exchange_.dialled(); }
   // The digits of the latest outgoing call ("" before any).

@@ -9,6 +9,8 @@ namespace zib::app {
 void PrintTo(const KeyEvent& e, std::ostream* os) {
   *os << (e.key.extended ? "E0 " : "") << std::hex << int(e.key.scan) << " mods " << int(e.modifiers);
   if (e.text) *os << " '" << e.text << "'";
+  if (e.alt_code) *os << " Alt+" << std::dec << int(e.alt_code);
+  if (e.foreign) *os << " U+" << std::hex << static_cast<unsigned>(e.foreign);
 }
 
 namespace {
@@ -60,8 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"linux", "\x1b[[A\x1b[[E\x1b[17~", {{kF1}, {kF5}, {kF6}}},
         DecodeCase{"linux", "\x1b[1~\x1b[4~\x1b[G", {{kHome}, {kEnd}, {kKeypad5}}},
         DecodeCase{"linux", "\x1b[25~\x1b[31~\x1b[34~", {{kF3, S}, {kF7, S}, {kF10, S}}},
-        // 8-bit meta: the high bit is Alt.
+        // 8-bit meta: the high bit is Alt, where the bytes are no UTF-8 character.
         DecodeCase{"meta", "\xe1\x8b\xdf", {{{0x1E}, A}, {{0x25}, C | A}, {{0x0C}, S | A}}},
+        // UTF-8: a character of code page 437 is its code for Alt + keypad, one it lacks is foreign.
+        DecodeCase{"utf-8", "Z\xc3\xbcr", {{{0x2C}, S, 'Z'}, {{}, 0, 0, 0x81}, {{0x13}, 0, 'r'}}},
+        DecodeCase{"utf-8", "\xc3\x9f\xe2\x94\x80\xe2\x98\xba", {{{}, 0, 0, 0xE1}, {{}, 0, 0, 0xC4}, {{}, 0, 0, 0x01}}},
+        DecodeCase{"utf-8", "\xe2\x82\xac\xf0\x9f\x98\x80", {{{}, 0, 0, 0, U'\u20AC'}, {{}, 0, 0, 0, U'\U0001F600'}}},
+        // An overlong form is no character: each byte is meta on its own.
+        DecodeCase{"utf-8", "\xc1\xa1", {{{0x1E}, S | A}, {{0x02}, S | A}}},
         // Reports that are no keys are swallowed whole, without stray characters.
         DecodeCase{"xterm", "\x1b[?1;2c\x1b[99~q", {{{0x10}, 0, 'q'}}},
         // A parameter too long for any key (2^32 + 3 would wrap to Delete) is no key either.
@@ -80,6 +88,10 @@ TEST(Decoder, LoneEscWaitsForMoreBytesUnlessTheyWillNotCome) {
   // A sequence split across reads decodes whole once it is complete.
   EXPECT_EQ(decode_keys("\x1b[1;5", false).consumed, 0u);
   EXPECT_EQ(decode_keys("\x1b[1;5A", false).events, (std::vector<KeyEvent>{{kUp, C}}));
+  // So does a UTF-8 character; one whose end never comes was 8-bit meta after all.
+  EXPECT_EQ(decode_keys("a\xe2\x94", false).consumed, 1u);
+  EXPECT_EQ(decode_keys("\xe2\x94\x80", false).events, (std::vector<KeyEvent>{{{}, 0, 0, 0xC4}}));
+  EXPECT_EQ(decode_keys("\xc3", true).events, (std::vector<KeyEvent>{{{0x2E}, S | A}}));
 }
 
 // A stuck Esc key or a paste of Escs: each is a key of its own, decoded without nesting (a million
@@ -112,6 +124,10 @@ TEST(ScanCodes, ModifiersArePressedAroundTheKey) {
   EXPECT_EQ(scan_codes({kUp}, true), (Bytes{0xE0, 0x48, 0xE0, 0xC8}));
   EXPECT_EQ(scan_codes({kUp}, false), (Bytes{0x48, 0xC8}));
   EXPECT_EQ(scan_codes({kF11}, false), Bytes{});
+  // A character without a key: Alt and its code on the keypad, on either keyboard; a foreign one
+  // types nothing.
+  EXPECT_EQ(scan_codes({{}, 0, 0, 0x81}, false), (Bytes{0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x49, 0xC9, 0xB8}));
+  EXPECT_EQ(scan_codes({{}, 0, 0, 0, U'\u20AC'}, true), Bytes{});
 }
 
 }  // namespace
@@ -154,6 +170,7 @@ TEST(KeysThroughTheBios, TerminalBytesBecomeTheBiosKeyCodes) {
       {"\x1b[Z\x1bOP\x1b[21~\x1b[18;2~", {0x0F00, 0x3B00, 0x4400, 0x5A00}},  // Shift+Tab F1 F10 Shift+F7
       {"\x1b\x0b\xeb", {0x2500, 0x2500}},                                    // Ctrl+Alt+K, twice
       {"\x1b[A\x1b[6~\x1b[1;5D\x7f", {0x4800, 0x5100, 0x7300, 0x0E08}},      // Up PgDn Ctrl+Left BS
+      {"\xc3\xbc\xe2\x82\xac\xc3\xa9", {0x0081, 0x0082}},                    // ü, € (none), é
   };
   for (auto mc : {pc::MachineClass::AT, pc::MachineClass::XT}) {
     for (const auto& c : cases) {

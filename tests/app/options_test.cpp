@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/drive.h"
@@ -118,6 +119,42 @@ TEST_F(DriveTest, AGivenDirectoryMustExistAndBeADirectory) {
   std::filesystem::create_directories(root_ / "empty");
   EXPECT_EQ(prepare_drive(root_ / "empty", false, 1), "");
   EXPECT_EQ(slurp(root_ / "empty" / "autoexec.bat"), "CD \\ZIB\r\nZIB 1\r\n");
+}
+
+// A folder with other things in it is a drive only when it has an AUTOEXEC.BAT file or a ZIB
+// folder, in any case; any other is refused, saying what --drive takes, and nothing is written.
+TEST_F(DriveTest, AFolderOfOtherFilesIsRefusedAndLeftAsItWas) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<std::string> files, folders;
+    bool drive;
+  };
+  const Case cases[] = {
+      {"notes only", {"notes.txt"}, {}, false},
+      {"a file named zib, no folder", {"zib"}, {}, false},
+      {"a folder named autoexec.bat, no file", {}, {"autoexec.bat"}, false},
+      {"an AUTOEXEC.BAT", {"notes.txt", "AUTOEXEC.BAT"}, {}, true},
+      {"an autoexec.bat in another case", {"Autoexec.Bat"}, {}, true},
+      {"a ZIB folder", {"notes.txt"}, {"Zib"}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path d = root_ / std::to_string(n++);
+    fs::create_directories(d);
+    for (const auto& f : c.files) std::ofstream(d / f) << "x";
+    for (const auto& f : c.folders) fs::create_directories(d / f);
+    const std::string e = prepare_drive(d, false, 1);
+    const auto entries = std::distance(fs::directory_iterator(d), fs::directory_iterator{});
+    EXPECT_EQ(static_cast<std::size_t>(entries), c.files.size() + c.folders.size())
+        << c.what << ": nothing added";
+    if (c.drive) {
+      EXPECT_EQ(e, "") << c.what;
+    } else {
+      EXPECT_NE(e.find(d.string() + " holds other files and is no ZIB drive"), std::string::npos) << e;
+      EXPECT_NE(e.find("--drive takes an empty folder"), std::string::npos) << e;
+    }
+  }
 }
 
 }  // namespace

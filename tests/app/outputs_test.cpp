@@ -20,6 +20,7 @@
 #include "app/outputs/screen_picture.h"
 #include "app/outputs/sound.h"
 #include "app/outputs/trace.h"
+#include "app/outputs/trace_picture.h"
 #include "app/runner/runner.h"
 #include "pc/machine.h"
 #include "phone/line.h"
@@ -277,6 +278,40 @@ std::uint64_t ns(pc::Ticks t) {
 
 std::uint64_t binary(const std::string& bits) {
   return std::stoull(bits, nullptr, 2);
+}
+
+// A value's label is written only where all of it fits in the plot: one that changes too near the
+// right end shows its band without a label rather than the label's first digit ("7" of "746 Hz").
+// A value undone within its dot (a divisor latched byte by byte) is no change: it neither takes
+// the room of the label before it nor gets one of its own.
+TEST(TracePicture, LabelsStayWholeInsideThePicture) {
+  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  constexpr int kWidth = 1200;  // a dot a millisecond
+  const pc::Ticks to = pc::seconds(1.2);
+  Trace t;
+  t.signals = {{"speaker_hz", 64, true}};
+  auto blip = [](double s) {
+    return std::vector<TraceChange>{{pc::seconds(s), 0, 2}, {pc::seconds(s) + 5, 0, 512}};
+  };
+  t.changes = {{0, 0, 0}, {pc::seconds(0.1), 0, 512}};
+  for (double s : {0.115, 0.16})
+    for (const TraceChange& c : blip(s)) t.changes.push_back(c);
+  t.changes.push_back({pc::seconds(0.6), 0, 1046});
+  t.changes.push_back({pc::seconds(1.195), 0, 746});
+  const RgbImage img = draw_trace(t, 0, to, font, kWidth);
+  const int plot_x = img.width() - 8 - kWidth;  // the margin right of the plot is 8 dots
+  constexpr Rgb kBus{0xFF, 0xFF, 0x55};
+  // The rows between the band's two lines, where labels stand; from dot `from` to the picture's end.
+  auto label_dots = [&](int from, int to_dot) {
+    int n = 0;
+    for (int y = 8 + 6; y <= 8 + 17; ++y)
+      for (int x = plot_x + from; x < std::min(plot_x + to_dot, img.width()); ++x) n += img.at(x, y) == kBus;
+    return n;
+  };
+  EXPECT_GT(label_dots(101, 150), 20) << "512 Hz, over a blip";
+  EXPECT_EQ(label_dots(161, 220), 0) << "no second 512 Hz after a blip";
+  EXPECT_GT(label_dots(601, 700), 20) << "1046 Hz has room and is written";
+  EXPECT_EQ(label_dots(1196, kWidth + 8), 0) << "746 Hz has none and is left out";
 }
 
 // One call on COM1: the port's OUT2 on, the line rings twice, DTR answers, the exchange sends its

@@ -83,9 +83,65 @@ TEST(PanelInput, KeysPassToThePcUnlessPrefixed) {
     }
     EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
   }
-  // An unknown panel key goes nowhere, and the next key is the PC's again.
-  EXPECT_TRUE(type(in, "\x1dz").empty());
+  // An unknown panel key goes nowhere, the panel says so and how to see its keys, and the next key
+  // is the PC's again.
+  for (const auto& [after, named] : {std::pair<std::string, std::string>{"E", "\"E\""},
+                                     {"\x1b[15~", "That key"},
+                                     {"\xc3\xbc", "\"\u00FC\""}}) {
+    auto r = type(in, "\x1d" + after);
+    ASSERT_EQ(r.size(), 1u) << after;
+    EXPECT_EQ(r[0].kind, Kind::kNotice);
+    EXPECT_EQ(r[0].notice, named + " is not a panel key, nothing was sent; Ctrl+] shows the panel's keys");
+    EXPECT_LE(r[0].notice.size() + 1, 80u);
+    EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+  }
   EXPECT_EQ(type(in, "z").size(), 1u);
+}
+
+// A character outside ASCII reaches the PC as its code page 437 code; one the code page lacks is
+// told on the panel instead of vanishing.
+TEST(PanelInput, CharactersOutsideAsciiAreTypedOrTold) {
+  PanelInput in;
+  auto r = type(in, "\xc3\xbc\xe2\x82\xac");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].kind, Kind::kKey);
+  EXPECT_EQ(r[0].key.alt_code, 0x81);
+  EXPECT_EQ(r[1].kind, Kind::kNotice);
+  EXPECT_EQ(r[1].notice, "\"\u20AC\" is not in code page 437, the PC's characters: nothing typed");
+  LineView v;
+  v.notice = r[1].notice;
+  EXPECT_TRUE(panel_rows(v, in)[2].starts_with(" \"\u20AC\" is not in code page 437"));
+}
+
+// The fourth dial choice asks for its prefix: one or two digits, Enter; none goes on to the first.
+TEST(PanelInput, TheSecondDialToneTakesItsPrefix) {
+  PanelInput in;
+  in.ask_dial_prefix();
+  EXPECT_EQ(in.mode(), PanelInput::Mode::kDialPrefix);
+  EXPECT_TRUE(type(in, "9x03").empty()) << "a letter and a third digit are refused";
+  EXPECT_NE(in.prompt_row().find("prefix: 90_   (1 or 2 digits, Enter; none skips)"), std::string::npos)
+      << in.prompt_row();
+  auto r = type(in,
+                "\x7f"
+                "5\r");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].kind, Kind::kSetDialPrefix);
+  EXPECT_EQ(r[0].number, "95");
+  EXPECT_EQ(in.mode(), PanelInput::Mode::kKeys);
+  for (const char* typed : {"\r", "1\x1b"}) {
+    in.ask_dial_prefix();
+    r = type(in, typed);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].number, "") << typed;
+  }
+
+  LineView v;
+  v.dial_outcome = DialOutcome::kSecondDialTone;
+  v.dial_prefix = "95";
+  v.zib_installed = false;
+  const std::string row = panel_rows(v, in)[1];
+  EXPECT_TRUE(row.ends_with("Dial result: 2nd dial tone after 95 ")) << row;
+  EXPECT_NE(row.find("COM1: ZIB not installed"), std::string::npos) << row;
 }
 
 TEST(PanelInput, PlacingACallTakesNumberAndCategory) {

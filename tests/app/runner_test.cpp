@@ -136,6 +136,9 @@ TEST(Runner, OutlandishTimesAndWordsAreRefusedWithAShortEscapedWord) {
        {"frob\x1B[2Jnicate\n", "test.zs:1: unknown command \"frob\\x1B[2Jnicate\"\n"},
        {"key \xC2\x9B\n", "test.zs:1: unknown key \"\\xC2\\x9B\""},
        {"type \"\xC0\xAF\"\n", "test.zs:1: byte 7 of the line is not UTF-8"},
+       {"at 1 type \"Z\u00FCrich \u20AC 5\"\n",
+        "test.zs:1: \"\u20AC\" is not in code page 437, the PC's characters"},
+       {"at 1 type \"\\x00\"\n", "test.zs:1: no key types \\x00"},
        {"# \xED\xA0\x80\n", "test.zs:1: byte 3 of the line is not UTF-8"},
        {"screen\nscreen \x80\n", "test.zs:2: byte 8 of the line is not UTF-8"}});
   // The whole message is one short line, whatever the word.
@@ -197,6 +200,16 @@ TEST(Runner, ARefusedCallFailsTheRun) {
             "test.zs:2: at 0.500 s: call 2334567: expected the line free to ring, found the line busy: call "
             "refused\n"
             "test.zs: 1 expectation(s) failed\n");
+}
+
+// A character without a key goes in as a PC keyboard enters it, Alt and its code on the keypad, and
+// reaches the prompt as that character.
+TEST(Runner, TypedCharactersOutsideAsciiAreEnteredWithAltAndTheKeypad) {
+  auto r =
+      run("at 0.2 type \"echo Z\u00FCrich \u2554\u2550\"\n"
+          "key Enter\n"
+          "after 1 expect screen 1 0 \"Z\u00FCrich \u2554\u2550\"\n");
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST(Runner, TypedTextReachesThePromptAndFilesCanBeChecked) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real zib in a tmux pane, as a person runs it: it boots to ZIB's banner from the AUTOEXEC of a
 # fresh drive, takes a command typed at the prompt, takes a call placed from the telephone panel and
-# answered by lifting the handset, and ZIB logs the caller's number in zib.log. It must take over the
+# answered by lifting the handset, and ZIB logs the caller's number in zib.log; it dials through a
+# branch exchange and stores characters outside ASCII in the phone book. It must take over the
 # terminal (alternate screen, raw mode) and give it back exactly as it was, whether it is quit from
 # the panel, killed with SIGTERM or SIGHUP, or crashes.
 #
@@ -108,6 +109,7 @@ tm send-keys "type c:\\bell.txt" Enter
 wait_for "ring"
 sleep 1  # the beep lasts 31/64 s of virtual time, paced to the wall clock
 tm send-keys C-] q
+wait_for "wrote $work/speaker.wav"  # on quitting, zib names the files it wrote
 expect_restored 0
 /usr/bin/python3 - "$work/played.raw" "$work/speaker.wav" <<'EOF' || fail "the sound played is not the speaker's"
 import array, sys, wave
@@ -121,9 +123,16 @@ assert p == s[: len(p)], "played samples differ from the WAV's"
 EOF
 rm -f "$work/.asoundrc"
 
-# A drive of the user's own without an AUTOEXEC.BAT: the PC runs without ZIB, and the panel says
-# how to install it.
-mkdir -p "$work/bare" && echo x > "$work/bare/notes.txt"
+# A folder of other things is no drive: refused, naming what --drive takes, and nothing written.
+mkdir -p "$work/notes" && echo x > "$work/notes/notes.txt"
+tm send-keys "clear; '$zib' --drive '$work/notes'; echo \"notadrive=\$?\"" Enter
+wait_for "notadrive=2"
+grep -q "empty folder" <(tm capture-pane -p) || fail "no message saying what --drive takes"
+[ "$(ls -A "$work/notes")" = notes.txt ] || fail "something was written into a folder that is no drive"
+
+# A drive of the user's own with a ZIB folder but no AUTOEXEC.BAT: the PC runs without ZIB, and the
+# panel says how to install it.
+mkdir -p "$work/bare/zib" && echo x > "$work/bare/notes.txt"
 tm send-keys "clear; '$zib' --drive '$work/bare' --quiet; echo \"exit=\$?\"; stty -g > after" Enter
 wait_for "type ZIB 1 at the DOS prompt" 20
 tm send-keys "ZIB 1" Enter
@@ -131,26 +140,46 @@ wait_for "COM1: ZIB installed" 20
 tm send-keys C-] q
 expect_restored 0
 
-# Dialling from the window: a dialled number set to ring-back then answer (Ctrl+] D goes round its
-# three choices back to it); the panel shows the digits as the exchange counts them and the
-# answer, and F10 hangs up. The log of the first session makes the log pane the first after the
-# options, so TAB twice reaches the dial pane.
+# Dialling from the window behind a branch exchange: Ctrl+] D goes round its choices to the fourth,
+# which asks for the prefix that gives a second dial tone; ZIB dials 9, waits for that tone (W) and
+# dials on, and the number after the prefix is answered. The panel shows the digits as the exchange
+# counts them and the answer, and F10 hangs up. The log of the first session makes the log pane
+# the first after the options, so TAB twice reaches the dial pane.
 run_zib 4
 tm send-keys C-] d C-] d C-] d
-wait_for "Dial result: ringback, then answer"
+wait_for "A second dial tone after the prefix:"
+tm send-keys 9 Enter
+wait_for "Dial result: 2nd dial tone after 9"
 tm send-keys C-] k
 wait_for "F10-Reset TAB-Select"
 tm send-keys Tab Tab
 wait_for "F4-Edit & Dial"
-tm send-keys C-] 4 21 Enter
+tm send-keys C-] 4 9W21 Enter
 wait_for "dialling ... (0 digits counted), dial tone" 20
-wait_for "dialling 21... (2 digits counted)" 20
-wait_for "number 21 answered" 20
+wait_for "dialling 9... (1 digit counted), dial tone" 20
+wait_for "dialling 921... (3 digits counted)" 20
+wait_for "number 921 answered" 20
 tm send-keys C-] 0
 tm send-keys C-] m
 wait_for "MCR 08 OUT2" 5
 tm send-keys C-] m
 wait_for "Line: idle" 5
+# A key after Ctrl+] that is no panel key goes nowhere, and the panel says so.
+tm send-keys C-] e
+wait_for "\"e\" is not a panel key, nothing was sent; Ctrl+] shows the panel's keys" 5
+# Characters outside ASCII typed into the phone book (TAB from the dial pane, on the Name row): the
+# PC gets them through Alt and the keypad, and the book holds them in code page 437, 81h for "ü". A
+# character the code page lacks is not typed, and the panel says so.
+tm send-keys Tab
+wait_for "<INS>-Add PgUp/Dn-Next"
+tm send-keys C-] 4
+tm send-keys -l "Zürich €"
+wait_for "\"€\" is not in code page 437, the PC's characters: nothing typed" 5
+tm send-keys Enter
+wait_for "Name  :Zürich" 10
+LC_ALL=C grep -qa $'Z\x81rich' "$work/c/zib/notebook.dbf" || fail "the book does not hold Z 81h rich"
+tm send-keys Escape
+wait_for "C:\\ZIB>" 5
 tm send-keys C-] q
 expect_restored 0
 

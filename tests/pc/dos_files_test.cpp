@@ -239,8 +239,67 @@ TEST_F(DosTest, FaultModes) {
 
     dd.drive().faults().read_only_directories = true;
     EXPECT_EQ(d.create("NEW.TXT").ax, kAccessDenied);
+    dd.drive().faults().read_only_directories = false;
+
+    // A write-protected disk: a file still opens for reading and writing and reads, but nothing
+    // is written, made or deleted.
+    d.close(d.create("B.TXT").ax);
+    dd.drive().faults().write_protected = true;
+    constexpr auto kWriteProtect = static_cast<std::uint16_t>(DosError::kWriteProtect);
+    h = d.open("B.TXT", 2);
+    ASSERT_FALSE(h.carry());
+    EXPECT_EQ(d.read(h.ax, 3).ax, 0);
+    EXPECT_EQ(d.write(h.ax, "xyz").ax, kWriteProtect);
+    EXPECT_EQ(d.write(h.ax, "").ax, kWriteProtect);
+    d.close(h.ax);
+    EXPECT_EQ(d.create("NEW.TXT").ax, kWriteProtect);
+    EXPECT_EQ(d.remove("B.TXT").ax, kWriteProtect);
   });
   EXPECT_FALSE(std::filesystem::exists(dir.path / "new.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "b.txt"));
+}
+
+// A tool on the host that writes a new file beside an open one and renames it into place (zib
+// book import): the handle takes the new file at its next write or seek from the end, and at a read
+// once a timer tick has passed, keeping its position. The new file is told by its identity, even
+// with the old one's size and times. Before, the handle went on writing the old, unlinked file,
+// and what was written never reached the file of that name. A symbolic link put there is not
+// followed.
+TEST_F(DosTest, AFileRenamedIntoAnOpenFilesPlaceIsTakenByTheHandle) {
+  namespace fs = std::filesystem;
+  dir.write("book.dbf", "old book!");
+  const fs::path host = dir.path / "book.dbf";
+  auto put_in_place = [&](const std::string& bytes) {
+    auto when = fs::last_write_time(host);
+    dir.write(".book.new", bytes);
+    fs::last_write_time(dir.path / ".book.new", when);
+    fs::rename(dir.path / ".book.new", host);
+  };
+  bool done = false;
+  run([&](Machine& mm, Dos&, std::uint16_t psp) {
+    DosCaller d(mm, psp);
+    auto h = d.open("C:\\BOOK.DBF", 2).ax;
+    auto r = d.open("C:\\BOOK.DBF", 0).ax;
+    d.seek(h, 0, 4);
+    put_in_place("new book!");
+    EXPECT_EQ(d.write(h, "BOOK").ax, 4) << "written at the position the handle had";
+    put_in_place("a longer new book");
+    EXPECT_EQ(DosCaller::position(d.seek(h, 2, 0)), 17u) << "the size of the file there now";
+    std::string got;
+    mm.cpu.spend(timer_ticks(1));
+    d.seek(r, 0, 0);
+    d.read(r, 100, &got);
+    EXPECT_EQ(got, "a longer new book") << "a read a tick later";
+    fs::rename(host, dir.path / "kept.dbf");
+    fs::create_symlink(dir.path / "kept.dbf", host);
+    d.seek(h, 0, 0);
+    EXPECT_EQ(d.write(h, "A").ax, 1);
+    d.close(h);
+    d.close(r);
+    done = true;
+  });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(dir.read("kept.dbf"), "A longer new book") << "the link was not taken for the file";
 }
 
 }  // namespace

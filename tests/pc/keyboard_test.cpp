@@ -73,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, KeyCodes,
                                   std::get<1>(info.param).name;
                          });
 
+// Every character code from 1 to 255 comes out of the BIOS as a key of scan code 0 when entered the
+// Alt + keypad way, on both keyboards; the codes are those of one keystroke each, Alt first and last.
+TEST(Keyboard, AltKeypadCodesEnterEveryCharacterCode) {
+  EXPECT_EQ(alt_keypad_codes(129),
+            (std::vector<std::uint8_t>{0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x49, 0xC9, 0xB8}));
+  EXPECT_EQ(alt_keypad_codes(7), (std::vector<std::uint8_t>{0x38, 0x47, 0xC7, 0xB8}));
+  for (MachineClass mc : {MachineClass::AT, MachineClass::XT}) {
+    Machine m({.machine_class = mc});
+    for (int code = 1; code < 256; ++code) {
+      m.keyboard.send_at(m.now(), alt_keypad_codes(static_cast<std::uint8_t>(code)));
+      m.run_for(milliseconds(100));
+      ASSERT_EQ(drain_buffer(m), std::vector<std::uint16_t>{static_cast<std::uint16_t>(code)}) << code;
+      m.memory.write16(bda::kSegment, bda::kKeyboardHead, m.memory.read16(bda::kSegment, bda::kKeyboardTail));
+    }
+  }
+}
+
 TEST(Keyboard, ShiftFlagsFollowMakeAndBreak) {
   Machine m;
   auto flags = [&] { return m.memory.read8(bda::kSegment, bda::kKeyboardFlags); };

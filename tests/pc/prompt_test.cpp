@@ -90,9 +90,13 @@ TEST_F(PromptTest, BuiltInCommandsAndPrograms) {
   m.run_until(seconds(3));
   EXPECT_EQ(row(0), "C:\\ZIB>");
   EXPECT_EQ(row(1), "");
+  // The PC's primary shell ignores EXIT: the prompt comes back and DOS still waits for a line.
   type("exit\r");
   m.run_until(seconds(4));
-  EXPECT_TRUE(m.foreground_done());
+  EXPECT_FALSE(m.foreground_done());
+  EXPECT_EQ(row(0), "C:\\ZIB>exit");
+  EXPECT_EQ(row(2), "C:\\ZIB>");
+  EXPECT_EQ(dos.indos(), 1);
 }
 
 TEST_F(PromptTest, ToolsRunOutsideAndInsideDos) {

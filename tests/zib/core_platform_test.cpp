@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mono_look.h"
 #include "pc/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
@@ -29,6 +30,13 @@ std::vector<std::string> disagreements(const std::vector<Fact>& facts) {
       out.push_back(std::string(f.name) + ": ZIB " + std::to_string(f.zib) + ", the PC " +
                     std::to_string(f.machine));
   return out;
+}
+
+// The look a monochrome display gives an attribute byte (app/mono_look.h models it), as bits:
+// 1 nothing shown, 2 underlined, 4 reverse, 8 bright; 0 is plain normal text.
+unsigned mda_look(std::uint8_t attribute) {
+  const app::MonoLook l = app::mono_look(attribute, false);
+  return (l.invisible ? 1u : 0u) | (l.underline ? 2u : 0u) | (l.reverse ? 4u : 0u) | (l.bright ? 8u : 0u);
 }
 
 // The vector whose handler is at `handler`, or 256.
@@ -250,6 +258,12 @@ std::vector<Fact> facts() {
       {"bios_data::kEquipmentMono80", bios_data::kEquipmentMono80, pc::kEquipmentVideoMono80},
       {"video::kColourSegment", video::kColourSegment, pc::kColourTextSegment},
       {"video::kMonoSegment", video::kMonoSegment, pc::kMonoTextSegment},
+      {"mda::kInvisible shows nothing", 1, mda_look(mda::kInvisible)},
+      {"mda::kUnderline is underlined", 2, mda_look(mda::kUnderline)},
+      {"mda::kNormal is plain", 0, mda_look(mda::kNormal)},
+      {"mda::kReverse is reverse", 4, mda_look(mda::kReverse)},
+      {"mda::kBright brightens normal text", 8, mda_look(mda::kNormal | mda::kBright)},
+      {"mda::kBright brightens underlined text", 2 | 8, mda_look(mda::kUnderline | mda::kBright)},
       {"port::kVgaAttribute", port::kVgaAttribute, pc::Video::kAttributePort},
       {"vga::kInputStatusFromCrtc, colour", pc::Video::kColourCrtcPort + vga::kInputStatusFromCrtc,
        pc::Video::kColourStatusPort},

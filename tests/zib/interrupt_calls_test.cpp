@@ -1,8 +1,8 @@
 // Every software and hardware interrupt of a whole window session and of long phone-book lookups,
 // with the registers given and given back, the times raised and returned, and the bytes each DOS
-// read put into memory, and every port access with its time and value, hashed and held against the hash recorded before the interrupt and DOS
-// paths were made fast: a change to what a service returns, what it costs in virtual time or when
-// a tick comes in shows here.
+// read put into memory, and every port access with its time and value, hashed and held against the hash
+// recorded before the interrupt and DOS paths were made fast: a change to what a service returns, what it
+// costs in virtual time or when a tick comes in shows here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,14 +72,14 @@ void expect_recorded(const Recorder& r, const Expected& want) {
   EXPECT_EQ(r.calls[0x21], want.int21);
   EXPECT_EQ(r.calls[0x08], want.int08);
   EXPECT_EQ(r.port_accesses, want.port_accesses);
-  EXPECT_EQ(r.hash.value(), want.hash) << std::hex << "0x" << r.hash.value() << std::dec << " INT 16h "
-                                       << r.calls[0x16] << ", INT 21h " << r.calls[0x21] << ", INT 08h "
-                                       << r.calls[0x08] << ", ports " << r.port_accesses;
+  EXPECT_EQ(r.hash.value(), want.hash)
+      << std::hex << "0x" << r.hash.value() << std::dec << " INT 16h " << r.calls[0x16] << ", INT 21h "
+      << r.calls[0x21] << ", INT 08h " << r.calls[0x08] << ", ports " << r.port_accesses;
 }
 
 // A call seized by Autolift with Show Wind. on: the caller is looked up in a long book, the window
-// opens and polls the keyboard until the first key, is browsed and closed with Esc, opened again by
-// the hotkey and browsed, and the hold then runs to its time-out.
+// opens and waits for the first key (halting between looks at the keyboard), is browsed and closed
+// with Esc, opened again by the hotkey and browsed, and the hold then runs to its time-out.
 TEST(RecordedInterrupts, AWindowSessionOnAHeldCall) {
   using namespace pc::scan;
   window::testing::WindowPc pc{
@@ -99,7 +99,7 @@ TEST(RecordedInterrupts, AWindowSessionOnAHeldCall) {
   pc.run_for(60);
   EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_EQ(pc.state().line_held, 0);
-  expect_recorded(rec, {2375417, 20062, 1566, 16574750, 0x2f4acc550eb37a8c});
+  expect_recorded(rec, {2115, 20063, 1566, 16574719, 0x4f873800c5a20414});
 }
 
 // Lookups through DOS straight from a routine: the caller near the end of a long book, a number

@@ -18,6 +18,7 @@
 #include "support/fnv1a.h"
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture.h"
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 
@@ -105,6 +106,42 @@ TEST(IncomingCall, AnsweredAtTheHandset) {
   EXPECT_EQ(pc.state().line_held, 0);
   EXPECT_EQ(pc.m->com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_FALSE(pc.m->system_port.speaker_sounding());
+}
+
+// While DOS stays inside one call for minutes (DOSWAIT: a long print to a slow printer) no tick
+// and no idle call may run the call-record task, so the numbers wait in the queue. It holds a
+// long DOSWAIT's worth of calls; the ones that find it full are counted, and the count goes into
+// the log as the "not kept" entry behind them once DOS is free. Before, a queue of four refused
+// the fifth number on without a trace.
+TEST(IncomingCall, NumbersWaitWhileDosIsBusyForMinutesAndTheRestAreCounted) {
+  constexpr int kQueue = static_cast<int>(core::ResidentState::kNumberQueueSize);
+  constexpr int kCalls = kQueue + 3;
+  constexpr double kApart = 18;
+  window::testing::WindowPc pc({.line = true,
+                                .files = {{"config.zib", window::testing::config_bytes(0x0B)}},
+                                .autoexec = {"ZIB 1", "DOSWAIT 650"}});
+  for (int i = 0; i < kCalls; ++i) {
+    pc::Ticks rang = pc.m.now();
+    ASSERT_TRUE(pc.line->place_call(call_from_2334567())) << i;
+    pc.m.run_until(rang + pc::seconds(9));  // seized by Autolift in the second ring, and received
+    pc.line->lift_handset();
+    pc.run_for(1);
+    pc.line->replace_handset();
+    pc.line->hang_up_caller();
+    pc.m.run_until(rang + pc::seconds(kApart));
+  }
+  EXPECT_FALSE(pc.exists("zib.log")) << "DOS is still inside its call";
+  EXPECT_EQ(pc.state().number_queue_count, kQueue);
+  EXPECT_EQ(pc.state().numbers_refused, 3);
+  // The printer's 650 s go on after the time the calls' interrupts took from them.
+  while (pc.dos.indos() != 0 && pc.m.now() < pc::seconds(900)) pc.run_for(1);
+  pc.run_for(1);  // DOSWAIT has ended: the prompt's first idle call runs the task
+  std::string log = pc.get("zib.log");
+  ASSERT_EQ(log.size(), 68u * (kQueue + 1));
+  for (int i = 0; i < kQueue; ++i) EXPECT_EQ(log.substr(68 * i + 21, 6), "334567") << i;
+  EXPECT_EQ(log.substr(68 * kQueue + 20, 43), "Unkept  *** 3 calls not kept in the log ***");
+  EXPECT_EQ(pc.state().number_queue_count, 0);
+  EXPECT_EQ(pc.state().numbers_refused, 0);
 }
 
 TEST(IncomingCall, SeizedByAutolift) {

@@ -140,25 +140,39 @@ TEST(StartChannel2, LeavesTheSpeakerBitAsItWas) {
   }
 }
 
-TEST(NumberQueue, OldestFirstAndAFullQueueKeepsWhatWaits) {
+// A slot keeps a number's 8 characters; what a pop gives is those and spaces. A full queue keeps
+// what waits and counts what it refuses, until the call-record task takes the count.
+TEST(NumberQueue, OldestFirstAndAFullQueueKeepsWhatWaitsAndCountsTheRest) {
+  constexpr std::size_t kSize = core::ResidentState::kNumberQueueSize;
   core::ResidentState st;
   std::array<std::uint8_t, 50> n{}, out{};
-  for (std::uint8_t i = 1; i <= 5; ++i) {
-    n.fill(i);
-    EXPECT_EQ(core::push_number(st, n), i <= 4) << int(i);
+  for (std::size_t i = 1; i <= kSize + 3; ++i) {
+    n.fill(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(core::push_number(st, n), i <= kSize) << i;
   }
   EXPECT_EQ(st.number_pending, 1);
-  for (std::uint8_t i = 1; i <= 4; ++i) {
+  EXPECT_EQ(st.numbers_refused, 3);
+  for (std::size_t i = 1; i <= kSize; ++i) {
     ASSERT_TRUE(core::pop_number(st, out));
     EXPECT_EQ(out[0], i);
-    EXPECT_EQ(out[49], i);
+    EXPECT_EQ(out[7], i);
+    EXPECT_EQ(out[8], ' ');
+    EXPECT_EQ(out[49], ' ');
   }
   EXPECT_FALSE(core::pop_number(st, out));
+  EXPECT_EQ(core::take_refused_count(st), 3);
+  EXPECT_EQ(core::take_refused_count(st), 0);
   // The ring wraps.
   n.fill(9);
   EXPECT_TRUE(core::push_number(st, n));
   ASSERT_TRUE(core::pop_number(st, out));
   EXPECT_EQ(out[0], 9);
+  // The count stops at its largest.
+  st.numbers_refused = 0xFFFE;
+  st.number_queue_count = static_cast<std::uint8_t>(kSize);
+  core::push_number(st, n);
+  core::push_number(st, n);
+  EXPECT_EQ(st.numbers_refused, 0xFFFF);
 }
 
 }  // namespace

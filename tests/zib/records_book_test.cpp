@@ -1,6 +1,8 @@
 // Appending to the phone book, and books that break its assumptions.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/call_recorder.h"
@@ -100,9 +102,9 @@ TEST(BookAppend, BrokenBooksAreMadeWholeAndNeverWrittenBeforeTheRecords) {
 
 // A file call of the append that fails. The count never names a record the file does not hold,
 // nothing lands anywhere but at the new record's place and the count's, and a record not written
-// whole is not shown. Before, a failed write still counted the record (a count dBASE readers read
-// past the end of the file by), and a failed seek sent the record one byte off, or the count over
-// the header's lengths.
+// whole is not shown, nor left behind in part. Before, a failed write still counted the record (a
+// count dBASE readers read past the end of the file by), and a failed seek sent the record one byte
+// off, or the count over the header's lengths.
 TEST(BookAppend, AFailingFileCallNeverCountsAMissingRecordNorWritesElsewhere) {
   using Fault = pc::Dos::FileFault;
   struct Case {
@@ -117,7 +119,7 @@ TEST(BookAppend, AFailingFileCallNeverCountsAMissingRecordNorWritesElsewhere) {
       {"the size not found", Fault::kError, 1, 557, 1, false},
       {"the seek to the record failing", Fault::kError, 2, 557, 1, false},
       {"the record's write failing", Fault::kError, 3, 557, 1, false},
-      {"half the record written", Fault::kShortWrite, 3, 556 + 118, 1, false},
+      {"half the record written, and cut off again", Fault::kShortWrite, 3, 557, 1, false},
       {"the disk full", Fault::kDiskFull, 1, 557, 1, false},
       // The record is there but not counted: readers miss it until the next append counts it.
       {"the seek to the count failing", Fault::kError, 4, 792, 1, true},
@@ -141,7 +143,8 @@ TEST(BookAppend, AFailingFileCallNeverCountsAMissingRecordNorWritesElsewhere) {
     ASSERT_EQ(b.size(), c.want_size);
     EXPECT_EQ(testing::stored_count(b), c.want_count);
     // The header after the count and record 0 are as they were.
-    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + 556), Bytes(core::kDefaultBook.begin() + 8, core::kDefaultBook.end() - 1));
+    EXPECT_EQ(Bytes(b.begin() + 8, b.begin() + 556),
+              Bytes(core::kDefaultBook.begin() + 8, core::kDefaultBook.end() - 1));
     if (c.appended) {
       EXPECT_EQ(testing::text({b.data() + 557, 7}), "1234567");
     }
@@ -177,7 +180,8 @@ TEST(DosFile, TransfersLongerThanTheTransferAreaAreRefused) {
   RecordsPc pc;
   const Bytes contents(300, 'x');
   pc.put("zib.log", contents);
-  std::size_t read = 1, written = 1;
+  std::optional<std::size_t> read = 1;
+  std::size_t written = 1;
   std::uint8_t behind = 0;
   pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
     auto& mem = cpu.memory();
@@ -193,10 +197,32 @@ TEST(DosFile, TransfersLongerThanTheTransferAreaAreRefused) {
     behind = mem.read8(st.dos_buffer.segment, after);
     dos::close(cpu, *h);
   });
-  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(read, std::nullopt) << "refused as a failed call";
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(behind, 0x5A);
   EXPECT_EQ(pc.get("zib.log"), contents);
+}
+
+// A read that fails (a disk error) gives nothing; one at the end of the file gives what is there,
+// down to none: a caller can tell a number that could not be read from the log's end.
+TEST(DosFile, AFailedReadIsToldFromTheEndOfTheFile) {
+  RecordsPc pc;
+  pc.put("zib.log", Bytes(10, 'x'));
+  std::vector<std::optional<std::size_t>> got;
+  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+    auto h = open_log(cpu, st);
+    ASSERT_TRUE(h);
+    std::array<std::uint8_t, 7> b{};
+    for (std::uint32_t at : {0u, 6u, 10u}) {
+      dos::seek(cpu, *h, dos::Whence::kStart, at);
+      got.push_back(dos::read(cpu, st, *h, b));
+    }
+    pc.dos().drive().faults().read_error = true;
+    dos::seek(cpu, *h, dos::Whence::kStart, 0);
+    got.push_back(dos::read(cpu, st, *h, b));
+    dos::close(cpu, *h);
+  });
+  EXPECT_EQ(got, (std::vector<std::optional<std::size_t>>{7, 4, 0, std::nullopt}));
 }
 
 // A write at an offset is made only where it was meant to go: when the seek to it fails, the file

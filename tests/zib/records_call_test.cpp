@@ -318,5 +318,53 @@ TEST(RecordCall, CallsBeyondTheKeepAreCountedInTheLog) {
   }
 }
 
+// A log whose length is no multiple of 68 (a torn last entry: a power cut, an outside tool) has the
+// torn entry completed before the next is appended: its missing number bytes "?", the rest spaces.
+// Before, the append went to the raw end, and that entry and every later one stood out of line for
+// the window, zib log and the lookup.
+TEST(RecordCall, ATornLastEntryIsCompletedBeforeTheNextIsAppended) {
+  const std::string whole = " 01-Jan-95 08:00:00 1112223 Logged before" + std::string(27, ' ');
+  struct Case {
+    std::size_t entries;  // whole ones before the torn one
+    std::size_t torn;     // bytes of the torn entry that are there
+    std::string completed;
+  };
+  const Case cases[] = {
+      {0, 67, whole.substr(0, 67) + " "},  // a log of 67 bytes: the next entry at offset 68
+      {1, 67, whole.substr(0, 67) + " "},
+      {1, 23, whole.substr(0, 23) + "????" + std::string(41, ' ')},
+      {1, 10, whole.substr(0, 10) + std::string(10, ' ') + "???????" + std::string(41, ' ')},
+      {1, 1, " " + std::string(19, ' ') + "???????" + std::string(41, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " whole entries and " + std::to_string(c.torn) + " bytes");
+    RecordsPc pc;
+    std::string log;
+    for (std::size_t i = 0; i < c.entries; ++i) log += whole;
+    pc.put("zib.log", testing::bytes(log + whole.substr(0, c.torn)));
+    RecordsPc::receive(pc.state(), "2334567");
+    pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
+    auto e = entries(pc.get("zib.log"));
+    ASSERT_EQ(pc.get("zib.log").size(), 68u * (c.entries + 2));
+    for (std::size_t i = 0; i < c.entries; ++i) EXPECT_EQ(e[i], whole);
+    EXPECT_EQ(e[c.entries], c.completed);
+    EXPECT_EQ(e[c.entries + 1].substr(20, 8), "2334567 ") << "the new entry on an entry boundary";
+  }
+}
+
+// A number that comes while the queue is full is refused and counted; the count goes into the log
+// as the "not kept" entry behind the numbers the queue held.
+TEST(RecordCall, NumbersTheFullQueueRefusedAreCountedBehindTheQueuedOnes) {
+  RecordsPc pc;
+  constexpr std::size_t kSize = core::ResidentState::kNumberQueueSize;
+  for (std::size_t i = 0; i < kSize + 2; ++i) RecordsPc::receive(pc.state(), std::to_string(1000000 + i));
+  pc.run([](pc::Cpu& cpu, core::ResidentState& st) { record_call(cpu, st); });
+  auto e = entries(pc.get("zib.log"));
+  ASSERT_EQ(e.size(), kSize + 1);
+  for (std::size_t i = 0; i < kSize; ++i) EXPECT_EQ(e[i].substr(20, 7), std::to_string(1000000 + i));
+  EXPECT_EQ(e[kSize].substr(20, 43), "Unkept  *** 2 calls not kept in the log ***");
+  EXPECT_EQ(pc.state().unkept_count, 0);
+}
+
 }  // namespace
 }  // namespace zib::records

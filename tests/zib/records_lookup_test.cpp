@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,7 @@ Scan scan(const testing::Bytes& book, std::string_view number) {
     std::copy(number.begin(), number.end(), st.work_buffer().begin());
     s.result = lookup_number(cpu, st, *h);
     std::array<std::uint8_t, 9> next{};
-    s.next_bytes = testing::text(std::span(next).first(dos::read(cpu, st, *h, next)));
+    s.next_bytes = testing::text(std::span(next).first(dos::read(cpu, st, *h, next).value_or(0)));
     s.record_pos = st.record_pos;
     dos::close(cpu, *h);
   });
@@ -110,22 +111,43 @@ TEST(BookLookup, BookOverSixtyFourKilobytes) {
   EXPECT_EQ(missing.result.pos, book::record_position(399));
 }
 
+// A logged number is read from the log and looked up; one that cannot be read whole (the end of
+// the log, a failed read) is no number, and nothing is looked up for it.
 TEST(BookLookup, LoggedNumberIsReadFromTheLog) {
-  RecordsPc pc;
-  pc.put("notebook.dbf", testing::make_book({{"1111111", "A"}, {"2222222", "B"}}));
   std::string log(68 * 2, ' ');
   log.replace(68 + 20, 7, "2222222");
-  pc.put("zib.log", testing::bytes(log));
-  LookupResult r{};
-  pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
-    st.notebook_handle = *open_book(cpu, st);
-    st.log_handle = *open_log(cpu, st);
-    st.last_record_pos = book::record_position(1);
-    r = lookup_logged_number(cpu, st, 68 + 20);
-  });
-  EXPECT_TRUE(r.found);
-  EXPECT_EQ(r.pos, book::record_position(1));
-  EXPECT_EQ(pc.state().record_pos, book::record_position(1));
+  struct Case {
+    const char* what;
+    std::uint32_t offset;
+    bool read_error;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the second entry's number", 68 + 20, false, true},
+      {"behind the end of the log", 2 * 68 + 20, false, false},
+      {"a read that fails", 68 + 20, true, false},
+  };
+  for (const Case& c : cases) {
+    RecordsPc pc;
+    pc.put("notebook.dbf", testing::make_book({{"1111111", "A"}, {"2222222", "B"}}));
+    pc.put("zib.log", testing::bytes(log));
+    std::optional<LookupResult> r;
+    pc.run([&](pc::Cpu& cpu, core::ResidentState& st) {
+      st.notebook_handle = *open_book(cpu, st);
+      st.log_handle = *open_log(cpu, st);
+      st.last_record_pos = book::record_position(1);
+      pc.dos().drive().faults().read_error = c.read_error;
+      r = lookup_logged_number(cpu, st, c.offset);
+    });
+    ASSERT_EQ(r.has_value(), c.read) << c.what;
+    if (r) {
+      EXPECT_TRUE(r->found);
+      EXPECT_EQ(r->pos, book::record_position(1));
+      EXPECT_EQ(pc.state().record_pos, book::record_position(1));
+    } else {
+      EXPECT_EQ(pc.state().record_pos, book::kFirstRecordPos) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 #include "zib/setup/colour_setup.h"
+#include "zib/window/layout.h"
 
 namespace zib::setup {
 namespace {
@@ -348,14 +349,18 @@ TEST(ColourSetup, FailuresEndAtOnceWithTheDisplayGivenBack) {
 }
 
 // On a monochrome adapter the setup is drawn at B000h and stays visible: blinking is switched off
-// through the monochrome status port, which leaves the attribute controller's writes in step.
+// through the monochrome status port, which leaves the attribute controller's writes in step, and
+// each colour is drawn as its monochrome look (tests/zib/window_layout_test.cpp has the rule).
 TEST(ColourSetup, VisibleOnAMonochromeDisplay) {
   SetupRun z({.monochrome = true});
   z.start();
   EXPECT_TRUE(z.m.video.display_enabled());
   EXPECT_FALSE(z.m.video.blink_enabled());
   EXPECT_EQ(z.m.video.text_segment(), pc::kMonoTextSegment);
-  EXPECT_EQ(first_difference(z.screen(), expected_screen({})), "");
+  Screen mono = expected_screen({});
+  for (pc::Cell& c : mono.cells) c.attr = window::mono_attribute(c.attr);
+  EXPECT_EQ(first_difference(z.screen(), mono), "");
+  EXPECT_EQ(z.screen().cells[10 * 80 + 2].attr, 0x70) << "the bar's sample in reverse";
   z.esc();
   EXPECT_EQ(z.config(), kBuiltIn);
   EXPECT_TRUE(z.display_given_back());

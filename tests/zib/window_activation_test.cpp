@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mono_look.h"
 #include "pc/bios.h"
 #include "pc/keyboard_bios.h"
 #include "support/records_fixture.h"
@@ -289,6 +290,54 @@ TEST(Window, ServesAMonochromeDisplay) {
   EXPECT_EQ(pc.state().window_state, core::WindowState::closed);
   EXPECT_TRUE(pc.m.video.blink_enabled());
   EXPECT_EQ(pc.m.video.row_text(0).substr(0, 4), "C:\\>");
+}
+
+// The first cell of the page whose attribute is not the bar's inside the bar's `width` cells from
+// row, col and `elsewhere` outside them; "" when there is none.
+std::string bar_differs(WindowPc& pc, int row, int col, int width, std::uint8_t bar, std::uint8_t elsewhere) {
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const bool in_bar = r == row && c >= col && c < col + width;
+      const std::uint8_t want = in_bar ? bar : elsewhere;
+      if (pc.cell(r, c).attr != want)
+        return "row " + std::to_string(r) + " col " + std::to_string(c) + ": " +
+               std::to_string(pc.cell(r, c).attr) + ", want " + std::to_string(want);
+    }
+  return "";
+}
+
+// On a monochrome XT with the default colours the window is bright text and the bar that has the
+// keyboard reverse video, wherever TAB puts it. A colour changed in ZIB S changes the look, while
+// config.zib keeps the colour itself.
+TEST(Window, OnAMonochromeXtTheBarStandsOutAndTheSetupsColoursChangeTheLook) {
+  WindowPc pc({.machine = {.machine_class = pc::MachineClass::XT, .monochrome = true},
+               .autoexec = {"CD \\ZIB", "ZIB 1"}});
+  ASSERT_EQ(pc.segment(), 0xB000);
+  constexpr std::uint8_t kBright = 0x0F, kReverse = 0x70;
+  ASSERT_TRUE(app::mono_look(kBright, false).bright && !app::mono_look(kBright, false).reverse);
+  ASSERT_TRUE(app::mono_look(kReverse, false).reverse);
+  pc.hotkey();
+  EXPECT_EQ(bar_differs(pc, 1, 73, 5, kReverse, kBright), "") << "the options pane's bar";
+  pc.key(pc::scan::kTab);  // no log yet: on to the dial pane
+  EXPECT_EQ(bar_differs(pc, 21, 9, 21, kReverse, kBright), "") << "the dial pane's bar";
+  pc.key(pc::scan::kEsc);
+
+  pc.type("ZIB S");
+  pc.key(pc::scan::kEnter);
+  for (int i = 0; i < 6; ++i) pc.key(pc::scan::kLeft);  // the Text colour's foreground: 15 to 9
+  const pc::Cell sample = pc.cell(8, 2);
+  EXPECT_EQ(sample.ch, 'N');
+  EXPECT_EQ(sample.attr, 0x09) << "light blue on blue: underlined and bright";
+  EXPECT_TRUE(app::mono_look(sample.attr, false).underline);
+  pc.key(pc::scan::kEsc);
+  ASSERT_EQ(pc.get("config.zib").substr(0, 5), "\x19\x1E\x30\x1F\x1F") << "the colours stored, not the looks";
+
+  pc.hotkey();
+  const pc::Cell value = pc.cell(2, 74);  // Filter's "OFF"/" ON", in the Text colour
+  EXPECT_EQ(value.attr, 0x09);
+  EXPECT_TRUE(app::mono_look(value.attr, false).underline && app::mono_look(value.attr, false).bright);
+  EXPECT_EQ(pc.cell(21, 9).attr, kReverse) << "the bar as before";
+  EXPECT_EQ(pc.cell(0, 0).attr, kBright) << "the border as before";
 }
 
 // --- close_window on its own, inside a DOS process with the panes' files open

@@ -121,7 +121,9 @@ TEST(CallWindow, ACallerFoundWhileTheWindowIsOpenIsShownAtTheNextRecordDrawing) 
   EXPECT_EQ(pc.get("zib.log").size(), 68u) << "recorded while the window is open";
   EXPECT_EQ(pc.state().caller_record_pos, 792u);
   EXPECT_EQ(pc.text(3, 9, 6), "A     ") << "record 0 until the record is drawn again";
-  pc.keys({pc::scan::kTab, pc::scan::kTab});  // the dial pane, then the book
+  // The log pane, which came with the call's entry (there was no log when the window opened), the
+  // dial pane, then the book.
+  pc.keys({pc::scan::kTab, pc::scan::kTab, pc::scan::kTab});
   ASSERT_EQ(pc.state().focus_pane, core::FocusPane::book);
   pc.key(pc::scan::kPgUp);  // on record 0 it stays there, and the record is drawn again
   EXPECT_EQ(pc.state().record_pos, 792u);

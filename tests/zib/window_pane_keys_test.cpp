@@ -2,7 +2,9 @@
 // prompt, Ctrl+Alt+K, the panes read from video memory and the files from the drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "phone/exchange.h"
 #include "support/pane_fixture.h"
@@ -99,6 +101,48 @@ TEST(BookPaneKeys, InsOnTheDefaultBookShowsTheNewEmptyRecordAtOnce) {
   EXPECT_EQ(b.back(), ' ');
 }
 
+// Ins when the book cannot grow, in the book pane and in the log pane, and the log pane's Ins when
+// the entry's number cannot be read. Before, the book pane added nothing and said nothing, leaving
+// the old record on the screen for the "new" one's fields to be typed into, and the log pane's Ins
+// after a failed read appended a record with a blank PHONE. Now nothing is added, the record and
+// the bar stay, and "Not added" stands on the search row until the next key.
+TEST(PaneKeys, InsThatCannotAddSaysNotAddedAndChangesNothing) {
+  using Faults = pc::HostDrive::Faults;
+  struct Case {
+    const char* what;
+    FocusPane pane;
+    void (*fault)(Faults&);
+  };
+  const Case cases[] = {
+      {"book pane, disk full", FocusPane::book, [](Faults& f) { f.free_bytes = 0; }},
+      {"book pane, write-protected", FocusPane::book, [](Faults& f) { f.write_protected = true; }},
+      {"book pane, write error", FocusPane::book, [](Faults& f) { f.write_error = true; }},
+      {"log pane, disk full", FocusPane::log, [](Faults& f) { f.free_bytes = 0; }},
+      {"log pane, the number's read failing", FocusPane::log, [](Faults& f) { f.read_error = true; }},
+  };
+  const std::string book = book_of({{"1111111", "Anna"}, {"2222222", "Bert"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowPc pc({.files = {{"notebook.dbf", book}, {"zib.log", testing::log_entry(1, "7654321", "New")}}});
+    open_on(pc, FocusPane::book);
+    pc.keys({pc::scan::kPgDn, pc::scan::kDown});  // record 1, the bar on the Descr. row
+    if (c.pane == FocusPane::log) open_on(pc, FocusPane::log);
+    std::uint16_t bar = pc.state().cursor_pos;
+    c.fault(pc.faults());
+    pc.key(pc::scan::kIns);
+    pc.faults() = Faults{};
+    EXPECT_EQ(pc.text(19, 9, 20), "Not added" + std::string(11, ' '));
+    EXPECT_EQ(testing::attribute(pc.m, 19, 9), pc.state().settings.colour_text);
+    EXPECT_EQ(pc.text(3, 9, 4), "Bert") << "the record shown stays";
+    EXPECT_EQ(pc.state().record_pos, records::book::record_position(1));
+    EXPECT_EQ(pc.state().cursor_pos, bar) << "and the bar";
+    EXPECT_EQ(pc.get("notebook.dbf"), book);
+    pc.key(pc::scan::kUp);  // the next key takes the message away
+    EXPECT_EQ(pc.text(19, 9, 20), std::string(20, ' '));
+    EXPECT_EQ(testing::attribute(pc.m, 19, 9), pc.state().settings.colour_border);
+  }
+}
+
 TEST(LogPaneKeys, TwelveCallsAreViewedAsTheLastTen) {
   WindowPc pc({.files = {{"zib.log", log_of(12)}}});
   open_on(pc, FocusPane::log);
@@ -135,6 +179,49 @@ TEST(LogPaneKeys, MovingTheBarAndTheView) {
     EXPECT_EQ(bar_row(pc), s.row) << "step " << i;
     EXPECT_EQ(first_row(pc), entry(s.first)) << "step " << i;
     ++i;
+  }
+}
+
+// A call logged while the window is open and the keyboard is on the log (the number is put into
+// the queue as the line side puts it). A view that shows the end of the log follows the new entry
+// onto its last page, as far as keeps the bar's entry on the page; the bar stays on the entry it
+// was on, so a key about to be pressed acts on the entry chosen. Another view stays where it is,
+// and only its limit grows: End and End reach the new entry.
+TEST(LogPaneKeys, ANewEntryIsFollowedOnTheLastPageAndTheBarStaysOnItsEntry) {
+  struct Case {
+    const char* what;
+    int entries;
+    std::vector<std::uint8_t> keys;  // after TAB to the pane, which puts the bar on row 8
+    int first_after;                 // the entry on row 8 once the call is logged
+    int bar_row_after;
+  };
+  const Case cases[] = {
+      {"last page, bar on row 12",
+       12,
+       {pc::scan::kDown, pc::scan::kDown, pc::scan::kDown, pc::scan::kDown},
+       3,
+       11},
+      {"last page, bar on row 8", 12, {}, 2, 8},
+      {"a page further back", 25, {pc::scan::kPgUp}, 5, 8},
+      {"a short log, bar on row 10", 3, {pc::scan::kDown, pc::scan::kDown}, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowPc pc({.files = {{"zib.log", log_of(c.entries)}}});
+    open_on(pc, FocusPane::log);
+    for (auto k : c.keys) pc.key(k);
+    std::string under_bar = pc.text(bar_row(pc), 22, 7);
+    records::testing::RecordsPc::receive(pc.state(), "7777777");
+    pc.run_for(0.5);
+    ASSERT_EQ(pc.get("zib.log").size(), 68u * (c.entries + 1));
+    EXPECT_EQ(pc.text(8, 22, 7), std::to_string(1000000 + c.first_after));
+    EXPECT_EQ(bar_row(pc), c.bar_row_after);
+    EXPECT_EQ(pc.text(bar_row(pc), 22, 7), under_bar) << "the bar on the entry it was on";
+    EXPECT_EQ(testing::attribute(pc.m, bar_row(pc), 22), pc.state().settings.colour_cursor);
+    pc.keys({pc::scan::kEnd, pc::scan::kEnd});
+    int last_row = std::min(c.entries + 1, 10) + 7;
+    EXPECT_EQ(bar_row(pc), last_row);
+    EXPECT_EQ(pc.text(last_row, 22, 7), "7777777") << "End reaches the new entry";
   }
 }
 
@@ -183,8 +270,8 @@ TEST(LogPaneKeys, EnterShowsTheLoggedCallerInTheBookAndInsWritesANewNumber) {
   EXPECT_EQ(b[4], 3);
 }
 
-TEST(LogPaneKeys, F3DialsTheLoggedNumberAndNothingForUnknown) {
-  std::string log = testing::log_entry(1, "2334567", "Somebody") + testing::log_entry(2, "Unknown", "");
+TEST(LogPaneKeys, F3DialsTheLoggedNumber) {
+  std::string log = testing::log_entry(1, "2334567", "Somebody");
   WindowPc pc({.line = true, .files = {{"zib.log", log}}});
   open_on(pc, FocusPane::log);
   pc.key(kF3);
@@ -192,13 +279,30 @@ TEST(LogPaneKeys, F3DialsTheLoggedNumberAndNothingForUnknown) {
   EXPECT_EQ(pc.state().focus_pane, FocusPane::log);
   pc.run_for(20);
   EXPECT_EQ(pc.line->last_dialled(), "2334567");
+}
 
-  std::size_t calls = pc.line->dialled().size();
-  pc.keys({pc::scan::kDown, kF3});
-  EXPECT_EQ(pc.text(21, 9, 8), "Unknown ");
-  pc.run_for(20);
-  EXPECT_EQ(pc.line->dialled().size(), calls) << "no digit reaches the exchange";
-  EXPECT_EQ(pc.state().dial_state, core::DialState::idle);
+// A logged number that is not seven digits cannot be called back: the dialer passes over what is
+// not a digit, so before, "233?567" dialled the six-digit wrong number 233567. Now "Cannot dial"
+// stands on the search row until the next key, and nothing is dialled.
+TEST(LogPaneKeys, F3RefusesANumberThatCannotBeCalledBack) {
+  for (std::string_view number : {"233?567", "Unknown", "Unkept "}) {
+    std::string log = testing::log_entry(1, "5550000", "") + testing::log_entry(2, number, "");
+    WindowPc pc({.line = true, .files = {{"zib.log", log}}});
+    open_on(pc, FocusPane::log);
+    pc.key(kF7);
+    pc.type("Alice");
+    pc.key(pc::scan::kEnter);  // found nowhere: "Could not find" on the search row
+    pc.key(pc::scan::kEnd);
+    pc.key(kF3);
+    EXPECT_EQ(pc.text(19, 9, 20), "Cannot dial" + std::string(9, ' ')) << number;
+    EXPECT_EQ(testing::attribute(pc.m, 19, 9), pc.state().settings.colour_text) << number;
+    EXPECT_EQ(pc.text(21, 9, 20), std::string(20, ' ')) << number << ": the dial field as it was";
+    pc.run_for(20);
+    EXPECT_TRUE(pc.line->dialled().empty()) << number;
+    EXPECT_EQ(pc.state().dial_state, core::DialState::idle) << number;
+    pc.key(pc::scan::kLeft);  // a key of no action: the message goes, the row is as it was
+    EXPECT_EQ(pc.text(19, 2, 21), "Search:Could not find") << number;
+  }
 }
 
 // F4 on each row: what is typed replaces the field, filled with spaces; nothing else of the book

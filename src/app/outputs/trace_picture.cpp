@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,28 @@ std::string label(const TraceSignal& s, double v) {
   return buf;
 }
 
+// The first dot from changes[k] on whose end shows a value other than `value`, or `width` + 1 when
+// the band keeps it to the end of the plot. Changes undone within their dot do not count.
+int shown_until(const std::vector<const TraceChange*>& changes, std::size_t k, double value, pc::Ticks from,
+                double ticks_per_dot, int width) {
+  while (k < changes.size()) {
+    if (changes[k]->value == value) {
+      ++k;
+      continue;
+    }
+    // The dot whose end the change comes before, as the drawing takes it.
+    auto end_of = [&](int dot) { return from + static_cast<pc::Ticks>((dot + 1) * ticks_per_dot); };
+    auto dot = static_cast<int>(std::floor((static_cast<double>(changes[k]->at) - from) / ticks_per_dot));
+    if (changes[k]->at >= end_of(dot)) ++dot;
+    if (dot >= width) break;
+    const pc::Ticks end = end_of(dot);
+    double at_end = changes[k++]->value;
+    for (; k < changes.size() && changes[k]->at < end; ++k) at_end = changes[k]->value;
+    if (at_end != value) return dot;
+  }
+  return width + 1;
+}
+
 }  // namespace
 
 RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const ConsoleFont& font, int width) {
@@ -67,7 +90,9 @@ RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const Cons
     img.fill(x, kMargin, 1, n * kRowHeight + 6, kGrid);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", std::round(s / step) * step);
-    draw_text(img, font, x - 4, axis_y + 10, buf, kText);
+    // Under its tick, moved left as far as it must to end inside the picture.
+    const int text_width = static_cast<int>(std::strlen(buf)) * ConsoleFont::kWidth;
+    draw_text(img, font, std::min(x - 4, img.width() - text_width), axis_y + 10, buf, kText);
   }
   draw_text(img, font, plot_x + width - 8 * 7, axis_y + 24, "seconds", kText);
 
@@ -95,7 +120,9 @@ RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const Cons
         any_low |= value == 0;
         ++k;
       }
-      new_value |= changed;
+      // A value that comes back within the dot (a divisor's two bytes latched one by one) shows no
+      // change, and gets no label of its own.
+      new_value |= value != started;
       const int px = plot_x + x;
       if (sig.bits == 1 && !sig.real) {
         if (any_high && any_low)
@@ -111,12 +138,11 @@ RgbImage draw_trace(const Trace& trace, pc::Ticks from, pc::Ticks to, const Cons
         img.set(px, y + kHigh, kBus);
         img.set(px, y + kLow, kBus);
         if (new_value && x > text_until) {
-          // Written only where it fits before the value changes again.
+          // Written only where all of it fits: before the band shows another value, and inside the
+          // plot, never cut short at its end.
           std::string t = label(sig, value);
           const int w = 2 + static_cast<int>(t.size()) * ConsoleFont::kWidth;
-          std::size_t j = k;
-          while (j < changes.size() && changes[j]->value == value) ++j;
-          if (j == changes.size() || dot_of(changes[j]->at) - x > w) {
+          if (x + w < shown_until(changes, k, value, from, ticks_per_dot, width)) {
             draw_text(img, font, px + 2, y + 4, t, kBus);
             text_until = x + w;
           }

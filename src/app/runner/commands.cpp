@@ -191,11 +191,17 @@ void set_receptions(Scenario& r, const Step& s) {
 
 // --- Keys and the screen
 
+// The text is code page 437, as a quoted text becomes. A character no key of the US layout types
+// (ü, ═, ☺) is entered as a PC keyboard enters it: Alt held and its code on the keypad.
 void type(Scenario& r, const Step& s) {
   for (char c : s.words[1]) {
-    auto k = pc::keystroke_for(c);
-    if (!k) throw ScriptError{"no key types " + as_text(std::string(1, c)) + " (use key for named keys)"};
-    r.keystroke(*k);
+    if (auto k = pc::keystroke_for(c)) {
+      r.keystroke(*k);
+    } else if (c != '\0') {
+      r.enter_code(static_cast<std::uint8_t>(c));
+    } else {
+      throw ScriptError{"no key types \\x00, nor does Alt and the keypad"};
+    }
   }
 }
 

@@ -50,6 +50,11 @@ void Scenario::keystroke(pc::KeyStroke k) {
   typing_until_ = machine().keyboard.type_at(std::max(typing_until_, machine().now()), k);
 }
 
+void Scenario::enter_code(std::uint8_t code) {
+  typing_until_ =
+      machine().keyboard.send_at(std::max(typing_until_, machine().now()), pc::alt_keypad_codes(code));
+}
+
 void Scenario::check(const Step& s, bool ok, const std::string& what, const std::string& expected,
                      const std::string& found) {
   if (ok) return;

@@ -52,6 +52,8 @@ class Scenario {
 
   // Types a key after the keys typed before it.
   void keystroke(pc::KeyStroke k);
+  // Enters a character code after the keys typed before it: Alt held, the code on the keypad.
+  void enter_code(std::uint8_t code);
 
   // Counts and reports a failed expectation.
   void check(const Step& s, bool ok, const std::string& what, const std::string& expected,

@@ -27,7 +27,14 @@ std::vector<std::string> tokenize(std::string_view line) {
       std::string text, run;
       auto flush = [&] {
         auto bytes = utf8_to_cp437(run);
-        if (!bytes) throw ScriptError{"a character in " + shown_word(run) + " has no place in code page 437"};
+        if (!bytes) {
+          // The first character the code page lacks, named on its own (the line is UTF-8).
+          std::string_view one;
+          for (std::size_t at = 0;
+               utf8_to_cp437(one = std::string_view(run).substr(at, decode_utf8(run, at)->length));)
+            at += one.size();
+          throw ScriptError{shown_word(one) + " is not in code page 437, the PC's characters"};
+        }
         text += *bytes;
         run.clear();
       };
@@ -109,33 +116,6 @@ bool parse_on_off(const std::string& s) {
   if (v == "on") return true;
   if (v == "off") return false;
   throw ScriptError{shown_word(s) + " is neither on nor off"};
-}
-
-std::string shown_word(std::string_view word) {
-  constexpr std::size_t kShown = 32;  // characters
-  std::string out = "\"";
-  std::size_t shown = 0, i = 0;
-  for (; i < word.size() && shown < kShown; ++shown) {
-    auto c = decode_utf8(word, i);
-    auto b = static_cast<unsigned char>(word[i]);
-    if (!c || c->code_point < 0x20 || c->code_point == 0x7F ||
-        (c->code_point >= 0x80 && c->code_point < 0xA0)) {
-      // One byte at a time: a control character of more bytes shows each of them.
-      std::size_t n = c ? c->length : 1;
-      for (std::size_t k = 0; k < n; ++k) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(word[i + k]));
-        out += hex;
-      }
-      i += n;
-    } else {
-      if (b == '"' || b == '\\') out += '\\';
-      out.append(word.substr(i, c->length));
-      i += c->length;
-    }
-  }
-  if (i < word.size()) out += "...";
-  return out + "\"";
 }
 
 std::string as_text(std::string_view bytes) {

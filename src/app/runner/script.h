@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cp437.h"
 #include "pc/clock.h"
 
 namespace zib::app::runner {
@@ -40,10 +41,8 @@ int parse_count(const std::string& s, int most);
 double parse_signed(const std::string& s);
 bool parse_on_off(const std::string& s);
 
-// A word of the script for a message, in double quotes: cut to its first 32 characters (with "..."
-// after it), control bytes and bytes that are not UTF-8 as \xHH, so a stray or huge word never
-// floods the terminal or reaches it as control codes.
-std::string shown_word(std::string_view word);
+// A word of the script for a message (app/cp437.h).
+using app::shown_word;
 
 // A text as a script writes it: printable code page 437 as UTF-8, \" for a quote, other bytes as \xHH.
 std::string as_text(std::string_view bytes);

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "app/cp437.h"
+
 namespace zib::app {
 
 namespace {
@@ -110,17 +112,49 @@ struct Sequence {
 Sequence parse_escape(std::string_view s);
 constexpr std::size_t kMaxSequence = 64;
 
+// 8-bit meta: the high bit is Alt on the key of the low seven bits.
+Sequence meta_byte(unsigned char b) {
+  auto e = single_byte(b & 0x7F);
+  if (!e) return {Parse::kIgnored, 1, {}};
+  e->modifiers |= mods::kAlt;
+  e->text = 0;
+  return {Parse::kKey, 1, *e};
+}
+
+// The bytes of the UTF-8 character a lead byte begins, or 0 for a byte that begins none.
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// A character outside ASCII at the start of s, whose lead byte is s[0]; nothing when the bytes are
+// no UTF-8 character.
+std::optional<Sequence> utf8_character(std::string_view s) {
+  const std::size_t n = utf8_length(static_cast<unsigned char>(s[0]));
+  if (n == 0) return std::nullopt;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k == s.size()) return Sequence{Parse::kIncomplete, s.size(), {}};
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return std::nullopt;
+  }
+  auto c = decode_utf8(s.substr(0, n), 0);
+  if (!c) return std::nullopt;  // an overlong form or a surrogate
+  KeyEvent e;
+  if (auto code = utf8_to_cp437(s.substr(0, n)))
+    e.alt_code = static_cast<std::uint8_t>((*code)[0]);
+  else
+    e.foreign = c->code_point;
+  return Sequence{Parse::kKey, n, e};
+}
+
 // One key at the start of s (s not empty).
 Sequence parse_one(std::string_view s) {
   const auto b = static_cast<unsigned char>(s[0]);
   if (b == 0x1B) return parse_escape(s);
   if (b >= 0x80) {
-    // 8-bit meta: the high bit is Alt on the key of the low seven bits.
-    auto e = single_byte(b & 0x7F);
-    if (!e) return {Parse::kIgnored, 1, {}};
-    e->modifiers |= mods::kAlt;
-    e->text = 0;
-    return {Parse::kKey, 1, *e};
+    if (auto c = utf8_character(s)) return *c;
+    return meta_byte(b);
   }
   auto e = single_byte(b);
   if (!e) return {Parse::kIgnored, 1, {}};
@@ -237,8 +271,14 @@ DecodedKeys decode_keys(std::string_view bytes, bool final) {
     Sequence seq = parse_one(bytes.substr(pos));
     if (seq.result == Parse::kIncomplete) {
       if (!final) break;
-      // Nothing more came: the Esc was pressed on its own, and what followed it stands alone.
-      out.events.push_back(KeyEvent{kEsc});
+      // Nothing more came: the Esc was pressed on its own, or the byte was 8-bit meta after all,
+      // and what followed it stands alone.
+      const auto b = static_cast<unsigned char>(bytes[pos]);
+      if (b == 0x1B) {
+        out.events.push_back(KeyEvent{kEsc});
+      } else if (Sequence meta = meta_byte(b); meta.result == Parse::kKey) {
+        out.events.push_back(meta.event);
+      }
       pos += 1;
       continue;
     }
@@ -250,6 +290,7 @@ DecodedKeys decode_keys(std::string_view bytes, bool final) {
 }
 
 std::vector<std::uint8_t> scan_codes(const KeyEvent& e, bool enhanced_keyboard) {
+  if (e.alt_code) return pc::alt_keypad_codes(e.alt_code);
   if (e.key.scan == 0) return {};
   if (!enhanced_keyboard && (e.key == kF11 || e.key == kF12)) return {};
   struct Held {

@@ -8,9 +8,14 @@
 // around the key. The BIOS then does the translation to key codes, shift states and all, exactly as
 // for a real keyboard.
 //
-// Only a lone Esc is ambiguous (the start of a sequence or the key itself): decode_keys() leaves an
-// incomplete sequence unconsumed unless told that no more bytes are coming, which the caller says
-// after a short wait.
+// A character outside ASCII arrives in UTF-8 and becomes what a PC keyboard does for it: Alt held
+// and its code page 437 code on the keypad, which the BIOS turns into that character. A byte with
+// the high bit set that does not begin a UTF-8 character is 8-bit meta, as before (so Alt+C then
+// Alt+< from such a terminal, C3h BCh, reads as "ü").
+//
+// Only a lone Esc or a UTF-8 character cut short is ambiguous (the start of a sequence or a key of
+// its own): decode_keys() leaves it unconsumed unless told that no more bytes are coming, which
+// the caller says after a short wait.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +70,10 @@ struct KeyEvent {
   std::uint8_t modifiers = 0;  // mods::
   // The character typed, for a printable key without Ctrl or Alt (the panel's text entry); else 0.
   char text = 0;
+  // A character outside ASCII (no key; `key` is empty): its code page 437 code, which the PC enters
+  // with Alt and the keypad, or, for one the code page lacks, its code point and nothing to type.
+  std::uint8_t alt_code = 0;
+  char32_t foreign = 0;
   bool operator==(const KeyEvent&) const = default;
 };
 
@@ -80,8 +89,9 @@ DecodedKeys decode_keys(std::string_view bytes, bool final);
 // The key a printable ASCII character is typed with on a US keyboard, Shift included when needed.
 KeyEvent key_for_char(char c);
 
-// The controller bytes for one press and release of the event's key with its modifiers. An XT's
-// keyboard has no extended keys (their keypad twins are sent) and no F11 or F12 (nothing is sent).
+// The controller bytes for one press and release of the event's key with its modifiers, or for
+// the Alt + keypad entry of its character (nothing for a foreign one). An XT's keyboard has no
+// extended keys (their keypad twins are sent) and no F11 or F12 (nothing is sent).
 std::vector<std::uint8_t> scan_codes(const KeyEvent& e, bool enhanced_keyboard);
 
 }  // namespace zib::app

@@ -86,7 +86,8 @@ std::string usage_text() {
          "Options:\n"
          "  --drive DIR      host directory that is drive C: (default $XDG_DATA_HOME/zib or\n"
          "                   ~/.local/share/zib, set up the first time with C:\\ZIB and an\n"
-         "                   AUTOEXEC running CD \\ZIB and ZIB 1; DIR must exist)\n"
+         "                   AUTOEXEC running CD \\ZIB and ZIB 1; DIR must exist, empty\n"
+         "                   or a drive: with an AUTOEXEC.BAT or a ZIB folder)\n"
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
          "  --machine AT|XT  machine class (default AT)\n" +
          adapter_option_help() +

@@ -45,7 +45,7 @@ std::string bit_names(std::uint8_t v, const char* const names[8]) {
 constexpr const char* kMcrBits[8] = {"DTR", "RTS", "OUT1", "OUT2", "LOOP", "", "", ""};
 constexpr const char* kMsrBits[8] = {"dCTS", "dDSR", "TERI", "dDCD", "CTS", "DSR", "RI", "DCD"};
 
-const char* outcome_name(DialOutcome o) {
+std::string outcome_name(DialOutcome o, const std::string& prefix) {
   switch (o) {
     case DialOutcome::kAnswer:
       return "ringback, then answer";
@@ -53,8 +53,18 @@ const char* outcome_name(DialOutcome o) {
       return "busy";
     case DialOutcome::kNoAnswer:
       return "ringback, no answer";
+    case DialOutcome::kSecondDialTone:
+      return "2nd dial tone after " + prefix;
   }
   return "";
+}
+
+// A key as the notices name it: the character it typed, else in general.
+std::string key_name(const KeyEvent& e) {
+  if (e.text) return "\"" + std::string(1, e.text) + "\"";
+  if (e.alt_code) return "\"" + std::string(cp437_utf8(e.alt_code)) + "\"";
+  if (e.foreign) return "\"" + encode_utf8(e.foreign) + "\"";
+  return "That key";
 }
 
 using Kind = PanelCommand::Kind;
@@ -81,7 +91,9 @@ constexpr PrefixKey kPrefixKeys[] = {
     {"d",
      "D dial",
      "dial result",
-     "choose what a dialled number gets: ringback then answer, busy, or ringback and no answer",
+     "choose what a dialled number gets: ringback then answer, busy, ringback and no answer, or "
+     "a second dial tone after a prefix (typed then, one or two digits; the rest of the number is "
+     "answered)",
      Kind::kNextDialOutcome,
      {}},
     {"1234567890-=",
@@ -110,6 +122,12 @@ PanelCommand command(PanelCommand::Kind kind, KeyEvent key = {}) {
   return c;
 }
 
+PanelCommand notice(std::string text) {
+  PanelCommand c = command(Kind::kNotice);
+  c.notice = std::move(text);
+  return c;
+}
+
 }  // namespace
 
 std::span<const PrefixKey> prefix_keys() {
@@ -124,6 +142,8 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
         mode_ = Mode::kPrefix;
         return {};
       }
+      if (e.foreign)
+        return {notice(key_name(e) + " is not in code page 437, the PC's characters: nothing typed")};
       return {command(Kind::kKey, e)};
 
     case Mode::kPrefix: {
@@ -142,7 +162,22 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
         if (p.kind != Kind::kKey) return {command(p.kind)};
         return {command(Kind::kKey, p.keys.size() > 1 ? KeyEvent{kFunctionKeys[at]} : p.key)};
       }
-      return {};  // anything else just leaves the panel
+      // Anything else leaves the panel, and goes nowhere: it was meant for the panel.
+      return {notice(key_name(e) + " is not a panel key, nothing was sent; Ctrl+] shows the panel's keys")};
+    }
+
+    case Mode::kDialPrefix: {
+      if (e.key == keys::kEsc) dial_prefix_.clear();
+      if (e.key == keys::kEsc || e.key == keys::kEnter || e.key == keys::kKeypadEnter) {
+        mode_ = Mode::kKeys;
+        PanelCommand set = command(Kind::kSetDialPrefix);
+        set.number = dial_prefix_;
+        return {set};
+      }
+      if (e.key == keys::kBackspace && !dial_prefix_.empty()) dial_prefix_.pop_back();
+      if (e.text >= '0' && e.text <= '9' && dial_prefix_.size() < kDialPrefixDigits)
+        dial_prefix_.push_back(e.text);
+      return {};
     }
 
     case Mode::kNumber:
@@ -176,6 +211,11 @@ std::vector<PanelCommand> PanelInput::handle(const KeyEvent& e) {
   return {};
 }
 
+void PanelInput::ask_dial_prefix() {
+  mode_ = Mode::kDialPrefix;
+  dial_prefix_.clear();
+}
+
 std::string PanelInput::prompt_row() const {
   switch (mode_) {
     case Mode::kKeys: {
@@ -200,6 +240,9 @@ std::string PanelInput::prompt_row() const {
                                 : "(7 digits, Enter, Esc cancels)"));
     case Mode::kCategory:
       return fit(" Call from " + number_ + ", caller category: " + category_ + "_   (0-9, Enter: 1)");
+    case Mode::kDialPrefix:
+      return fit(" A second dial tone after the prefix: " + dial_prefix_ +
+                 "_   (1 or 2 digits, Enter; none skips)");
   }
   return fit("");
 }
@@ -270,7 +313,7 @@ std::vector<std::string> panel_rows(const LineView& line, const PanelInput& inpu
             bit_names(line.msr, kMsrBits);
   } else {
     row1 = left_right(row1 + (line.zib_installed ? "ZIB installed" : "ZIB not installed"),
-                      "Dial result: " + std::string(outcome_name(line.dial_outcome)) + " ");
+                      "Dial result: " + outcome_name(line.dial_outcome, line.dial_prefix) + " ");
   }
   // A passing notice, else how to install ZIB where it is missing, else that the adapter hears
   // nothing of the line, else the panel's keys.

@@ -23,8 +23,11 @@ namespace zib::app {
 // adapter (holding a call, or seizing the line to dial), or a dial in progress.
 enum class LineState { kIdle, kRinging, kHandset, kHeldByZib, kDialling };
 
-// What the exchange does with a number dialled on the line.
-enum class DialOutcome { kAnswer, kBusy, kNoAnswer };
+// What the exchange does with a number dialled on the line, the choices of Ctrl+] D in their order.
+// kSecondDialTone: a prefix of one or two digits (an exchange line's 0 or 9) gives a second dial
+// tone, and the number dialled after it ring-back and an answer.
+enum class DialOutcome { kAnswer, kBusy, kNoAnswer, kSecondDialTone };
+inline constexpr int kDialOutcomes = 4;
 
 struct LineView {
   LineState state = LineState::kIdle;
@@ -43,24 +46,28 @@ struct LineView {
   bool speaker_on = false;
   double speaker_hz = 0;
   DialOutcome dial_outcome = DialOutcome::kAnswer;
-  std::string notice;  // a passing message in place of the help row ("call refused: ...")
+  std::string dial_prefix;  // for kSecondDialTone
+  std::string notice;       // a passing message in place of the help row ("call refused: ...")
 };
 
 struct PanelCommand {
   enum class Kind {
-    kKey,            // `key` goes to the PC's keyboard
-    kPlaceCall,      // an incoming call from `number` with `category`
-    kToggleHandset,  // lift or replace the telephone set's handset
-    kCallerHangUp,   // the caller gives up or hangs up
-    kNextDialOutcome,
+    kKey,               // `key` goes to the PC's keyboard
+    kPlaceCall,         // an incoming call from `number` with `category`
+    kToggleHandset,     // lift or replace the telephone set's handset
+    kCallerHangUp,      // the caller gives up or hangs up
+    kNextDialOutcome,   // on to the next choice (the caller asks for the prefix of the fourth)
+    kSetDialPrefix,     // the second dial tone after `number`; none typed: on to the first choice
     kScreenPicture,     // the PC's screen as a PNG file
     kToggleModemLines,  // the port's MCR and MSR bits on the panel, or not
+    kNotice,            // `notice` on the bottom row: a key that does nothing, said in words
     kQuit,
   };
   Kind kind = Kind::kKey;
   KeyEvent key;
   std::string number;
   int category = 1;
+  std::string notice;
 };
 
 // The keys that follow the prefix Ctrl+], one row each: what the row does, how the panel's rows show
@@ -80,11 +87,14 @@ class PanelInput {
   static constexpr PcKey kPrefixKey = key_of(']');  // with Ctrl
   // The network's numbers are seven digits: a call from the panel carries exactly that many.
   static constexpr int kNumberDigits = 7;
+  static constexpr std::size_t kDialPrefixDigits = 2;
 
-  enum class Mode { kKeys, kPrefix, kNumber, kCategory };
+  enum class Mode { kKeys, kPrefix, kNumber, kCategory, kDialPrefix };
 
   // One decoded key: what it asks for, if anything.
   std::vector<PanelCommand> handle(const KeyEvent& e);
+  // The next keys type the prefix of the second dial tone, for a kSetDialPrefix.
+  void ask_dial_prefix();
 
   Mode mode() const { return mode_; }
   // The bottom row: the help line, or the field being typed.
@@ -94,6 +104,7 @@ class PanelInput {
   Mode mode_ = Mode::kKeys;
   std::string number_;
   std::string category_;
+  std::string dial_prefix_;
   bool number_short_ = false;  // Enter came before the seventh digit
 };
 

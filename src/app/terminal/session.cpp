@@ -93,10 +93,8 @@ int Session::run() {
     bool full = tty_.resized();
     draw(full);
   }
-  std::string failed;
-  for (const std::string& e : outputs_.finish(*machine_, *line_)) failed += (failed.empty() ? "" : "; ") + e;
-  if (!failed.empty()) throw std::runtime_error(failed);
-  return 0;
+  output_errors_ = outputs_.finish(*machine_, *line_);
+  return output_errors_.empty() ? 0 : 2;
 }
 
 void Session::take_input(Clock::time_point now) {
@@ -122,9 +120,23 @@ void Session::act(const PanelCommand& c) {
     case PanelCommand::Kind::kQuit:
       quit_ = true;
       break;
-    case PanelCommand::Kind::kNextDialOutcome:
-      dial_outcome_ = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % 3);
+    case PanelCommand::Kind::kNextDialOutcome: {
+      const auto next = static_cast<DialOutcome>((static_cast<int>(dial_outcome_) + 1) % kDialOutcomes);
+      if (next == DialOutcome::kSecondDialTone) {
+        panel_input_.ask_dial_prefix();  // the choice is made when the prefix is typed
+        break;
+      }
+      dial_outcome_ = next;
       apply_dial_outcome();
+      break;
+    }
+    case PanelCommand::Kind::kSetDialPrefix:
+      dial_outcome_ = c.number.empty() ? DialOutcome::kAnswer : DialOutcome::kSecondDialTone;
+      dial_prefix_ = c.number;
+      apply_dial_outcome();
+      break;
+    case PanelCommand::Kind::kNotice:
+      notice_ = c.notice;
       break;
     case PanelCommand::Kind::kKey:
       type_codes(scan_codes(c.key, options_.machine_class == pc::MachineClass::AT));
@@ -175,8 +187,17 @@ void Session::type_codes(const std::vector<std::uint8_t>& codes) {
 }
 
 void Session::apply_dial_outcome() {
+  if (!prefix_set_.empty()) line_->forget_number(prefix_set_);
+  prefix_set_.clear();
   phone::DialBehaviour what;
   switch (dial_outcome_) {
+    case DialOutcome::kSecondDialTone: {
+      phone::DialBehaviour prefix;
+      prefix.outcome = phone::Outcome::dial_tone;
+      line_->set_number(dial_prefix_, prefix);
+      prefix_set_ = dial_prefix_;
+      [[fallthrough]];  // the number after the prefix: as kAnswer
+    }
     case DialOutcome::kAnswer:
       what.outcome = phone::Outcome::ringback;
       what.answer_after_rings = 2;
@@ -303,9 +324,6 @@ LineView Session::line_view() {
   }
   if (ex == State::ringing || ex == State::incoming) v.caller = caller_;
   v.notice = notice_;
-  if (v.notice.empty() && machine_->foreground_done()) {
-    v.notice = "The prompt has ended; ZIB still runs. Ctrl+] Q quits.";
-  }
   v.port = options_.port;
   v.adapter = std::string(phone::adapter_name(line_->adapter().kind()).name);
   v.adapter_hears_nothing = v.state != LineState::kIdle && line_->adapter().hears_nothing();
@@ -319,6 +337,7 @@ LineView Session::line_view() {
                                     std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())
                               : 0;
   v.dial_outcome = dial_outcome_;
+  v.dial_prefix = dial_prefix_;
   return v;
 }
 

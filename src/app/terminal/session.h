@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,12 @@ class Session {
   Session(const Options& options, Tty& tty);
   ~Session();
   // Runs until the person quits or the terminal goes away; returns the exit status. The trace and
-  // sound files asked for are written then; throws std::runtime_error when one cannot be.
+  // sound files asked for are written then.
   int run();
+  // Every file the session wrote, the pictures too, in the order written; and why any file asked
+  // for could not be.
+  const std::vector<std::filesystem::path>& written() const { return outputs_.written(); }
+  const std::vector<std::string>& output_errors() const { return output_errors_; }
 
  private:
   void take_input(std::chrono::steady_clock::time_point now);
@@ -57,8 +62,11 @@ class Session {
   phone::Line* line_ = nullptr;
   PanelInput panel_input_;
   DialOutcome dial_outcome_ = DialOutcome::kAnswer;
-  std::string caller_;  // the number of the call placed last
+  std::string dial_prefix_;  // for kSecondDialTone
+  std::string prefix_set_;   // the prefix the exchange was told of, to be forgotten again
+  std::string caller_;       // the number of the call placed last
   std::string notice_;
+  std::vector<std::string> output_errors_;
   std::uintmax_t log_entries_ = 0;  // entries of ZIB's call log already told
   bool quit_ = false;
   bool modem_lines_ = false;   // the panel shows the port's MCR and MSR bits

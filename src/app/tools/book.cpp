@@ -20,7 +20,9 @@
 #include "app/tools/csv.h"
 #include "app/tools/files.h"
 #include "zib/core/default_book.h"
+#include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
+#include "zib/window/book_pane.h"
 
 namespace zib::app::tools {
 
@@ -37,13 +39,15 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "Works on ZIB's phone book (notebook.dbf, dBASE III). BOOK defaults to the terminal's drive,\n"
     "$XDG_DATA_HOME/zib/zib/notebook.dbf, else ~/.local/share/zib/zib/notebook.dbf.\n"
-    "  list     every record as a table, deleted ones marked\n"
+    "  list     every record as a table under the window's labels and the field names,\n"
+    "           deleted ones marked\n"
     "  export   the records as CSV (UTF-8, a deleted column and the nine fields), to standard\n"
     "           output or --output CSV\n"
     "  import   CSV rows whose header names the columns, in any order; appended, or with\n"
     "           --replace in place of the records. Every row is checked first: one longer than\n"
     "           its field, with a character code page 437 lacks or with the wrong number of\n"
-    "           columns is refused, naming its row, and the book is left as it was.\n";
+    "           columns is refused, naming its row, and the book is left as it was. A PHONE that\n"
+    "           is not seven digits is imported with a warning naming its row.\n";
 constexpr std::uint8_t kDeletedFlag = '*';
 constexpr char kTerminator = 0x0D;
 constexpr std::size_t kNameSize = 11;  // a descriptor's field name, filled up with NULs
@@ -133,31 +137,48 @@ std::size_t display_width(const std::string& utf8) {
       utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The label the window's book pane shows a field under ("Phone", "Descr."), "" for one it does not
+// show.
+std::string window_label(const layout::Field& f) {
+  static const core::ResidentState zib{};
+  for (const window::book_pane::ShownField& shown : window::book_pane::kShownFields) {
+    if (shown.field.name != f.name) continue;
+    std::string_view label((zib.*shown.label).data(), (zib.*shown.label).size());
+    label = label.substr(0, label.find('$'));
+    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.remove_suffix(1);
+    return std::string(label);
+  }
+  return {};
+}
+
 int list(const fs::path& path, std::ostream& out, std::ostream& err) {
   const Book b = load_book(path);
   warn_count(b, path, err);
-  std::vector<std::vector<std::string>> rows{{"#", ""}};
-  for (const layout::Field& f : layout::kFields) rows[0].emplace_back(f.name);
+  // Two header rows: the window's labels, then the dBASE field names.
+  std::vector<std::vector<std::string>> rows{{"#", ""}, {"", ""}};
+  for (const layout::Field& f : layout::kFields) {
+    rows[0].push_back(window_label(f));
+    rows[1].emplace_back(f.name);
+  }
+  const std::string deleted = "deleted";
   for (std::size_t k = 0; k < b.records; ++k) {
     std::uint8_t flag = b.flag(k);
     std::string status = flag == layout::kValidFlag ? ""
-                         : flag == kDeletedFlag     ? "deleted"
+                         : flag == kDeletedFlag     ? deleted
                                                     : "flag " + flag_text(flag);
     std::vector<std::string> row{std::to_string(k), status};
     for (const layout::Field& f : layout::kFields) row.push_back(trimmed(b.field(k, f)));
     rows.push_back(std::move(row));
   }
-  // Columns that are empty in every record are left out; the rest as wide as their widest entry.
+  // Every column, empty or not, as wide as its widest entry, so the columns stand where they stand
+  // whatever the records hold; the status column as wide as its longest word.
   std::vector<std::size_t> width(rows[0].size());
-  for (std::size_t r = 1; r < rows.size(); ++r)
-    for (std::size_t c = 0; c < rows[r].size(); ++c) width[c] = std::max(width[c], display_width(rows[r][c]));
-  width[0] = std::max<std::size_t>(width[0], 1);
-  for (std::size_t c = 0; c < width.size(); ++c)
-    if (width[c]) width[c] = std::max(width[c], display_width(rows[0][c]));
+  width[1] = deleted.size();
+  for (const auto& r : rows)
+    for (std::size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], display_width(r[c]));
   for (const auto& r : rows) {
     std::string line;
     for (std::size_t c = 0; c < r.size(); ++c) {
-      if (width[c] == 0) continue;
       line += r[c];
       line.append(width[c] - display_width(r[c]) + 2, ' ');
     }
@@ -196,8 +217,21 @@ std::string unmappable(std::string_view text) {
   return {};
 }
 
-// The records of the CSV rows, every row checked before any is taken.
-std::string records_from_csv(const std::string& text, const std::string& name) {
+std::string count_of(std::size_t n, const char* one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+// A PHONE that ZIB can match: seven digits, as a call brings them.
+bool seven_digits(std::string_view phone) {
+  while (!phone.empty() && phone.back() == ' ') phone.remove_suffix(1);
+  return phone.size() == 7 &&
+         std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The records of the CSV rows, every row checked before any is taken; what is taken but worth a
+// word goes into `warnings`.
+std::string records_from_csv(const std::string& text, const std::string& name,
+                             std::vector<std::string>& warnings) {
   std::vector<std::vector<std::string>> rows;
   try {
     rows = read_csv(text);
@@ -214,9 +248,9 @@ std::string records_from_csv(const std::string& text, const std::string& name) {
     if (u == "DELETED") col = -1;
     for (std::size_t k = 0; k < layout::kFields.size(); ++k)
       if (u == layout::kFields[k].name) col = static_cast<int>(k);
-    if (col == -2) throw Failure{name + ": row 1: \"" + h + "\" is not a column of the book"};
+    if (col == -2) throw Failure{name + ": row 1: " + shown_word(h) + " is not a column of the book"};
     if (std::find(columns.begin(), columns.end(), col) != columns.end())
-      throw Failure{name + ": row 1: the column \"" + h + "\" comes twice"};
+      throw Failure{name + ": row 1: the column " + shown_word(h) + " comes twice"};
     columns.push_back(col);
   }
 
@@ -224,17 +258,19 @@ std::string records_from_csv(const std::string& text, const std::string& name) {
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::string where = name + ": row " + std::to_string(r + 1);
     if (rows[r].size() != columns.size())
-      throw Failure{where + " has " + std::to_string(rows[r].size()) + " fields, the header " +
-                    std::to_string(columns.size())};
+      throw Failure{where + " has " + count_of(rows[r].size(), "field") + " where the header names " +
+                    count_of(columns.size(), "column")};
     std::string rec(layout::kRecordLength, ' ');
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const std::string& v = rows[r][c];
       std::optional<std::string> bytes = utf8_to_cp437(v);
       const std::string column = columns[c] < 0 ? "deleted" : std::string(layout::kFields[columns[c]].name);
       if (!bytes)
-        throw Failure{where + ": " + column + " holds \"" + unmappable(v) + "\", which code page 437 lacks"};
+        throw Failure{where + ": " + column + " holds " + shown_word(unmappable(v)) +
+                      ", which code page 437 lacks"};
       if (columns[c] < 0) {
-        if (bytes->size() > 1) throw Failure{where + ": deleted is \"" + v + "\": give * or leave it empty"};
+        if (bytes->size() > 1)
+          throw Failure{where + ": deleted is " + shown_word(v) + ": give * or leave it empty"};
         if (bytes->size() == 1) rec[0] = (*bytes)[0];
         continue;
       }
@@ -243,6 +279,11 @@ std::string records_from_csv(const std::string& text, const std::string& name) {
         throw Failure{where + ": " + column + " is " + std::to_string(bytes->size()) +
                       " characters, the field holds " + std::to_string(f.length)};
       rec.replace(1 + f.offset, bytes->size(), *bytes);
+      if (&f == &layout::kPhone && bytes->find_first_not_of(' ') != std::string::npos &&
+          !seven_digits(*bytes))
+        warnings.push_back(
+            where + ": PHONE " + shown_word(v) +
+            " is not seven digits; imported as it is, but a call is found by its seven digits");
     }
     records += rec;
   }
@@ -294,7 +335,8 @@ int import_csv(const fs::path& csv, const fs::path& path, bool replace, std::ost
   if (!f || fs::is_directory(csv)) throw Failure{"cannot open " + csv.string()};
   std::string text{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // spreadsheets mark UTF-8 with a BOM
-  const std::string records = records_from_csv(text, csv.string());
+  std::vector<std::string> warnings;
+  const std::string records = records_from_csv(text, csv.string(), warnings);
   const std::size_t added = records.size() / layout::kRecordLength;
 
   Book b;
@@ -317,6 +359,7 @@ int import_csv(const fs::path& csv, const fs::path& path, bool replace, std::ost
   const auto count = static_cast<std::uint32_t>(kept + added);
   for (std::size_t i = 0; i < 4; ++i) book[layout::kCountOffset + i] = static_cast<char>(count >> (8 * i));
   replace_file(path, book);
+  for (const std::string& w : warnings) err << "zib book: " << w << "\n";
   out << path.string() << ": " << added << (added == 1 ? " record " : " records ")
       << (replace ? "in place of the old, " : "added, ") << count << " in the book\n";
   return 0;

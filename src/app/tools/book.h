@@ -1,6 +1,7 @@
 // zib book list|export|import: ZIB's phone book, notebook.dbf, on the host.
 //
-//   zib book list [BOOK]                       the records as a table
+//   zib book list [BOOK]                       the records as a table, every column under the
+//                                              window's label and the field name
 //   zib book export [BOOK] [--output CSV]      the records as CSV (standard output by default)
 //   zib book import CSV [BOOK] [--replace]     CSV rows appended to the book, or in place of its
 //                                              records
@@ -15,8 +16,9 @@
 //
 // An import checks every row before it writes anything: a row with a field longer than the field,
 // a character that code page 437 lacks or the wrong number of columns is refused with its row
-// number, and the book is left as it was. The new book is written beside the old one and put in
-// its place in one rename, keeping the header (its date of last update included, which ZIB never
+// number, and the book is left as it was; a PHONE that is not seven digits is taken with a warning
+// naming its row, since a call finds its record by seven digits. The new book is written beside the old one
+// and put in its place in one rename, keeping the header (its date of last update included, which ZIB never
 // changes either), the descriptors and the trailing byte; only the record count changes. So an
 // export imported with --replace gives the same bytes back. A book that does not exist yet starts
 // as the one ZIB's installer writes.

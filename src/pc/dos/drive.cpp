@@ -30,6 +30,9 @@ HostFile& HostFile::operator=(HostFile&& o) noexcept {
     id_ = o.id_;
     cache_ = o.cache_;
     cache_epoch_ = o.cache_epoch_;
+    path_ = std::move(o.path_);
+    writable_ = o.writable_;
+    next_follow_ = o.next_follow_;
     o.fd_ = -1;
   }
   return *this;
@@ -224,23 +227,30 @@ DosError HostDrive::open(const Lookup& at, bool writable, HostFile& out, Ticks n
   int fd = ::open(at.host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return errno_to_dos(errno);
   out = HostFile(fd);
+  out.path_ = at.host;
+  out.writable_ = writable;
+  out.next_follow_ = now + kRecheckAfter;
   cache_for(out, true, now);
   return DosError::kNone;
 }
 
 DosError HostDrive::create(const Lookup& at, HostFile& out) {
+  if (faults_.write_protected) return DosError::kWriteProtect;
   if (at.kind == Kind::kDirectory || faults_.read_only_directories) return DosError::kAccessDenied;
   KeepParentTime keep(at.host);
   // The host file is opened first and cut afterwards, so its old size can go back to the free space.
   int fd = ::open(at.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno == ENOENT ? DosError::kPathNotFound : errno_to_dos(errno);
   out = HostFile(fd);
+  out.path_ = at.host;
+  out.writable_ = true;
   set_size(out, 0);
   return DosError::kNone;
 }
 
 DosError HostDrive::remove(const Lookup& at) {
   if (at.kind == Kind::kMissing) return DosError::kFileNotFound;
+  if (faults_.write_protected) return DosError::kWriteProtect;
   if (at.kind == Kind::kDirectory || faults_.read_only_directories) return DosError::kAccessDenied;
   std::error_code ec;
   auto size = fs::file_size(at.host, ec);
@@ -366,6 +376,24 @@ DosError HostDrive::read(const HostFile& f, std::uint32_t pos, std::span<std::ui
   return DosError::kNone;
 }
 
+void HostDrive::follow_path(HostFile& f, Ticks now, bool at_once) const {
+  if (f.path_.empty() || (!at_once && now < f.next_follow_)) return;
+  f.next_follow_ = now + kRecheckAfter;
+  // lstat and O_NOFOLLOW: a symbolic link put in the file's place is not followed out of the drive.
+  struct stat st {};
+  if (::lstat(f.path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == f.id())
+    return;
+  int fd = ::open(f.path_.c_str(), (f.writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  HostFile now_named(fd);
+  now_named.path_ = std::move(f.path_);
+  now_named.writable_ = f.writable_;
+  now_named.next_follow_ = f.next_follow_;
+  f = std::move(now_named);
+  cache_for(f, true, now);  // a cache kept of that file from before is checked against it
+}
+
 std::uint64_t HostDrive::size(const HostFile& f) const {
   struct stat st {};
   return ::fstat(f.fd(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -416,6 +444,7 @@ void HostDrive::stamp(const HostFile& f, std::int64_t when) {
 }
 
 DosError HostDrive::make_directory(const Lookup& at, std::int64_t when) {
+  if (faults_.write_protected) return DosError::kWriteProtect;
   if (at.kind != Kind::kMissing || faults_.read_only_directories) return DosError::kAccessDenied;
   KeepParentTime keep(at.host);
   if (::mkdir(at.host.c_str(), 0755) != 0)

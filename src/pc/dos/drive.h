@@ -15,13 +15,15 @@
 // checked when DOS opens the file and again by the first read of it once a timer tick of the PC's
 // time has passed since the last check. A person's edit is slower than that, so whatever ZIB reads
 // after it (the next key's redraw, the next call's lookup) sees it, and a lookup through a big book
-// pays for one check (a system call) a tick, not one a record.
+// pays for one check (a system call) a tick, not one a record. A new file renamed into an open
+// file's place (zib book import) is taken by the handle (follow_path), so that what is written
+// through it reaches the file of that name.
 //
 // The drive also carries the faults the anomaly tests switch on: a disk that is full (writes come
 // back short once the free space is used up), directories that are read-only (nothing can be created
-// or deleted) and a disk that fails every read or every write. The free space is a budget that
-// every growth of a file spends and every shrink gives back; it also keeps a stray seek and write
-// from growing a host file without bound.
+// or deleted), a disk that fails every read or every write, and a write-protected disk. The free
+// space is a budget that every growth of a file spends and every shrink gives back; it also keeps a
+// stray seek and write from growing a host file without bound.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ enum class DosError : std::uint16_t {
   kInvalidMemoryBlock = 0x09,
   kInvalidFormat = 0x0B,
   kInvalidAccessCode = 0x0C,
+  kWriteProtect = 0x13,
   kWriteFault = 0x1D,
   kReadFault = 0x1E,
 };
@@ -59,13 +62,21 @@ struct FileCache;
 
 // A host file open for DOS; closes itself. It knows which host file it is (device and inode), so
 // that every handle on one file shares that file's cache, and keeps where that cache is, so that
-// a read does not look it up.
+// a read does not look it up. It also keeps the host path it was opened by and how, so that it can
+// take the file that path names when another has been put there (HostDrive::follow_path).
 class HostFile {
  public:
   HostFile() = default;
   explicit HostFile(int fd);
   ~HostFile();
-  HostFile(HostFile&& o) noexcept : fd_(o.fd_), id_(o.id_), cache_(o.cache_), cache_epoch_(o.cache_epoch_) {
+  HostFile(HostFile&& o) noexcept
+      : fd_(o.fd_),
+        id_(o.id_),
+        cache_(o.cache_),
+        cache_epoch_(o.cache_epoch_),
+        path_(std::move(o.path_)),
+        writable_(o.writable_),
+        next_follow_(o.next_follow_) {
     o.fd_ = -1;
   }
   HostFile& operator=(HostFile&& o) noexcept;
@@ -83,6 +94,9 @@ class HostFile {
   // The drive's cache of this file, good while the drive's epoch is the one noted here.
   mutable FileCache* cache_ = nullptr;
   mutable std::uint64_t cache_epoch_ = 0;
+  std::filesystem::path path_;  // where the file was opened; empty for one that follows no path
+  bool writable_ = false;
+  Ticks next_follow_ = 0;  // the PC's time from which a read looks at the path again
 };
 
 // What the host says of a file; a cache is good while it says the same.
@@ -108,7 +122,9 @@ struct FileCache {
   void drop_all() {
     for (Block& b : blocks) b.number = Block::kEmpty;
   }
-  bool holds(std::uint64_t number) const { return !blocks.empty() && blocks[number % kSlots].number == number; }
+  bool holds(std::uint64_t number) const {
+    return !blocks.empty() && blocks[number % kSlots].number == number;
+  }
 };
 
 class HostDrive {
@@ -120,6 +136,10 @@ class HostDrive {
     bool read_only_directories = false;  // create and delete fail with "access denied"
     bool read_error = false;             // every read of a disk file fails with "read fault"
     bool write_error = false;            // every write of a disk file fails with "write fault"
+    // A write-protected disk: files open for reading and writing as before, but every write,
+    // create and delete fails with "write protect", as DOS reports it once the critical-error
+    // handler has failed the call.
+    bool write_protected = false;
   };
 
   enum class Kind { kMissing, kFile, kDirectory };
@@ -176,6 +196,16 @@ class HostDrive {
     copy_bytes(out.data(), block.data() + offset, out.size());
     return true;
   }
+  // Makes the handle's file the one its path names now, if that is another file than the one it
+  // has: a tool on the host (zib book import) wrote a new book beside the old one and renamed it
+  // into place, and what the handle writes from then on must reach the file of that name. The
+  // test is the file's identity, device and inode, which the rename changes whatever size and times
+  // the new file has. `at_once` looks now (before a write, or a seek from the end, whose size
+  // places the next write); otherwise only once a timer tick of the PC's time has passed since the
+  // last look, as reads check the cache, so a lookup's reads pay for one system call a tick. A path
+  // that names nothing now, or not a plain file, leaves the handle on its file.
+  void follow_path(HostFile& f, Ticks now, bool at_once) const;
+
   // A write stops short when the free space is used up; it never fails otherwise.
   std::size_t write(const HostFile& f, std::uint32_t pos, std::span<const std::uint8_t> in);
   // Sets the size of the file to pos (the DOS write of zero bytes), within the free space.

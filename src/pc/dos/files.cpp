@@ -125,7 +125,8 @@ DosError Dos::open_or_create(Registers& r, bool create) {
   auto sft = free_system_file();
   if (!handle || !sft) return DosError::kTooManyOpenFiles;
   HostFile file;
-  DosError e = create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file, cpu_.now());
+  DosError e =
+      create ? drive_.create(at, file) : drive_.open(at, (mode & kAccessMask) != 0, file, cpu_.now());
   if (e != DosError::kNone) return e;
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);
@@ -162,6 +163,7 @@ DosError Dos::read_handle(Registers& r, OpenFile* file) {
 
 DosError Dos::read_disk(const Registers& r, OpenFile& f, std::size_t& n) {
   cpu_.spend(kDiskCost);
+  drive_.follow_path(f.file, cpu_.now(), false);
   // Most reads are a few bytes out of a block the drive holds, into memory in one piece: copied
   // straight from the block.
   if (std::uint8_t* dest = mem_.flat_span(r.ds, r.dx, r.cx);
@@ -203,7 +205,9 @@ DosError Dos::write_handle(Registers& r, OpenFile* file) {
       break;
     case OpenFile::Device::kDisk:
       cpu_.spend(kDiskCost);
+      if (drive_.faults().write_protected) return DosError::kWriteProtect;
       if (drive_.faults().write_error) return DosError::kWriteFault;
+      drive_.follow_path(f.file, cpu_.now(), true);
       f.written = true;
       if (buf.empty()) {
         drive_.set_size(f.file, f.position);  // a write of nothing cuts or extends the file here
@@ -225,7 +229,10 @@ DosError Dos::seek_handle(Registers& r, OpenFile* file) {
   std::uint32_t base = 0;
   if (f.device == OpenFile::Device::kDisk) {
     if (r.al() == 1) base = f.position;
-    if (r.al() == 2) base = static_cast<std::uint32_t>(drive_.size(f.file));
+    if (r.al() == 2) {
+      drive_.follow_path(f.file, cpu_.now(), true);
+      base = static_cast<std::uint32_t>(drive_.size(f.file));
+    }
     f.position = base + offset;  // from the current position or the end the offset is signed: it wraps
   }
   r.dx = static_cast<std::uint16_t>(f.position >> 16);

@@ -104,7 +104,7 @@ class Session {
     m_.memory.write8(psp_, kLineBuffer + 1, 0);  // no template before the first line
     for (const auto& line : options.autoexec) {
       if (echo_) out(prompt() + line + "\r\n");
-      if (!execute(line)) return;
+      execute(line);
       end_command();
     }
     for (;;) {
@@ -112,7 +112,7 @@ class Session {
       std::string line = read_line();
       out("\n");
       if (trim(line).empty()) continue;
-      if (!execute(line)) return;
+      execute(line);
       end_command();
     }
   }
@@ -162,16 +162,18 @@ class Session {
     return line;
   }
 
-  // Returns false when the prompt is to end. The command's name ends at a blank, a Tab or a switch;
-  // the rest of the line is the program's tail exactly as typed, trailing blanks and all.
-  bool execute(const std::string& line) {
+  // The command's name ends at a blank, a Tab or a switch; the rest of the line is the program's
+  // tail exactly as typed, trailing blanks and all.
+  void execute(const std::string& line) {
     std::string text = line.substr(std::min(line.size(), line.find_first_not_of(kBlanks)));
     std::size_t end = text.find_first_of(" \t/");
     std::string word = upper(text.substr(0, end));
     std::string tail = end == std::string::npos ? std::string{} : text.substr(end);
     std::string arg = trim(tail);
-    if (word == "EXIT") return false;
-    if (word == "VER") {
+    if (word == "EXIT") {
+      // The PC's primary shell, loaded for good (COMMAND /P), has nothing to return to: DOS 3.3's
+      // ignores EXIT, and so does this one, so ZIB's hooks always have a program under them.
+    } else if (word == "VER") {
       out("\r\nDOS Version 3.30\r\n");
     } else if (word == "CLS") {
       clear_screen();
@@ -197,7 +199,6 @@ class Session {
     } else {
       run_program(word, tail);
     }
-    return true;
   }
 
   void clear_screen() {

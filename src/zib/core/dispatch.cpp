@@ -15,12 +15,6 @@ bool dos_busy(pc::Cpu& cpu, const ResidentState& s) {
   return cpu.memory().read8(s.indos_ptr.segment, s.indos_ptr.offset) != 0;
 }
 
-// One task at a time: see dispatch.h.
-bool task_may_start(pc::Cpu& cpu, const ResidentState& s, std::uint8_t own_irqs) {
-  if (s.record_task_running != 0) return false;
-  return (pic_in_service(cpu) & ~own_irqs) == 0;
-}
-
 // The flags as the hook found them: a deferred task leaves interrupts enabled, and the rest of the
 // hook runs as it would have without the task.
 void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
@@ -29,32 +23,24 @@ void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
   else
     cpu.cli();
 }
-}  // namespace
 
-std::uint8_t pic_in_service(pc::Cpu& cpu) {
-  cpu.out(port::kPicCommand, pic::kReadIsr);
-  std::uint8_t isr = cpu.in(port::kPicCommand);
-  cpu.out(port::kPicCommand, pic::kReadIrr);
-  return isr;
-}
-
-void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
-  if (s.number_pending == 0 || !task_may_start(cpu, s, own_irqs)) return;
-  s.number_pending = 0;
-  s.record_task_running = 1;
+// A deferred task runs after an early end-of-interrupt, with interrupts enabled.
+void eoi_and_enable(pc::Cpu& cpu) {
   send_eoi(cpu);
   cpu.sti();
-  run.record_call(cpu, s);
-  // A number queued after the task's last look at the queue raised number_pending again: a later
+}
+}  // namespace
+
+void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
+  // A number queued after the task's last look at the queue raises number_pending again: a later
   // tick or idle call takes it.
-  s.record_task_running = 0;
+  records::start_record_task(cpu, s, own_irqs, eoi_and_enable, run.record_call);
 }
 
 void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run, std::uint8_t own_irqs) {
-  if (s.window_state != WindowState::requested || !task_may_start(cpu, s, own_irqs)) return;
+  if (!window::window_may_open(cpu, s, own_irqs)) return;
   s.window_state = WindowState::open;
-  send_eoi(cpu);
-  cpu.sti();
+  eoi_and_enable(cpu);
   run.run_window(cpu, s);
 }
 

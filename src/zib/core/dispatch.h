@@ -15,10 +15,13 @@
 // One task at a time: neither task starts inside a running call-record task, nor inside another
 // hardware interrupt that is still in service (a tick nested in the BIOS keyboard handler, say),
 // which ZIB reads from the 8259's in-service register through OCW3. The tick's own IRQ 0 does not
-// count. A request that cannot start stays raised for a later tick or idle call. The call-record
-// task does start under the open window (a tick nested in the window's key loop records the call
-// while the window stays open); the window cannot open twice, since it is open while
-// window_state is 2.
+// count. A request that cannot start stays raised for a later tick or idle call. Each task's start
+// check lives beside the task (records::record_task_may_start, window::window_may_open), so that
+// the window asks the same check. The call-record task does start under the open window: a tick
+// nested in the window's key loop records the call while the window stays open when InDOS is clear,
+// and the window itself runs the task while it waits for a key, between two of its own DOS calls,
+// so that no call waits for the window to close under a window opened at the DOS prompt either (the
+// window never opens twice, since it is open while window_state is 2).
 #pragma once
 
 #include "pc/cpu.h"
@@ -47,9 +50,6 @@ void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run 
                         std::uint8_t own_irqs = 0);
 void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines,
                  std::uint8_t own_irqs = 0);
-
-// The 8259's in-service register, read through OCW3; the read register is set back to the IRR.
-std::uint8_t pic_in_service(pc::Cpu& cpu);
 
 // The multitasker announcements watched by multiplex_hook.
 inline constexpr std::uint16_t kMultitaskerBegin = 0xDE02;

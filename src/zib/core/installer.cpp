@@ -181,7 +181,7 @@ void Installer::load_settings() {
   auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, dos_open::kRead);
   if (!handle) return;
   std::array<std::uint8_t, kLoaded> bytes{};
-  auto got = records::dos::read(cpu_, s_, *handle, bytes);
+  std::size_t got = records::dos::read(cpu_, s_, *handle, bytes).value_or(0);
   for (std::size_t i = 0; i < got; ++i) s_.settings.byte(i) = bytes[i];
   records::dos::close(cpu_, *handle);
 }

@@ -177,6 +177,17 @@ inline constexpr std::uint16_t kColourSegment = 0xB800;
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
 }  // namespace video
 
+// The attribute bytes a monochrome display adapter shows as its looks. It decodes only black on
+// black (nothing), foreground 1 on black (underlined), black on 7 (reverse) and the intensity bit;
+// every other byte is plain normal text, whatever colours it names.
+namespace mda {
+inline constexpr std::uint8_t kInvisible = 0x00;
+inline constexpr std::uint8_t kUnderline = 0x01;
+inline constexpr std::uint8_t kNormal = 0x07;
+inline constexpr std::uint8_t kReverse = 0x70;
+inline constexpr std::uint8_t kBright = 0x08;  // added to the foreground of the others
+}  // namespace mda
+
 // The VGA beyond the BIOS: the input status register, at the CRTC's base + 6 (so 3DAh or 3BAh),
 // and the attribute controller's mode control register.
 namespace vga {

@@ -143,14 +143,19 @@ struct ResidentState {
 
   // --- Received numbers waiting for the call-record task, oldest first (core/number_queue.h), so
   // that a call that comes while the previous number is still pending is not lost.
-  static constexpr std::size_t kNumberQueueSize = 4;
-  std::array<std::array<std::uint8_t, kBufferSize>, kNumberQueueSize> number_queue{};
+  static constexpr std::size_t kNumberQueueSize = 32;
+  static constexpr std::size_t kQueuedNumberSize = 8;  // the number and its space, or "Unknown "
+  std::array<std::array<std::uint8_t, kQueuedNumberSize>, kNumberQueueSize> number_queue{};
   std::uint8_t number_queue_first = 0;  // slot of the oldest waiting number
   std::uint8_t number_queue_count = 0;  // numbers waiting
+  std::uint16_t numbers_refused = 0;    // numbers that found the queue full, not yet in the log's count
   // The number receiver's own result: never number_buffer, which holds the window's parked
   // work_buffer while the call-record task runs, and a reception can finish inside that task.
   std::array<std::uint8_t, kBufferSize> received_number{};
   std::uint8_t record_task_running = 0;  // 1 from the start of the call-record task to its end
+  // 1 once the call-record task has added to the log since the window last took the log's size:
+  // the open window then brings its view up to date.
+  std::uint8_t log_appended = 0;
 
   // --- Window
   std::uint8_t window_by_hotkey = 0;
@@ -187,6 +192,12 @@ struct ResidentState {
   // 1 while search_pos is where a log search stopped (an entry offset); the phone-book search
   // leaves a record position there, from which Shift+F7 in the log does not continue.
   std::uint8_t search_in_log = 0;
+  // The cells (character, attribute) under a message of the search row that stays only until the
+  // next key ("Not added", "Cannot dial"), put back at that key; none shown while message_cells is 0.
+  // The message takes the search text's 20 cells, so no piece of a text there runs on behind it.
+  static constexpr std::size_t kMessageCells = 20;
+  std::array<std::uint8_t, 2 * kMessageCells> message_under{};
+  std::uint8_t message_cells = 0;
 
   // --- The far-pointer cells in which each hook keeps the handler it replaced
   pc::FarPtr prev_timer{};      // INT 08h
@@ -236,6 +247,8 @@ struct ResidentState {
   std::array<char, 4> text_off = dollar_text<4>("OFF");
   std::array<char, 15> text_not_found = dollar_text<15>("Could not find");
   std::array<char, 8> text_search = dollar_text<8>("Search:");
+  std::array<char, 10> text_not_added = dollar_text<10>("Not added");
+  std::array<char, 12> text_cannot_dial = dollar_text<12>("Cannot dial");
   // The shown Retr. Dial and Ring count values: the count ORed with 30h, then "$".
   std::array<char, 2> redial_digit = shown_count(Settings{}.redial_setting);
   std::array<char, 2> ring_digit = shown_count(Settings{}.ring_setting);

@@ -16,7 +16,7 @@ LookupResult scan_book(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t h
   std::uint32_t p = book::kFirstRecordPos;
   for (;;) {
     dos::seek(cpu, handle, dos::Whence::kStart, p);
-    std::size_t got = dos::read(cpu, state, handle, phone);
+    std::size_t got = dos::read(cpu, state, handle, phone).value_or(0);
     if (got == phone.size() && phone_holds_number(number, phone)) return {true, p};
     if (got < phone.size() || p >= last) return {false, p};
     p += book::kRecordLength;
@@ -29,9 +29,12 @@ LookupResult lookup_number(pc::Cpu& cpu, core::ResidentState& state, std::uint16
   return r;
 }
 
-LookupResult lookup_logged_number(pc::Cpu& cpu, core::ResidentState& state, std::uint32_t number_offset) {
-  dos::seek(cpu, state.log_handle, dos::Whence::kStart, number_offset);
-  dos::read(cpu, state, state.log_handle, state.work_buffer().first<log_file::kNumberLength>());
+std::optional<LookupResult> lookup_logged_number(pc::Cpu& cpu, core::ResidentState& state,
+                                                 std::uint32_t number_offset) {
+  auto number = state.work_buffer().first<log_file::kNumberLength>();
+  if (dos::seek(cpu, state.log_handle, dos::Whence::kStart, number_offset) != number_offset ||
+      dos::read(cpu, state, state.log_handle, number) != number.size())
+    return std::nullopt;
   return lookup_number(cpu, state, state.notebook_handle);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pc/cpu.h"
@@ -48,7 +49,9 @@ LookupResult scan_book(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t h
 LookupResult lookup_number(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle);
 
 // Reads the 7-character number of a logged call (at a file offset of log_handle) into work_buffer
-// and looks it up in notebook_handle.
-LookupResult lookup_logged_number(pc::Cpu& cpu, core::ResidentState& state, std::uint32_t number_offset);
+// and looks it up in notebook_handle. Nothing, with no lookup, when the number could not be read
+// whole (a failed read, the end of the log): what work_buffer holds then is no logged number.
+std::optional<LookupResult> lookup_logged_number(pc::Cpu& cpu, core::ResidentState& state,
+                                                 std::uint32_t number_offset);
 
 }  // namespace zib::records

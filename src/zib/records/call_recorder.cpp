@@ -7,6 +7,7 @@
 
 #include "zib/core/number_queue.h"
 #include "zib/core/program_paths.h"
+#include "zib/core/send_eoi.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos_file.h"
 #include "zib/records/formats.h"
@@ -22,11 +23,27 @@ void put(std::span<std::uint8_t> at, std::array<std::uint8_t, 2> digits) {
   at[1] = digits[1];
 }
 
-// One entry at the end of the log, in one write. A partial write is cut off at the old end.
-bool write_entry(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle, Entry entry) {
+// One entry at the end of the log, in one write. A log whose length is no multiple of 68 ends in
+// a torn entry (a power cut, an outside tool): it is completed first, in the same write, so that
+// this entry and every later one start on an entry boundary. Its missing number bytes become "?",
+// which marks it as a number that was not read, and the rest spaces. A partial write is cut off at
+// the old end.
+bool write_entry(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle, Entry entry) {
   auto end = dos::seek(cpu, handle, dos::Whence::kEnd, 0);
   if (!end) return false;
-  if (dos::write(cpu, state, handle, entry) == entry.size()) return true;
+  std::array<std::uint8_t, 2 * log_file::kEntrySize> bytes;
+  std::size_t torn = *end % log_file::kEntrySize;
+  std::size_t n = 0;
+  for (std::size_t at = torn; torn != 0 && at < log_file::kEntrySize; ++at)
+    bytes[n++] = at >= log_file::kNumberOffset && at < log_file::kNumberOffset + log_file::kNumberLength
+                     ? log_file::kUnreadDigit
+                     : ' ';
+  n = static_cast<std::size_t>(std::copy(entry.begin(), entry.end(), bytes.begin() + n) - bytes.begin());
+  auto out = std::span(bytes).first(n);
+  if (dos::write(cpu, state, handle, out) == out.size()) {
+    state.log_appended = 1;
+    return true;
+  }
   dos::seek(cpu, handle, dos::Whence::kStart, *end);
   dos::write(cpu, state, handle, {});
   return false;
@@ -195,19 +212,39 @@ bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
   return write_log(cpu, state, &entry);
 }
 
+bool record_task_may_start(pc::Cpu& cpu, const core::ResidentState& state, std::uint8_t own_irqs) {
+  return state.number_pending != 0 && state.record_task_running == 0 &&
+         !core::other_interrupt_in_service(cpu, own_irqs);
+}
+
+bool start_record_task(pc::Cpu& cpu, core::ResidentState& state, std::uint8_t own_irqs,
+                       void (*enable)(pc::Cpu&), void (*task)(pc::Cpu&, core::ResidentState&)) {
+  if (!record_task_may_start(cpu, state, own_irqs)) return false;
+  state.number_pending = 0;
+  state.record_task_running = 1;
+  enable(cpu);
+  task(cpu, state);
+  state.record_task_running = 0;
+  return true;
+}
+
 void record_call(pc::Cpu& cpu, core::ResidentState& state) {
   bool took = false;
   while (core::pop_number(state, state.number_buffer())) {
     record_number(cpu, state);
     took = true;
   }
+  // Numbers that found the queue full came after every number it held: their count goes into the
+  // log behind those, at once.
+  std::uint16_t refused = core::take_refused_count(state);
+  state.unkept_count = static_cast<std::uint16_t>(std::min(0xFFFF, state.unkept_count + refused));
   if (state.unwritten_count == 0 && state.unkept_count == 0) return;
   // Entries are still kept: try again about once a second, not at every tick, while DOS keeps
   // refusing them; the request stays raised until they are all written.
   std::uint16_t now = bios_ticks(cpu);
-  bool attempted = took || static_cast<std::uint16_t>(now - state.unwritten_retry_tick) >= kRetryTicks;
-  if (!took && attempted) write_log(cpu, state, nullptr);
-  if (attempted) state.unwritten_retry_tick = now;
+  bool due = static_cast<std::uint16_t>(now - state.unwritten_retry_tick) >= kRetryTicks;
+  if (refused != 0 || (!took && due)) write_log(cpu, state, nullptr);
+  if (took || refused != 0 || due) state.unwritten_retry_tick = now;
   if (state.unwritten_count != 0 || state.unkept_count != 0) state.number_pending = 1;
 }
 

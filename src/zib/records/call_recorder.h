@@ -3,8 +3,11 @@
 //
 // It runs from run_pending_record (timer tick with InDOS clear, or DOS idle), after the end of
 // interrupt and with interrupts enabled, so further ticks and the serial line are served while it
-// works. It never runs twice at once (core/dispatch.h): a number received meanwhile waits in the
-// queue, and this task takes it before it ends. The received number is brought into the entry by exchanging
+// works, and from the open window while it waits for a key, between two of the window's own DOS
+// calls, so that a call is logged within a second even under a window that waits at the DOS
+// prompt with InDOS set. Both ask start_record_task. It never runs twice at once
+// (core/dispatch.h): a number received meanwhile waits in the queue, and this task takes it before
+// it ends. The received number is brought into the entry by exchanging
 // number_buffer with work_buffer, whose first bytes are entry bytes 20 onward; the second exchange gives
 // work_buffer back to the window exactly as it was.
 //
@@ -12,6 +15,9 @@
 // any two DOS calls of a window operation. It keeps every such operation whole: it puts each
 // shared handle's file position back where it found it before it returns, and it leaves record_pos
 // alone, handing the caller's record over in caller_record_pos for the window's next redraw.
+//
+// Every entry starts on an entry boundary: a torn last entry is completed before the next one is
+// appended (write_entry). Each entry written raises log_appended for the open window's view.
 //
 // An entry that DOS could not take (no free handle, disk full) is kept in unwritten_entries and
 // written before any later one: with the next call, or by the task itself, which keeps its request
@@ -53,7 +59,22 @@ bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state);
 inline constexpr std::uint16_t kRetryTicks = 18;
 
 // The call-record task: one pass per received number waiting in the number queue, oldest first,
-// each taken into number_buffer; then another attempt at entries kept from earlier.
+// each taken into number_buffer; then the count of numbers the full queue refused, and another
+// attempt at entries kept from earlier.
 void record_call(pc::Cpu& cpu, core::ResidentState& state);
+
+// Whether the task may start now (one task at a time, core/dispatch.h): a number is pending, the
+// task is not running already, and no hardware interrupt is in service but `own_irqs`, the
+// in-service bits of the interrupt the check runs in (IRQ 0 for a tick; none for the idle call and
+// for the window, whose interrupt was acknowledged when it opened). Reads the PIC only when a
+// number is pending, so a tick with nothing to do stays a few comparisons.
+bool record_task_may_start(pc::Cpu& cpu, const core::ResidentState& state, std::uint8_t own_irqs);
+
+// Starts the task where record_task_may_start allows it. Entered with interrupts disabled: the
+// request is cleared and record_task_running set before `enable` lets interrupts in (the dispatch
+// sends its early end-of-interrupt there), then `task` (record_call, or a test's recorder) runs to
+// its end inside the caller's interrupt. Gives whether it ran.
+bool start_record_task(pc::Cpu& cpu, core::ResidentState& state, std::uint8_t own_irqs,
+                       void (*enable)(pc::Cpu&), void (*task)(pc::Cpu&, core::ResidentState&) = record_call);
 
 }  // namespace zib::records

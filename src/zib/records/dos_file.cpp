@@ -43,16 +43,16 @@ void close(pc::Cpu& cpu, std::uint16_t handle) {
   call(cpu, r);
 }
 
-std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
-                 std::span<std::uint8_t> dest) {
-  if (!fits_transfer_area(dest.size())) return 0;
+std::optional<std::size_t> read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                                std::span<std::uint8_t> dest) {
+  if (!fits_transfer_area(dest.size())) return std::nullopt;
   pc::Registers r = function(core::dos_fn::kRead);
   r.bx = handle;
   r.cx = static_cast<std::uint16_t>(dest.size());
   r.ds = state.dos_buffer.segment;
   r.dx = state.dos_buffer.offset;
   call(cpu, r);
-  if (r.carry()) return 0;
+  if (r.carry()) return std::nullopt;
   std::size_t n = r.ax < dest.size() ? r.ax : dest.size();
   cpu.memory().read_block(state.dos_buffer.segment, state.dos_buffer.offset, dest.first(n));
   return n;

@@ -27,7 +27,9 @@ inline pc::Registers function(std::uint8_t ah, std::uint8_t al = 0) {
 }
 // The call works on the caller's registers in place: a copy of them, read back whole right after
 // their fields were stored one by one, would stall the host CPU's store forwarding on every call.
-inline void call(pc::Cpu& cpu, pc::Registers& r) { cpu.interrupt(core::vector::kDos, r); }
+inline void call(pc::Cpu& cpu, pc::Registers& r) {
+  cpu.interrupt(core::vector::kDos, r);
+}
 }  // namespace detail
 
 // Opens a file; on failure DOS's error code goes to *error when one is given.
@@ -49,10 +51,11 @@ inline std::optional<std::uint32_t> seek(pc::Cpu& cpu, std::uint16_t handle, Whe
   if (r.carry()) return std::nullopt;
   return (std::uint32_t{r.dx} << 16) | r.ax;
 }
-// Reads up to dest.size() bytes; gives the count read, 0 on an error. More than
-// ResidentState::kDosBufferSize bytes is refused: nothing is read and the count is 0.
-std::size_t read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
-                 std::span<std::uint8_t> dest);
+// Reads up to dest.size() bytes; gives the count read, short at the end of the file, or nothing
+// when the call failed (a disk error, a bad handle), which a caller can tell from an end of file.
+// More than ResidentState::kDosBufferSize bytes is refused as a failed call, with nothing read.
+std::optional<std::size_t> read(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
+                                std::span<std::uint8_t> dest);
 // Writes the bytes; gives the count written, 0 on an error. More than ResidentState::kDosBufferSize
 // bytes is refused: nothing is written and the count is 0. An empty span sets the file's length to
 // the current position, as DOS does for a write of 0 bytes.

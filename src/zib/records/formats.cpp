@@ -32,9 +32,12 @@ bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t 
   record[0] = book::kValidFlag;
   for (std::size_t i = 0; i < chars.size(); ++i) record[1 + i] = chars[i];
   // A record that could not be written whole is neither counted nor shown: the count never names
-  // a record the file does not hold, and what a write left of it lies behind the last whole record,
-  // where the next append writes over it.
-  if (dos::write_at(cpu, state, handle, pos - 1, record) != record.size()) return false;
+  // a record the file does not hold, and what a write left of it (a disk that filled up on the
+  // way) is cut off again, so that the book keeps its old length.
+  if (dos::write_at(cpu, state, handle, pos - 1, record) != record.size()) {
+    if (dos::seek(cpu, handle, dos::Whence::kStart, *size) == *size) dos::write(cpu, state, handle, {});
+    return false;
+  }
 
   state.last_record_pos = pos;
   state.record_pos = pos;

@@ -112,6 +112,9 @@ inline constexpr std::size_t kNumberOffset = 20;
 inline constexpr std::size_t kNumberLength = 7;
 inline constexpr std::size_t kNameOffset = 28;
 inline constexpr std::size_t kNameLength = 40;  // the first 40 characters of NAME
+// What a number holds for a digit that was not received, and what a torn entry's missing number
+// bytes become: such a number cannot be called back.
+inline constexpr std::uint8_t kUnreadDigit = '?';
 static_assert(kNameOffset + kNameLength == kEntrySize);
 static_assert(kNumberOffset == core::ResidentState::kWorkBufferOffset);
 
@@ -141,7 +144,8 @@ std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& s
 // the deletion flag 20h and a trailing 20h. last_record_pos and record_pos move to the new record
 // and the stored count becomes the number of whole records, which for a sound book is one more.
 // False, with nothing written, when the file is too short to hold a header; false, with nothing
-// counted or moved, when the record could not be written whole.
+// counted or moved and the file cut back to its old length, when the record could not be written
+// whole (a full disk, a write error).
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
                         std::span<const std::uint8_t, 7> chars);
 

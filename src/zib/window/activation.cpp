@@ -6,6 +6,7 @@
 
 #include "zib/core/blink_off.h"
 #include "zib/core/program_paths.h"
+#include "zib/core/send_eoi.h"
 #include "zib/records/dos_file.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/dial_pane.h"
@@ -72,7 +73,7 @@ void reload_settings(pc::Cpu& cpu, core::ResidentState& s) {
   if (!handle) return;
   std::array<std::uint8_t, core::Settings::kSize> b{};
   records::dos::seek(cpu, *handle, records::dos::Whence::kStart, 0);
-  std::size_t got = records::dos::read(cpu, s, *handle, b);
+  std::size_t got = records::dos::read(cpu, s, *handle, b).value_or(0);
   for (std::size_t i = 0; i < got; ++i) s.settings.byte(i) = b[i];
   records::dos::close(cpu, *handle);
 }
@@ -128,6 +129,11 @@ void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r) {
   k = {};
   k.set_ah(core::keyboard_fn::kReadKey);
   cpu.interrupt(core::vector::kKeyboardBios, k);  // the program underneath never gets the hotkey
+}
+
+bool window_may_open(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t own_irqs) {
+  return s.window_state == core::WindowState::requested && s.record_task_running == 0 &&
+         !core::other_interrupt_in_service(cpu, own_irqs);
 }
 
 std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t open_function,

@@ -25,6 +25,10 @@ inline constexpr std::uint8_t kHotkeyScan = 0x25;
 
 void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r);
 
+// Whether the window may open now (one task at a time, core/dispatch.h): it is requested, the
+// call-record task is not running, and no hardware interrupt is in service but `own_irqs`.
+bool window_may_open(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t own_irqs);
+
 // Opens the window (video state and screen saved, 80x25 colour text with blinking off, cursor
 // hidden, settings reloaded), runs its key loop and closes it; its last act is window_state := 0.
 void run_window(pc::Cpu& cpu, core::ResidentState& s);

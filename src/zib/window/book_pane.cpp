@@ -19,12 +19,16 @@ constexpr std::uint16_t kLabelCells = kFieldColumn - kLabelColumn;
 constexpr std::uint16_t kMessageCells = 14;
 constexpr std::uint16_t kPromptCells = kSearchColumn - kSearchPromptColumn;
 
-Redraw next_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+// Every move first takes the book's size anew: the book may have been replaced since the window
+// opened (zib book import on the host), and no move may go past its end.
+Redraw next_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  take_book_size(cpu, s);
   next_record(s);
   return Redraw::book;
 }
 
-Redraw previous_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+Redraw previous_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  take_book_size(cpu, s);
   previous_record(s);
   return Redraw::book;
 }
@@ -34,14 +38,19 @@ Redraw first_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
   return Redraw::book;
 }
 
-Redraw last_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
+Redraw last_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+  take_book_size(cpu, s);
   last_record(s);
   return Redraw::book;
 }
 
+// A book that cannot grow (the disk full or write-protected, a write error) gets nothing: the
+// record shown and the bar stay, and "Not added" says so, so that no one types the new record's
+// fields into the record still on the screen.
 Redraw append_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  append_blank_record(cpu, s);
-  return Redraw::book;
+  if (append_blank_record(cpu, s)) return Redraw::book;
+  show_passing_message(cpu, s, s.text_not_added);
+  return Redraw::bar;
 }
 
 // The bar wraps between the first and the last field as the options pane's does.
@@ -62,7 +71,7 @@ constexpr std::array<KeyEntry, 10> kBookKeys{{
 
 bool show_field(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle, std::size_t n, std::uint16_t at) {
   auto field = s.work_buffer().first(std::min(n, core::ResidentState::kBufferSize));
-  if (dos::read(cpu, s, handle, field) < n) return false;
+  if (dos::read(cpu, s, handle, field) != n) return false;
   // The bytes are shown by count: no "$" is stored behind them, since behind a full 50-byte field
   // lies number_buffer.
   put_text(cpu, s, field, at, s.settings.colour_text, static_cast<std::uint16_t>(field.size()));
@@ -124,6 +133,15 @@ void set_up(pc::Cpu& cpu, core::ResidentState& s) {
              s.settings.colour_menu, kLabelCells);
 }
 
+void take_book_size(pc::Cpu& cpu, core::ResidentState& s) {
+  if (s.notebook_handle == 0) return;
+  auto size = dos::seek(cpu, s.notebook_handle, dos::Whence::kEnd, 0);
+  if (!size) return;
+  s.last_record_pos = book::last_record_position(*size);
+  // A book that got shorter keeps its last record on the screen rather than one it no longer holds.
+  if (s.record_pos > s.last_record_pos) s.record_pos = std::max(s.last_record_pos, book::kFirstRecordPos);
+}
+
 void take_caller_record(core::ResidentState& s) {
   if (s.caller_record_pos == 0) return;
   s.record_pos = s.caller_record_pos;
@@ -174,8 +192,10 @@ Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   blank_field_buffer(s.work_buffer());
   LineEditor editor(s.work_buffer().first(kShownFields[row].field.length));
   // The bar's position is its first cell's attribute byte; the field starts at its character.
-  if (run_line_editor(cpu, s, editor, static_cast<std::uint16_t>(s.cursor_pos - 1), s.settings.colour_text))
+  if (run_line_editor(cpu, s, editor, static_cast<std::uint16_t>(s.cursor_pos - 1), s.settings.colour_text)) {
+    take_book_size(cpu, s);  // the book may have been replaced while the field was typed
     write_book_field(cpu, s, row);
+  }
   return Redraw::book;
 }
 
@@ -194,11 +214,11 @@ bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row) {
   return true;
 }
 
-void append_blank_record(pc::Cpu& cpu, core::ResidentState& s) {
-  if (s.notebook_handle == 0) return;
+bool append_blank_record(pc::Cpu& cpu, core::ResidentState& s) {
+  if (s.notebook_handle == 0) return false;
   auto blanks = s.work_buffer().first<8>();
   std::fill(blanks.begin(), blanks.end(), ' ');
-  records::append_book_record(cpu, s, s.notebook_handle, blanks.first<7>());
+  return records::append_book_record(cpu, s, s.notebook_handle, blanks.first<7>());
 }
 
 bool find_in_book(pc::Cpu& cpu, core::ResidentState& s) {
@@ -211,7 +231,7 @@ bool find_in_book(pc::Cpu& cpu, core::ResidentState& s) {
     // Whole records only: a match in a record cut short would name a record the pane cannot show.
     if (s.search_pos > s.last_record_pos) return false;
     for (const SearchPiece& piece : kSearchPieces) {
-      if (dos::read(cpu, s, s.notebook_handle, s.work_buffer().first(piece.length)) < piece.length)
+      if (dos::read(cpu, s, s.notebook_handle, s.work_buffer().first(piece.length)) != piece.length)
         return false;
       if (piece.searched && match_text(s, piece.length)) {
         s.record_pos = s.search_pos;

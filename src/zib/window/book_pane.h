@@ -94,6 +94,11 @@ bool record_is_whole(const core::ResidentState& s, std::uint32_t pos);
 // Menu colour.
 void set_up(pc::Cpu& cpu, core::ResidentState& s);
 
+// last_record_pos from the book's size as it is now, taken before the pane moves or writes: the
+// book may have been replaced meanwhile (zib book import renames a new one into place). A
+// record_pos beyond the new end comes back to the last record.
+void take_book_size(pc::Cpu& cpu, core::ResidentState& s);
+
 // A caller's record found by the call-record task while the window is open waits in
 // caller_record_pos (the task never moves record_pos under a window operation); it becomes the
 // record shown here. Run at every record redraw and once more as the window closes.
@@ -125,7 +130,8 @@ Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
 bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row);
 
 // Ins: a record of spaces at the end of the book; record_pos and last_record_pos move to it.
-void append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
+// False, with the book and record_pos as they were, when the book could not grow.
+bool append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
 
 // The scan of search_book: every whole record from record 0 on, piece by piece; at the first piece
 // holding the search text record_pos moves to that record and the result is true.

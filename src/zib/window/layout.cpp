@@ -1,6 +1,10 @@
 #include "zib/window/layout.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "zib/line/line_hold.h"
+#include "zib/records/call_recorder.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/dial_pane.h"
 #include "zib/window/log_pane.h"
@@ -37,6 +41,8 @@ constexpr int kPaneDivider = 60;  // between the book and the options, rows 1 to
 constexpr int kPaneDividerLastRow = 6;
 constexpr std::uint16_t kVersion = screen::char_at(0, 66);
 constexpr std::uint16_t kNumberLabel = screen::char_at(21, 2);
+// A passing message stands where a search text or "Could not find" does.
+constexpr std::uint16_t kMessage = screen::char_at(book_pane::kSearchRow, book_pane::kSearchColumn);
 // The help line: 70 cells of row 23 from column 2, the pane's keys from column 23, and the book's
 // second text from column 55, over the end of the first.
 constexpr int kHelpRow = 23;
@@ -47,6 +53,22 @@ constexpr int kHelpBookColumn = 55;
 static_assert(kBackgroundCells == (kLastRow - 1) * screen::kColumns);
 }  // namespace at
 
+// A colour's lightness as a colour display shows it: 30 R + 59 G + 11 B of its RGBI levels in
+// thirds (a gun off 0, on 2, the intensity bit adding 1 to each), with brown's green at 1, as the
+// colour monitor halves dark yellow's green.
+constexpr std::array<int, 16> kLightness = [] {
+  constexpr int kBrown = 6;
+  std::array<int, 16> l{};
+  for (int c = 0; c < 16; ++c) {
+    const int i = (c & 0x08) ? 1 : 0;
+    const int r = ((c & 0x04) ? 2 : 0) + i, b = ((c & 0x01) ? 2 : 0) + i;
+    const int g = c == kBrown ? 1 : ((c & 0x02) ? 2 : 0) + i;
+    l[static_cast<std::size_t>(c)] = 30 * r + 59 * g + 11 * b;
+  }
+  return l;
+}();
+static_assert(kLightness[0x7] == 200 && kLightness[0x3] == 140 && kLightness[0xE] == 278);
+
 std::uint16_t cells_to(int from_col, int end_col) {
   return static_cast<std::uint16_t>(end_col - from_col);
 }
@@ -54,6 +76,7 @@ std::uint16_t cells_to(int from_col, int end_col) {
 void put_bytes(pc::Cpu& cpu, const core::ResidentState& s, const std::uint8_t* text, std::size_t size,
                std::uint16_t at, std::uint8_t attr, std::uint16_t cells) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::size_t i = 0; i < size && i < cells && text[i] != kTextEnd; ++i) {
     std::uint32_t offset = at + 2 * i;
     if (offset + 1 >= screen::kPageBytes) return;
@@ -91,13 +114,50 @@ bool key_waiting(pc::Cpu& cpu) {
   return !r.zero();
 }
 
+void enable_interrupts(pc::Cpu& cpu) {
+  cpu.sti();
+}
+
+// What ends the key loop's wait besides a key.
+enum class Woken : std::uint8_t { key, hold_ended, log_grown };
+
 // A window that an incoming call opened waits for its first key; if the line hold ends by its
-// time-out first, nobody came to the PC and the window closes by itself. Gives whether a key came.
-bool wait_first_key(pc::Cpu& cpu, const core::ResidentState& s) {
-  std::uint8_t timeouts = s.hold_timeouts;
-  while (!key_waiting(cpu))
-    if (s.hold_timeouts != timeouts) return false;
-  return true;
+// time-out first (hold_timeouts moves on from `timeouts`), nobody came to the PC and the window
+// closes by itself.
+Woken wait_in_key_loop(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t timeouts) {
+  for (;;) {
+    if (key_arrived(cpu, s)) return Woken::key;
+    if (s.window_by_hotkey == 0 && s.hold_timeouts != timeouts) return Woken::hold_ended;
+    if (s.log_appended != 0) return Woken::log_grown;
+  }
+}
+
+// The search row's cells under a passing message come back at the next key.
+void take_back_message(pc::Cpu& cpu, core::ResidentState& s) {
+  auto& mem = cpu.memory();
+  for (std::size_t i = 0; i < 2u * s.message_cells; ++i)
+    mem.write8(s.video_segment, static_cast<std::uint16_t>(at::kMessage + i), s.message_under[i]);
+  s.message_cells = 0;
+}
+
+void draw_from(pc::Cpu& cpu, core::ResidentState& s, Redraw level) {
+  switch (level) {
+    case Redraw::book:
+      book_pane::redraw(cpu, s);
+      [[fallthrough]];
+    case Redraw::log:
+      log_pane::redraw(cpu, s);
+      [[fallthrough]];
+    case Redraw::options:
+      options_pane::draw_values(cpu, s);
+      [[fallthrough]];
+    case Redraw::bar:
+      draw_help_line(cpu, s);
+      paint_bar(cpu, s, s.settings.colour_cursor);
+      break;
+    case Redraw::close:
+      break;
+  }
 }
 
 // F10: the hang-up of the line hold. Its stores are made with interrupts off, so that no tick (a
@@ -117,6 +177,24 @@ std::uint16_t read_key(pc::Cpu& cpu) {
   r.set_ah(core::keyboard_fn::kReadKey);
   cpu.interrupt(core::vector::kKeyboardBios, r);
   return r.ax;
+}
+
+bool key_arrived(pc::Cpu& cpu, core::ResidentState& s) {
+  if (key_waiting(cpu)) return true;
+  // The check and the task's claim are made with interrupts off, as the dispatch makes them, so
+  // that a tick nested here cannot start the task in between.
+  cpu.cli();
+  bool logged = records::start_record_task(cpu, s, 0, enable_interrupts);
+  cpu.sti();
+  // A key that came while the calls were logged is seen at the next look, not after a halt.
+  if (!logged) cpu.halt();
+  return false;
+}
+
+std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s) {
+  while (!key_arrived(cpu, s)) {
+  }
+  return read_key(cpu);
 }
 
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code) {
@@ -148,9 +226,24 @@ void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const std::u
   put_bytes(cpu, s, text.data(), text.size(), at, attr, cells);
 }
 
+std::uint8_t mono_attribute(std::uint8_t colour) {
+  namespace mda = core::mda;
+  const int fg = colour & 0x0F, bg = colour >> 4;
+  if (fg == bg) return mda::kInvisible;
+  if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)])
+    return mda::kReverse;
+  const std::uint8_t look = (fg & 0x07) == 1 ? mda::kUnderline : mda::kNormal;
+  return (fg & 0x08) ? static_cast<std::uint8_t>(look | mda::kBright) : look;
+}
+
+std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour) {
+  return s.video_segment == core::video::kMonoSegment ? mono_attribute(colour) : colour;
+}
+
 void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::uint8_t ch,
                 std::uint8_t attr, std::uint16_t count) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::uint32_t offset = at, end = at + 2u * count; offset < end && offset + 1 < screen::kPageBytes;
        offset += 2) {
     mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), ch);
@@ -160,6 +253,7 @@ void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, st
 
 void paint_bar(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t attr) {
   auto& mem = cpu.memory();
+  attr = shown_attribute(s, attr);
   for (std::uint32_t i = 0, offset = s.cursor_pos; i < s.cursor_width && offset < screen::kPageBytes;
        ++i, offset += 2)
     mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), attr);
@@ -235,32 +329,39 @@ void draw_window(pc::Cpu& cpu, core::ResidentState& s) {
   if (!pane_available(s, s.focus_pane)) focus_next_pane(s);
 }
 
+void show_passing_message(pc::Cpu& cpu, core::ResidentState& s, std::span<const char> text) {
+  take_back_message(cpu, s);
+  auto& mem = cpu.memory();
+  constexpr auto kCells = static_cast<std::uint16_t>(core::ResidentState::kMessageCells);
+  for (std::size_t i = 0; i < s.message_under.size(); ++i)
+    s.message_under[i] = mem.read8(s.video_segment, static_cast<std::uint16_t>(at::kMessage + i));
+  s.message_cells = kCells;
+  fill_cells(cpu, s, at::kMessage, kBlank, s.settings.colour_text, kCells);
+  put_text(cpu, s, text, at::kMessage, s.settings.colour_text, kCells);
+}
+
 void run_key_loop(pc::Cpu& cpu, core::ResidentState& s) {
-  Redraw level = Redraw::book;
+  const std::uint8_t timeouts = s.hold_timeouts;
+  std::optional<Redraw> level = Redraw::book;  // none after F10, which redraws nothing
   for (;;) {
-    switch (level) {
-      case Redraw::close:
-        return;
-      case Redraw::book:
-        book_pane::redraw(cpu, s);
-        [[fallthrough]];
-      case Redraw::log:
-        log_pane::redraw(cpu, s);
-        [[fallthrough]];
-      case Redraw::options:
-        options_pane::draw_values(cpu, s);
-        [[fallthrough]];
-      case Redraw::bar:
-        draw_help_line(cpu, s);
-        paint_bar(cpu, s, s.settings.colour_cursor);
-        break;
+    // Calls logged since the view was last worked out, while the loop waited or while a handler
+    // waited for keys of its own (a field being typed, which nothing redraws under).
+    if (s.log_appended != 0) {
+      log_pane::take_new_entries(cpu, s);
+      level = std::min(level.value_or(Redraw::log), Redraw::log);
     }
-    if (s.window_by_hotkey == 0) {
-      if (!wait_first_key(cpu, s)) return;
-      s.window_by_hotkey = 1;
-    }
+    if (level) draw_from(cpu, s, *level);
+    level.reset();
+    Woken woken = wait_in_key_loop(cpu, s, timeouts);
+    if (woken == Woken::hold_ended) return;
+    if (woken == Woken::log_grown) continue;
+    s.window_by_hotkey = 1;
     std::uint16_t code = read_key(cpu);
-    for (; code == key::kF10; code = read_key(cpu)) reset_line(cpu, s);
+    take_back_message(cpu, s);
+    if (code == key::kF10) {
+      reset_line(cpu, s);
+      continue;
+    }
     if ((code & 0xFF) == key::kEscCharacter) return;
     const KeyEntry* entry = find_key(keys_for(s.focus_pane), code);
     if (!entry) {
@@ -269,6 +370,7 @@ void run_key_loop(pc::Cpu& cpu, core::ResidentState& s) {
     }
     paint_bar(cpu, s, s.settings.colour_text);
     level = entry->handler(cpu, s, *entry);
+    if (level == Redraw::close) return;
   }
 }
 

@@ -68,6 +68,15 @@ struct KeyEntry {
 // The next key from the BIOS (INT 16h AH=00h), waiting for one.
 std::uint16_t read_key(pc::Cpu& cpu);
 
+// One look of the window's wait for a key: true when a key waits (INT 16h AH=01h). Otherwise a
+// call that is pending is logged (records::start_record_task), between two of the window's own DOS
+// calls, so that no call waits for the window to close; with none to log, the CPU halts until the
+// next interrupt, as the BIOS's own key wait does, so an open window costs only the interrupts that
+// come (a key, a tick, a line event), each of which ends the halt.
+bool key_arrived(pc::Cpu& cpu, core::ResidentState& s);
+// The next key, read once key_arrived has seen one: the wait of the fields being typed.
+std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s);
+
 // The handler of the key table whose code is the whole key code, or null.
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code);
 // The table of the pane that has the keyboard: any focus_pane value beyond the three others gives
@@ -75,6 +84,18 @@ const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code);
 std::span<const KeyEntry> keys_for(FocusPane focus_pane);
 
 // --- Screen primitives
+
+// A monochrome display adapter shows most colour attributes as plain text (the default bar, black
+// on cyan, as blanks), so on one (video_segment at B000h) every attribute the window and the colour
+// setup write becomes the MDA look nearest to how the colour reads; the colours kept in the
+// settings stay as they are. By lightness (each colour's luminance on a colour display):
+//   - foreground and background alike: nothing, as on a colour display;
+//   - the background lighter than the foreground: reverse;
+//   - otherwise normal text, underlined for a blue foreground (the MDA's own reading of blue on
+//     black), bright where the foreground has the intensity bit.
+std::uint8_t mono_attribute(std::uint8_t colour);
+// The byte written for `colour`: itself on a colour adapter, mono_attribute() on a monochrome one.
+std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour);
 
 // Writes the characters of a "$"-terminated text from the character offset `at`, each with `attr`,
 // into at most `cells` consecutive cells (a text reaching the end of a row goes on at the next). The
@@ -90,6 +111,9 @@ void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, st
 void paint_bar(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t attr);
 // Row 23: "F10-Reset TAB-Select" and the focused pane's keys, in the Help colour.
 void draw_help_line(pc::Cpu& cpu, const core::ResidentState& s);
+// A message at row 19, column 9, in the Text colour, that stays only until the next key ("Not
+// added", "Cannot dial"): the key loop puts back the cells it covered when that key comes.
+void show_passing_message(pc::Cpu& cpu, core::ResidentState& s, std::span<const char> text);
 
 // --- Focus
 
@@ -108,6 +132,9 @@ Redraw cycle_focus(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
 // log are looked for here).
 void draw_window(pc::Cpu& cpu, core::ResidentState& s);
 // From redraw_book on: draws, reads keys and runs their handlers until the window is to close.
+// While it waits for a key it logs the calls that come (key_arrived), and once the log has grown
+// (by its own logging or a tick's) it brings the log's view up to date and redraws it; after a
+// handler that waited for keys itself (a field being typed), when that handler has ended.
 void run_key_loop(pc::Cpu& cpu, core::ResidentState& s);
 
 }  // namespace zib::window

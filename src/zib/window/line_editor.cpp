@@ -6,9 +6,7 @@ namespace {
 
 void put_cell(pc::Cpu& cpu, const core::ResidentState& st, std::size_t offset, std::uint8_t ch,
               std::uint8_t attribute) {
-  auto at = static_cast<std::uint16_t>(offset);
-  cpu.memory().write8(st.video_segment, at, ch);
-  cpu.memory().write8(st.video_segment, static_cast<std::uint16_t>(at + 1), attribute);
+  fill_cells(cpu, st, static_cast<std::uint16_t>(offset), ch, attribute, 1);
 }
 
 }  // namespace
@@ -35,7 +33,7 @@ std::optional<std::size_t> run_line_editor(pc::Cpu& cpu, core::ResidentState& st
   for (;;) {
     put_cell(cpu, st, cell(editor.length()), kEditCursor, st.settings.colour_menu);
     std::size_t before = editor.length();
-    auto result = editor.key(read_key(cpu));
+    auto result = editor.key(next_key(cpu, st));
     if (result != LineEditor::Result::editing) {
       put_cell(cpu, st, cell(editor.length()), ' ', attribute);
       if (result == LineEditor::Result::cancelled) return std::nullopt;

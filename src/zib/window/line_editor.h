@@ -9,7 +9,10 @@
 //
 // The editing is a pure step per key (LineEditor::key), so that it can be checked on key
 // sequences alone; run_line_editor is the shell that reads the keys through INT 16h and draws
-// the field straight into video memory. It runs inside the window, with interrupts enabled.
+// the field straight into video memory. It runs inside the window, with interrupts enabled, and
+// waits for each key as the key loop does (next_key): a call that comes while the field is typed
+// is logged then, and nothing else of the window is drawn until the field ends. The text typed so
+// far survives in its buffer, work_buffer included, which the call-record task gives back as it was.
 #pragma once
 
 #include <cstdint>

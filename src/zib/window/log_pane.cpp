@@ -94,13 +94,19 @@ Redraw ins_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   return write_logged_number(cpu, s) ? Redraw::book : Redraw::bar;
 }
 
-// F3: the entry's number into the dial field and dialled. Not refused for "Unknown ": the dialer
-// passes over what is not a digit, so nothing is dialled.
+// F3: the entry's number into the dial field and dialled. Only a number of seven digits can be
+// called back: the dialer passes over what is not a digit, so a number with a digit that was not
+// received ("?"), "Unknown " or the "not kept" count would dial a wrong number or none. Those get
+// "Cannot dial" and nothing is dialled.
 Redraw dial_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
   auto number = s.work_buffer().first<records::log_file::kNumberLength>();
   dos::seek(cpu, s.log_handle, dos::Whence::kStart, log_row_offset(s, s.cursor_pos));
-  if (dos::read(cpu, s, s.log_handle, number) < number.size()) return Redraw::bar;
+  if (dos::read(cpu, s, s.log_handle, number) != number.size()) return Redraw::bar;
+  if (!std::ranges::all_of(number, [](std::uint8_t c) { return c >= '0' && c <= '9'; })) {
+    show_passing_message(cpu, s, s.text_cannot_dial);
+    return Redraw::bar;
+  }
   std::fill(s.dial_string.begin(), s.dial_string.end(), ' ');
   put_text(cpu, s, number, kDialField, s.settings.colour_text, static_cast<std::uint16_t>(number.size()));
   std::copy(number.begin(), number.end(), s.dial_string.begin());
@@ -159,6 +165,7 @@ constexpr std::array<KeyEntry, 15> kLogKeys{{
 }  // namespace
 
 void set_up(pc::Cpu& cpu, core::ResidentState& s) {
+  s.log_appended = 0;  // the size taken below counts every entry written so far
   auto handle = records::open_log(cpu, s);
   if (!handle) {
     show_missing(cpu, s);
@@ -183,6 +190,30 @@ void set_up(pc::Cpu& cpu, core::ResidentState& s) {
     s.bar_last = s.log_last_bar;
     s.cursor_pos = s.log_last_bar;
   }
+}
+
+void take_new_entries(pc::Cpu& cpu, core::ResidentState& s) {
+  if (s.log_handle == 0) {
+    // No whole entry was there when the window opened: the pane comes now, with the first.
+    set_up(cpu, s);
+    return;
+  }
+  s.log_appended = 0;  // cleared before the size is taken: an entry written after it raises it again
+  std::uint32_t rows = rows_of(dos::seek(cpu, s.log_handle, dos::Whence::kEnd, 0).value_or(0));
+  std::uint32_t last = rows > kRows ? (rows - kRows) * kEntry : 0;
+  if (s.log_view_pos >= s.log_view_last && last > s.log_view_pos) {
+    // The view showed the end of the log: it follows the new entries onto its last page. With the
+    // keyboard on the pane the bar stays on the entry it was on, so the view moves no further than
+    // keeps that entry on the page, and a key about to be pressed acts on the entry chosen.
+    std::uint32_t shift = last - s.log_view_pos;
+    if (s.focus_pane == FocusPane::log) {
+      std::uint32_t bar_row = s.cursor_pos > kFirstBar ? (s.cursor_pos - kFirstBar) / screen::kRowBytes : 0;
+      shift = std::min(shift, bar_row * kEntry);
+      s.cursor_pos = static_cast<std::uint16_t>(s.cursor_pos - shift / kEntry * screen::kRowBytes);
+    }
+    s.log_view_pos += shift;
+  }
+  s.log_view_last = last;
 }
 
 void redraw(pc::Cpu& cpu, core::ResidentState& s) {
@@ -238,23 +269,34 @@ bool write_log_name(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar) {
 
 bool show_logged_caller(pc::Cpu& cpu, core::ResidentState& s) {
   if (s.notebook_handle == 0 || !entry_is_whole(cpu, s, s.cursor_pos)) return false;
+  book_pane::take_book_size(cpu, s);
   auto r = records::lookup_logged_number(cpu, s, log_row_offset(s, s.cursor_pos));
-  if (!r.found || !book_pane::record_is_whole(s, r.pos)) s.record_pos = records::book::kFirstRecordPos;
+  if (!r) return false;
+  if (!r->found || !book_pane::record_is_whole(s, r->pos)) s.record_pos = records::book::kFirstRecordPos;
   return true;
 }
 
 bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s) {
   if (s.notebook_handle == 0 || !entry_is_whole(cpu, s, s.cursor_pos)) return false;
+  book_pane::take_book_size(cpu, s);
   std::uint32_t shown = s.record_pos;
   auto r = records::lookup_logged_number(cpu, s, log_row_offset(s, s.cursor_pos));
-  if (r.found && book_pane::record_is_whole(s, r.pos)) return true;
+  // A number that could not be read whole is not written into the book as what was left in the
+  // buffer: "Not added".
+  if (!r) {
+    show_passing_message(cpu, s, s.text_not_added);
+    return false;
+  }
+  if (r->found && book_pane::record_is_whole(s, r->pos)) return true;
   // Found only in a record cut short at the end of the book: the append below puts a whole
   // record in its place.
   s.record_pos = shown;
   if (s.work_buffer()[0] == static_cast<std::uint8_t>(s.failure_text[0])) return false;
-  records::append_book_record(cpu, s, s.notebook_handle,
-                              s.work_buffer().first<records::log_file::kNumberLength>());
-  return true;
+  if (records::append_book_record(cpu, s, s.notebook_handle,
+                                  s.work_buffer().first<records::log_file::kNumberLength>()))
+    return true;
+  show_passing_message(cpu, s, s.text_not_added);  // the book could not grow
+  return false;
 }
 
 bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start) {
@@ -265,7 +307,7 @@ bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start) {
     s.search_pos = at;
     bool hit = false;
     for (std::size_t piece : {kHeadLength, kTailLength}) {
-      if (dos::read(cpu, s, s.log_handle, s.work_buffer().first(piece)) < piece) return false;
+      if (dos::read(cpu, s, s.log_handle, s.work_buffer().first(piece)) != piece) return false;
       if ((hit = book_pane::match_text(s, piece))) break;
     }
     if (hit) {

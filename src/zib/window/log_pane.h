@@ -59,6 +59,11 @@ static_assert(rows_of(68) == 1 && rows_of(680) == 10 && rows_of(68 + 26) == 1 &&
 // shows "File not found" and leaves log_handle 0.
 void set_up(pc::Cpu& cpu, core::ResidentState& s);
 
+// After the call-record task has added to the log (log_appended): the view's limit grows to the
+// new end, and a view that showed the end of the log follows the new entries onto its last page,
+// the bar staying on its entry. A pane that had no log comes with the first entry.
+void take_new_entries(pc::Cpu& cpu, core::ResidentState& s);
+
 // The entry drawing of redraw_log: the rows from log_view_pos on; log_last_bar becomes the last row
 // drawn with an entry, and with the keyboard on the pane the bar is kept on the rows with one.
 void redraw(pc::Cpu& cpu, core::ResidentState& s);
@@ -82,11 +87,13 @@ bool write_log_name(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar);
 bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start);
 
 // Enter: the phone-book record of the entry's number, or record 0 when no whole record holds it.
-// False, with nothing done, without a book or a whole entry on the bar's row.
+// False, with nothing done, without a book or a whole entry on the bar's row, or when its number
+// could not be read.
 bool show_logged_caller(pc::Cpu& cpu, core::ResidentState& s);
 
 // Ins: as Enter when the number is in the book; otherwise a new record with the number, unless
-// it is the failure text "Unknown ". False when nothing is to be shown.
+// it is the failure text "Unknown ". False when nothing is to be shown; "Not added" on the search
+// row when the number could not be read whole or the book could not grow.
 bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s);
 
 // Where Shift+F7 continues: after the entry a log search stopped at; from the first entry when the
