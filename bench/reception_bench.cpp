@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "reception/linear_receiver.h"
+#include "app/tools/linear_receiver.h"
 #include "reception/matrix.h"
 #include "reception/reception.h"
 #include "zib/core/resident_state.h"
@@ -86,7 +86,7 @@ BENCHMARK(BM_SpandspPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
 void BM_LinearPerAudioSecond(benchmark::State& state) {
   const std::vector<std::int16_t> pcm = phone::pcm16(one_second().samples);
-  for (auto _ : state) benchmark::DoNotOptimize(reception::linear_receive(pcm));
+  for (auto _ : state) benchmark::DoNotOptimize(app::tools::linear_receive(pcm));
 }
 BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
 

@@ -11,8 +11,8 @@
 #include "pc/machine.h"
 #include "phone/exchange.h"
 #include "phone/line.h"
+#include "app/tools/linear_receiver.h"
 #include "reception/exchange_calls.h"
-#include "reception/linear_receiver.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
@@ -20,6 +20,9 @@
 #include "zib/line/number_receiver.h"
 
 namespace zib::reception {
+
+using app::tools::linear_receive;
+using app::tools::LinearReading;
 
 namespace {
 

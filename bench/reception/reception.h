@@ -11,7 +11,7 @@
 //             handler would, sampling CTS through the UART while the PIT paces it;
 //   spandsp   bell_mf_rx() on the audio as 16-bit PCM, its digits mapped to ZIB's symbols (KP is
 //             ZIB's frame boundary C, ST'' its repetition symbol D, the other ST signals "?");
-//   linear    the linear receiver on spandsp's Goertzel filters (linear_receiver.h), on the same
+//   linear    the linear receiver on spandsp's Goertzel filters (app/tools/linear_receiver.h), on the same
 //             16-bit PCM, for the exchange's cadence it is built for.
 // print_tables() writes the side-by-side figures as Markdown tables; the same plan (seed and
 // counts) always writes the same text.

@@ -1,7 +1,7 @@
 // The linear receiver on the exchange's signal from the caller-audio generator: the number at the
 // corners of its goal (level, twist, frequency error at 6 dB SNR), nothing out of noise, and the
 // frame rule read back.
-#include "reception/linear_receiver.h"
+#include "app/tools/linear_receiver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,10 @@
 
 namespace zib::reception {
 namespace {
+
+using app::tools::frame_number;
+using app::tools::linear_receive;
+using app::tools::LinearReading;
 
 TEST(LinearFrame, ReadsAFrameBackWithItsRepetitions) {
   struct Case {

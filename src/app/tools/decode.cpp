@@ -15,7 +15,7 @@
 #include "app/outputs/run_outputs.h"
 #include "app/outputs/sound.h"
 #include "app/pc_setup.h"
-#include "reception/linear_receiver.h"
+#include "app/tools/linear_receiver.h"
 #include "zib/core/resident_image.h"
 #include "zib/records/formats.h"
 
@@ -186,7 +186,7 @@ int decode_file(const std::string& path, const Options& o, std::ostream& out, st
     err << "zib decode: " << path << ": " << e.what() << "\n";
     return 2;
   }
-  const reception::LinearReading linear = reception::linear_receive(pcm16(channel));
+  const LinearReading linear = linear_receive(pcm16(channel));
 
   out << path << "\n"
       << "  ZIB logged " << zib.logged << " after " << seconds_text(zib.took) << " of reception, storing "

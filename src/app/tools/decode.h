@@ -6,7 +6,7 @@
 // on the PC exactly as for a live call. The tool prints, per recording, what ZIB logged
 // ("2334567", "?334567" or "Unknown"), the symbols its receiver stored in its last attempt and
 // the virtual time from the seizure to the end of the reception; and beside it what the linear
-// receiver (reception/linear_receiver.h) reads from the same recording brought to 8000 samples a
+// receiver (linear_receiver.h) reads from the same recording brought to 8000 samples a
 // second, so that a one-bit misreading shows against what the line carried.
 //
 // The tool watches ZIB the way a debugger would, from outside: it finds the resident part through

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace zib::reception {
+namespace zib::app::tools {
 
 inline constexpr int kLinearRate = 8000;
 inline constexpr int kLinearBlock = 80;
@@ -54,4 +54,4 @@ LinearReading linear_receive(const std::vector<std::int16_t>& pcm);
 // is not one: a "?" in it, no digit after the category, a D with no digit after it.
 std::optional<std::string> frame_number(const std::string& frame, char* category = nullptr);
 
-}  // namespace zib::reception
+}  // namespace zib::app::tools

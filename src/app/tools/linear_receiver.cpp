@@ -1,4 +1,4 @@
-#include "reception/linear_receiver.h"
+#include "app/tools/linear_receiver.h"
 
 #include <spandsp.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace zib::reception {
+namespace zib::app::tools {
 
 namespace {
 
@@ -147,4 +147,4 @@ LinearReading linear_receive(const std::vector<std::int16_t>& pcm) {
   return r;
 }
 
-}  // namespace zib::reception
+}  // namespace zib::app::tools
