@@ -90,24 +90,11 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kSyllableSeconds = 0.18;
-constexpr int kHarmonics = 6;
 const double kFullScale = sine_peak(kFullScaleDbm0);
 
 double gaussian(std::uint64_t seed, std::uint64_t cell) {
   double u1 = unit(seed, 2 * cell), u2 = unit(seed, 2 * cell + 1);
   return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(kTwoPi * u2);
-}
-
-// A syllable: its pitch and its envelope at t; no pitch in the pauses between words.
-struct Syllable {
-  double f0 = 0, envelope = 0;
-};
-Syllable syllable_at(const Voice& v, double t) {
-  auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
-  std::uint64_t h = mix(v.seed, k);
-  if (h % 10 < 3) return {};
-  double u = t / kSyllableSeconds - static_cast<double>(k);
-  return {90.0 + static_cast<double>((h >> 8) % 160), std::sin(std::numbers::pi * u)};
 }
 
 // Harmonics 1..6 with 1/n amplitudes; their power sum is 1.49, so scale to the r.m.s. level.
@@ -121,21 +108,41 @@ double noise_cell(const Noise& n, std::uint64_t cell) {
   return n.rms * gaussian(n.seed, cell);
 }
 
+Syllable syllable_at(const Voice& v, double t) {
+  auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
+  std::uint64_t h = mix(v.seed, k);
+  if (h % 10 < 3) return {};
+  double u = t / kSyllableSeconds - static_cast<double>(k);
+  return {90.0 + static_cast<double>((h >> 8) % 160), std::sin(std::numbers::pi * u)};
+}
+
+Harmonics harmonics_of(double f0, const Response& path) {
+  Harmonics h;
+  for (int n = 1; n <= kVoiceHarmonics; ++n) {
+    std::complex<double> g = path(f0 * n);
+    h.gain[n - 1] = std::abs(g);
+    h.phase[n - 1] = std::arg(g);
+  }
+  return h;
+}
+
 double voice_at(const Voice& v, double t, const Response& path) {
   Syllable syl = syllable_at(v, t);
   if (syl.f0 == 0) return 0;
+  return voice_at(v, t, syl, harmonics_of(syl.f0, path));
+}
+
+double voice_at(const Voice& v, double t, const Syllable& syl, const Harmonics& h) {
+  if (syl.f0 == 0) return 0;
   double s = 0;
-  for (int n = 1; n <= kHarmonics; ++n) {
-    std::complex<double> h = path(syl.f0 * n);
-    s += std::abs(h) * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + std::arg(h)) / n;
-  }
+  for (int n = 1; n <= kVoiceHarmonics; ++n)
+    s += h.gain[n - 1] * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + h.phase[n - 1]) / n;
   return harmonic_scale(v) * syl.envelope * s;
 }
 
-double voice_peak(const Voice& v, double t, const Response& path) {
-  Syllable syl = syllable_at(v, t);
+double voice_peak(const Voice& v, const Syllable& syl, const Harmonics& h) {
   double s = 0;
-  for (int n = 1; syl.f0 != 0 && n <= kHarmonics; ++n) s += std::abs(path(syl.f0 * n)) / n;
+  for (int n = 1; syl.f0 != 0 && n <= kVoiceHarmonics; ++n) s += h.gain[n - 1] / n;
   return harmonic_scale(v) * syl.envelope * s;
 }
 
@@ -221,6 +228,7 @@ void LineAudio::forget_before(pc::Ticks horizon) {
   if (horizon > kStepMemory + 1) {  // a tick more than at() ever looks back
     auto old = std::lower_bound(steps_.begin(), steps_.end(), horizon - kStepMemory - 1,
                                 [](const auto& e, pc::Ticks t) { return e.first < t; });
+    steps_forgotten_ += static_cast<std::uint64_t>(old - steps_.begin());
     erase_front(steps_, old - steps_.begin());
   }
 }

@@ -18,6 +18,22 @@ constexpr std::size_t kBlocksKept = 4;
 constexpr std::size_t kTracksKept = 4;
 // A pole's term once its exponent is below this has decayed beyond a double's notice.
 constexpr double kGone = -40;
+// How far the cheap value of the input may lie from the exact one, as a share of the sizes of the
+// terms they add up. The two differ by their rounding, a few parts in 10^13 of those sizes over the
+// thousands of terms an instant can hold (the terms the exact sum leaves out below e^kGone are
+// smaller still), and by nothing else: this leaves a millionfold to spare, and still places all
+// but the instants within a few millivolts of a threshold without the exact value.
+constexpr double kSure = 1e-6;
+// Pitches and tone frequencies whose responses are kept, before the store starts again.
+constexpr std::size_t kResponsesKept = 1024;
+
+std::optional<Mc1489Receiver::Side> side_within(double lo, double hi) {
+  using Side = Mc1489Receiver::Side;
+  if (hi < mc1489::kTurnOff) return Side::below;
+  if (lo > mc1489::kTurnOn) return Side::above;
+  if (lo >= mc1489::kTurnOff && hi <= mc1489::kTurnOn) return Side::between;
+  return std::nullopt;
+}
 
 // Each pole's step over `h` seconds with the input held at x.
 double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
@@ -62,13 +78,129 @@ double ListeningAmplifier::memory_seconds() const {
   return 16 * slowest;
 }
 
-double ReceivePath::input_at(pc::Ticks t) {
-  const auto tail = static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz);
+TransmitSums::TransmitSums(const ListeningAmplifier& amp, pc::Ticks memory) {
+  const double decay = -1 / LineAudio::kTransmitTimeConstant;
+  exponent_ = {decay, amp.poles()[0].p, amp.poles()[1].p};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const ListeningAmplifier::Pole& q = amp.poles()[i];
+    const double c = LineAudio::kTransmitPeak * q.r / (decay - q.p);
+    coefficient_[0] += c;
+    coefficient_[i + 1] = -c;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (exponent_[i] > exponent_[slowest_]) slowest_ = i;
+    size_ += std::abs(coefficient_[i]);
+  }
+  // A step's term u seconds on is at most size_ e^(slowest u), and beyond the memory the sum of
+  // those of all older steps at most that at the memory times the largest weight there has been.
+  tail_ = size_ * std::exp(exponent_[slowest_] * pc::to_seconds(memory));
+}
+
+void TransmitSums::decay_to(pc::Ticks t) {
+  const pc::Ticks gap = t - at_;
+  if (gap == 0) return;
+  Factors& k = factors_[gap % factors_.size()];
+  if (k.gap != gap) {
+    k.gap = gap;
+    for (std::size_t i = 0; i < 3; ++i) k.f[i] = std::exp(exponent_[i] * pc::to_seconds(gap));
+  }
+  for (std::size_t i = 0; i < 3; ++i) sum_[i] *= k.f[i];
+  weight_ *= k.f[slowest_];
+  at_ = t;
+}
+
+bool TransmitSums::advance_to(const LineAudio& audio, pc::Ticks t) {
+  if (t < at_) return false;
+  // The steps the audio no longer keeps are seconds older than anything read: nothing is left of them.
+  next_ = std::max(next_, audio.steps_forgotten());
+  for (; next_ < audio.steps_added(); ++next_) {
+    const auto& [when, step] = audio.step(next_);
+    if (when > t) break;
+    if (when < at_) {
+      // A step added after the sums had passed its instant: they start again from the steps kept.
+      at_ = 0;
+      next_ = audio.steps_forgotten();
+      sum_ = {};
+      weight_ = 0;
+      return advance_to(audio, t);
+    }
+    decay_to(when);
+    for (double& x : sum_) x += step;
+    weight_ += 1;
+    weight_max_ = std::max(weight_max_, weight_);
+  }
+  decay_to(t);
+  return true;
+}
+
+double TransmitSums::value() const {
   double v = 0;
-  audio_.for_each_segment(t, tail, [&](const Segment& s) { v += segment_at(s, t); });
+  for (std::size_t i = 0; i < 3; ++i) v += coefficient_[i] * sum_[i];
+  return v;
+}
+
+ReceivePath::ReceivePath(const LineAudio& audio, double gain)
+    : audio_(audio),
+      amp_(gain),
+      tail_(static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz)),
+      steps_(amp_, LineAudio::kStepMemory + tail_) {}
+
+const Harmonics& ReceivePath::voice_harmonics(double f0) {
+  if (auto it = harmonics_.find(f0); it != harmonics_.end()) return it->second;
+  if (harmonics_.size() >= kResponsesKept) harmonics_.clear();
+  const SubscriberLoop& loop = audio_.loop();
+  return harmonics_
+      .emplace(f0, harmonics_of(f0, [&](double hz) { return loop.tabled(hz) * amp_.response(hz); }))
+      .first->second;
+}
+
+double ReceivePath::tone_gain(double hz) {
+  if (auto it = tone_gains_.find(hz); it != tone_gains_.end()) return it->second;
+  if (tone_gains_.size() >= kResponsesKept) tone_gains_.clear();
+  return tone_gains_.emplace(hz, std::abs(amp_.response(hz))).first->second;
+}
+
+Mc1489Receiver::Side ReceivePath::side_at(pc::Ticks t) {
+  if (auto side = sure_side(t)) return *side;
+  return Mc1489Receiver::side_of(input_at(t));
+}
+
+std::optional<Mc1489Receiver::Side> ReceivePath::sure_side(pc::Ticks t) {
+  if (!steps_.advance_to(audio_, t)) return std::nullopt;
+  // The segments' terms as the exact sum has them, but a voice first as anything within its peak
+  // (its harmonics cost a sine each); then, if that leaves the side open, the voices' own terms.
+  bool voices_held = false;
+  auto place = [&](bool voices_exact) {
+    double sum = steps_.value(), size = steps_.size_bound(), held = 0;
+    audio_.for_each_segment(t, tail_, [&](const Segment& s) {
+      const auto* v = std::get_if<Voice>(&s.source);
+      if (v && !voices_exact && t < s.end) {
+        Syllable syl = syllable_at(*v, pc::to_seconds(t - s.start));
+        if (syl.f0 == 0) return;  // a pause adds nothing
+        double peak = voice_peak(*v, syl, voice_harmonics(syl.f0));
+        held += peak;
+        size += peak;
+        voices_held = true;
+        return;
+      }
+      double x = segment_at(s, t);
+      sum += x;
+      size += std::abs(x);
+    });
+    const double reach = held + kSure * (1 + size) + steps_.tail_bound();
+    return side_within(sum - reach, sum + reach);
+  };
+  if (auto side = place(false)) return side;
+  if (!voices_held) return std::nullopt;
+  return place(true);
+}
+
+double ReceivePath::input_at(pc::Ticks t) {
+  double v = 0;
+  audio_.for_each_segment(t, tail_, [&](const Segment& s) { v += segment_at(s, t); });
   // A transmit step reaches the line as P e^(-u / tau) from its instant on.
   const std::complex<double> decay = -1 / LineAudio::kTransmitTimeConstant;
-  audio_.for_each_step(t, LineAudio::kStepMemory + tail, [&](pc::Ticks at, int step) {
+  audio_.for_each_step(t, LineAudio::kStepMemory + tail_, [&](pc::Ticks at, int step) {
     v += amp_.switched(decay, LineAudio::kTransmitPeak * step, pc::to_seconds(t - at),
                        std::numeric_limits<double>::infinity())
              .real();
@@ -96,8 +228,9 @@ double ReceivePath::segment_at(const Segment& s, pc::Ticks t) {
     // their end (a few milliseconds of a call's noise or voice after the call) is left out.
     double operator()(const Voice& v) const {
       if (!sounding) return 0;
-      const SubscriberLoop& loop = path.audio_.loop();
-      return voice_at(v, u, [&](double hz) { return loop.tabled(hz) * path.amp_.response(hz); });
+      Syllable syl = syllable_at(v, u);
+      if (syl.f0 == 0) return 0;
+      return voice_at(v, u, syl, path.voice_harmonics(syl.f0));
     }
     double operator()(const Noise& n) const { return sounding ? path.noise_at(s, n, u) : 0; }
     double operator()(const Playback& p) const { return sounding ? path.playback_at(p, u) : 0; }
@@ -179,15 +312,14 @@ void Mc1489Receiver::listening_from(pc::Ticks t) {
   known_state_ = false;
 }
 
-double ReceivePath::tone_peak_at(pc::Ticks t) const {
+double ReceivePath::tone_peak_at(pc::Ticks t) {
   double peak = 0;
   audio_.for_each_segment(t, 0, [&](const Segment& s) {
     if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
-      for (const Tone& x : *tones) peak += x.peak * std::abs(amp_.response(x.hz));
+      for (const Tone& x : *tones) peak += x.peak * tone_gain(x.hz);
     } else if (const auto* v = std::get_if<Voice>(&s.source)) {
-      const SubscriberLoop& loop = audio_.loop();
-      peak += voice_peak(*v, pc::to_seconds(t - s.start),
-                         [&](double hz) { return loop.tabled(hz) * amp_.response(hz); });
+      Syllable syl = syllable_at(*v, pc::to_seconds(t - s.start));
+      if (syl.f0 != 0) peak += voice_peak(*v, syl, voice_harmonics(syl.f0));
     }
   });
   return peak;
