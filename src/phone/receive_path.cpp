@@ -24,8 +24,6 @@ constexpr double kGone = -40;
 // smaller still), and by nothing else: this leaves a millionfold to spare, and still places all
 // but the instants within a few millivolts of a threshold without the exact value.
 constexpr double kSure = 1e-6;
-// Pitches and tone frequencies whose responses are kept, before the store starts again.
-constexpr std::size_t kResponsesKept = 1024;
 
 std::optional<Mc1489Receiver::Side> side_within(double lo, double hi) {
   using Side = Mc1489Receiver::Side;
@@ -145,19 +143,21 @@ ReceivePath::ReceivePath(const LineAudio& audio, double gain)
       tail_(static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz)),
       steps_(amp_, LineAudio::kStepMemory + tail_) {}
 
+const Syllable& ReceivePath::syllable(const Voice& v, double u) {
+  LastSyllable& k = last_syllable_;
+  if (k.seed != v.seed || k.u != u) k = {v.seed, u, syllable_at(v, u)};
+  return k.syllable;
+}
+
 const Harmonics& ReceivePath::voice_harmonics(double f0) {
-  if (auto it = harmonics_.find(f0); it != harmonics_.end()) return it->second;
-  if (harmonics_.size() >= kResponsesKept) harmonics_.clear();
-  const SubscriberLoop& loop = audio_.loop();
-  return harmonics_
-      .emplace(f0, harmonics_of(f0, [&](double hz) { return loop.tabled(hz) * amp_.response(hz); }))
-      .first->second;
+  return harmonics_.get(f0, [this](double pitch) {
+    const SubscriberLoop& loop = audio_.loop();
+    return harmonics_of(pitch, [&](double hz) { return loop.tabled(hz) * amp_.response(hz); });
+  });
 }
 
 double ReceivePath::tone_gain(double hz) {
-  if (auto it = tone_gains_.find(hz); it != tone_gains_.end()) return it->second;
-  if (tone_gains_.size() >= kResponsesKept) tone_gains_.clear();
-  return tone_gains_.emplace(hz, std::abs(amp_.response(hz))).first->second;
+  return tone_gains_.get(hz, [this](double f) { return std::abs(amp_.response(f)); });
 }
 
 Mc1489Receiver::Side ReceivePath::side_at(pc::Ticks t) {
@@ -175,7 +175,7 @@ std::optional<Mc1489Receiver::Side> ReceivePath::sure_side(pc::Ticks t) {
     audio_.for_each_segment(t, tail_, [&](const Segment& s) {
       const auto* v = std::get_if<Voice>(&s.source);
       if (v && !voices_exact && t < s.end) {
-        Syllable syl = syllable_at(*v, pc::to_seconds(t - s.start));
+        const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
         if (syl.f0 == 0) return;  // a pause adds nothing
         double peak = voice_peak(*v, syl, voice_harmonics(syl.f0));
         held += peak;
@@ -228,7 +228,7 @@ double ReceivePath::segment_at(const Segment& s, pc::Ticks t) {
     // their end (a few milliseconds of a call's noise or voice after the call) is left out.
     double operator()(const Voice& v) const {
       if (!sounding) return 0;
-      Syllable syl = syllable_at(v, u);
+      const Syllable& syl = path.syllable(v, u);
       if (syl.f0 == 0) return 0;
       return voice_at(v, u, syl, path.voice_harmonics(syl.f0));
     }
@@ -318,7 +318,7 @@ double ReceivePath::tone_peak_at(pc::Ticks t) {
     if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
       for (const Tone& x : *tones) peak += x.peak * tone_gain(x.hz);
     } else if (const auto* v = std::get_if<Voice>(&s.source)) {
-      Syllable syl = syllable_at(*v, pc::to_seconds(t - s.start));
+      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
       if (syl.f0 != 0) peak += voice_peak(*v, syl, voice_harmonics(syl.f0));
     }
   });

@@ -53,12 +53,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <complex>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "pc/clock.h"
@@ -214,6 +214,28 @@ class TransmitSums {
   std::array<Factors, 256> factors_{};
 };
 
+// Values of a function of one double, kept in 2^kBits slots by the argument's bits; a slot holds
+// the latest argument that fell in it.
+template <typename Value, int kBits>
+class KeptByArgument {
+ public:
+  template <typename Make>
+  const Value& get(double x, Make&& make) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    Slot& s = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (!s.full || s.bits != bits) s = {bits, true, make(x)};
+    return s.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t bits = 0;
+    bool full = false;
+    Value value{};
+  };
+  std::array<Slot, std::size_t{1} << kBits> slots_{};
+};
+
 class ReceivePath {
  public:
   explicit ReceivePath(const LineAudio& audio, double gain = ListeningAmplifier::kGain);
@@ -237,6 +259,9 @@ class ReceivePath {
   // The side from a value and a bound on its distance from the exact one, when the bound leaves
   // no doubt; nothing when it reaches a threshold, or for an instant before the last one placed.
   std::optional<Mc1489Receiver::Side> sure_side(pc::Ticks t);
+  // A voice's syllable at u seconds into its segment (the latest kept: the adapter asks for the
+  // same instant more than once).
+  const Syllable& syllable(const Voice& v, double u);
   // A pitch's harmonics through the loop and the amplifier, kept per pitch.
   const Harmonics& voice_harmonics(double f0);
   // The amplifier's gain at a tone's frequency, kept per frequency.
@@ -259,8 +284,13 @@ class ReceivePath {
   pc::Ticks tail_;  // how long the amplifier remembers, in ticks
   std::map<std::pair<std::uint64_t, pc::Ticks>, NoiseTrack> noise_;  // by (seed, start)
   std::map<const Recording*, std::pair<std::shared_ptr<const Recording>, Recording>> recordings_;
-  std::unordered_map<double, Harmonics> harmonics_;
-  std::unordered_map<double, double> tone_gains_;
+  struct LastSyllable {
+    std::uint64_t seed = 0;
+    double u = -1;
+    Syllable syllable;
+  } last_syllable_;
+  KeptByArgument<Harmonics, 8> harmonics_;
+  KeptByArgument<double, 6> tone_gains_;
   TransmitSums steps_;
   Mc1489Receiver receiver_;
 };
