@@ -54,9 +54,8 @@ void LineAdapter::modem_control(bool dtr, bool rts) {
   if (looped() != was_looped && on_loop_change_) on_loop_change_();
 }
 
-bool LineAdapter::cts_now() {
-  const pc::Ticks t = cpu_.now();
-  if (kind_ == AdapterKind::ideal) return audio_.at(t) > 0;
+void LineAdapter::hear(pc::Ticks t) {
+  if (kind_ == AdapterKind::ideal) return;
   if (double peak = path_.tone_peak_at(t); peak > 0) {
     if (verdict_stretch_ != stretch_ || !verdict_) {
       verdict_stretch_ = stretch_;
@@ -65,15 +64,36 @@ bool LineAdapter::cts_now() {
     }
     heard_ = heard_ || peak > mc1489::kTurnOn;
   }
-  return path_.cts_at(t);
+}
+
+bool LineAdapter::cts_at(pc::Ticks t) {
+  return kind_ == AdapterKind::ideal ? audio_.at(t) > 0 : path_.cts_at(t);
 }
 
 pc::ModemInputs LineAdapter::modem_inputs() {
   pc::ModemInputs in;
-  in.cts = rts_ && cts_now();
+  if (rts_) {
+    hear(cpu_.now());
+    in.cts = cts_at(cpu_.now());
+  }
   in.ri = ri_;
   in.dcd = set_.off_hook();
   return in;
+}
+
+// Every sample is heard, CTS left out or not, so that hears_nothing() is the same either way. No
+// output pin changes before the next sample, so RTS and the stretch stay those of this one.
+std::optional<pc::ModemInputs> LineAdapter::modem_inputs_but_cts() {
+  cts_left_out_at_ = cpu_.now();
+  if (rts_) hear(cts_left_out_at_);
+  pc::ModemInputs in;
+  in.ri = ri_;
+  in.dcd = set_.off_hook();
+  return in;
+}
+
+bool LineAdapter::left_out_cts() {
+  return rts_ && cts_at(cts_left_out_at_);
 }
 
 void LineAdapter::set_ringing(bool on) {
