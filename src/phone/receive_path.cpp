@@ -33,10 +33,13 @@ std::optional<Mc1489Receiver::Side> side_within(double lo, double hi) {
   return std::nullopt;
 }
 
-// Each pole's step over `h` seconds with the input held at x.
-double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
-  double e = std::exp(q.p * h);
+// Each pole's step with the input held at x, over a span whose factor e^(p h) is e.
+double step_by(const ListeningAmplifier::Pole& q, double e, double z, double x) {
   return e * z + q.r * x * (e - 1) / q.p;
+}
+// ... over `h` seconds.
+double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
+  return step_by(q, std::exp(q.p * h), z, x);
 }
 
 }  // namespace
@@ -243,19 +246,25 @@ const ReceivePath::NoiseBlock& ReceivePath::noise_block(NoiseTrack& track, const
   if (auto it = track.blocks.find(block); it != track.blocks.end()) return it->second;
   const auto& poles = amp_.poles();
   const double h = 1 / kNoiseCellHz;
+  const std::array<double, 2> e{std::exp(poles[0].p * h), std::exp(poles[1].p * h)};
   std::array<double, 2> z{0, 0};
-  // The segment's first block starts at rest; a later one from a warm-up over the block before.
-  std::uint64_t from = block == 0 ? 0 : (block - 1) * kBlockCells;
-  for (std::uint64_t c = from; c < block * kBlockCells; ++c) {
-    double x = noise_cell(n, c);
-    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+  // The segment's first block starts at rest; a later one from a warm-up over the block before,
+  // whose cells are those it keeps when it is still here.
+  if (block > 0) {
+    auto before = track.blocks.find(block - 1);
+    for (std::uint64_t k = 0; k < kBlockCells; ++k) {
+      double x =
+          before != track.blocks.end() ? before->second.x[k] : noise_cell(n, (block - 1) * kBlockCells + k);
+      for (std::size_t i = 0; i < 2; ++i) z[i] = step_by(poles[i], e[i], z[i], x);
+    }
   }
   NoiseBlock b;
   b.z.resize(kBlockCells);
+  b.x.resize(kBlockCells);
   for (std::uint64_t k = 0; k < kBlockCells; ++k) {
     b.z[k] = z;
-    double x = noise_cell(n, block * kBlockCells + k);
-    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+    double x = b.x[k] = noise_cell(n, block * kBlockCells + k);
+    for (std::size_t i = 0; i < 2; ++i) z[i] = step_by(poles[i], e[i], z[i], x);
   }
   if (track.blocks.size() >= kBlocksKept) track.blocks.erase(track.blocks.begin());
   return track.blocks.emplace(block, std::move(b)).first->second;
@@ -271,7 +280,7 @@ double ReceivePath::noise_at(const Segment& s, const Noise& n, double u) {
   const auto cell = static_cast<std::uint64_t>(u * kNoiseCellHz);
   const NoiseBlock& b = noise_block(it->second, n, cell / kBlockCells);
   const std::array<double, 2>& z = b.z[cell % kBlockCells];
-  const double x = noise_cell(n, cell), within = u - static_cast<double>(cell) / kNoiseCellHz;
+  const double x = b.x[cell % kBlockCells], within = u - static_cast<double>(cell) / kNoiseCellHz;
   double v = 0;
   for (std::size_t i = 0; i < 2; ++i) v += held_step(amp_.poles()[i], z[i], x, within);
   return v;

@@ -270,9 +270,11 @@ class ReceivePath {
   double noise_at(const Segment& s, const Noise& n, double seconds);
   double playback_at(const Playback& p, double seconds);
 
-  // One block of a noise segment's cells: each pole's state at the start of every cell.
+  // One block of a noise segment's cells: each pole's state at the start of every cell, and the
+  // cells' values.
   struct NoiseBlock {
     std::vector<std::array<double, 2>> z;
+    std::vector<double> x;
   };
   struct NoiseTrack {
     std::map<std::uint64_t, NoiseBlock> blocks;  // the latest few, by block number
