@@ -1,9 +1,11 @@
 // ZIB's window under a storm of keys while calls come in. A PC with ZIB installed, a small phone
 // book and a log of eleven entries; the hotkey opens the window, and then the input's bytes are
 // keys (every key the window has a use for, and others), waits, calls from a few numbers (in the
-// book, not in it, one whose number never comes) and the telephone set lifted and put down. At the
-// end of the input Esc leaves every edit and closes the window, the line is let go and the machine
-// runs until ZIB is idle at the DOS prompt. Then:
+// book, not in it, one whose number never comes) and the telephone set lifted and put down. A call
+// may keep the window open: from it until a call that does not, a window the storm closes is
+// opened again at once by the hotkey, so that calls come, are received and are logged under it.
+// At the end of the input Esc leaves every edit and closes the window, the line is let go and the
+// machine runs until ZIB is idle at the DOS prompt. Then:
 //   - no handle ZIB opened is left open in the prompt's handle table;
 //   - tempor.tmp is gone, the screen it saved is back, and config.zib, if there, is 8 bytes;
 //   - the phone book is still a dBASE III table (header and descriptors as they were, the record
@@ -15,7 +17,12 @@
 //     can type, filled up with spaces;
 //   - every entry added is a stamp, a number placed or "Unknown"/"Unkept ", a space and a name
 //     text that is a book NAME's first 40 characters, spaces, the count of unkept calls or an
-//     annotation.
+//     annotation;
+//   - the entries added are the calls ZIB seized (took the line for: Autolift's, or one answered
+//     at the set after it had started ringing), one each and in the order they came: the call's
+//     number, "?" for a digit not made out, or "Unknown". A call that rings while a dial holds the
+//     line, or that the set answers before ZIB counts it as ringing, is not seized. ZIB has seized
+//     a call while its line_held is set, which the storm reads whenever the modem lines change.
 // A broken invariant ends the run with a message on stderr and a trap.
 //
 // One input is one whole machine: the storm is bounded in virtual time, and a call is placed with
@@ -83,7 +90,7 @@ std::string entry(std::string_view stamp, std::string_view number, std::string_v
 std::string earlier_log() {
   std::string log;
   for (int i = 0; i < 11; ++i) {
-    static constexpr std::string_view kNumbers[] = {"1112223", "Unknown", "7654321", "2334567"};
+    static constexpr std::string_view kNumbers[] = {"1112223", "Unknown", "7654301", "2334567"};
     std::string_view number = kNumbers[i % 4];
     char stamp[24];
     std::snprintf(stamp, sizeof stamp, " 17-Aug-94 %02d:%02d:00 ", 8 + i / 4, 15 * (i % 4));
@@ -93,12 +100,14 @@ std::string earlier_log() {
 }
 const std::string kEarlierLog = earlier_log();
 
-// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown".
+// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown". With
+// the sender pinned each of the others is read right (7654321 would not be: its 2 after the
+// repeated 1 reads as 7 in every frame), so an entry that is not its call's number is a finding.
 struct Caller {
   std::string_view number;
   bool sends = true;
 };
-constexpr Caller kCallers[] = {{"2334567"}, {"3456789"}, {"1112223"}, {"7654321"},
+constexpr Caller kCallers[] = {{"2334567"}, {"3456789"}, {"1112223"}, {"7654301"},
                                {"5550000"}, {"9999999"}, {"2334567"}, {"0000000", false}};
 
 constexpr pc::Ticks kInstalled = pc::seconds(2);
@@ -128,6 +137,10 @@ std::string shown(std::string_view bytes) {
 class Storm {
  public:
   Storm() : pc_(options()), m_(pc_.machine()), dir_(pc_.drive_path() / "zib") {
+    // On the CPU thread; the calls are placed between runs, so the latest is the one on the line.
+    m_.com(1).on_lines_change([this] {
+      if (psp_ != 0 && !calls_.empty() && st().line_held != 0) calls_.back().seized = true;
+    });
     std::filesystem::create_directories(dir_);
     auto b = records::testing::make_book(kBook);
     b[book::kHeaderLength + kDeletedRecord * book::kRecordLength] = '*';
@@ -205,10 +218,13 @@ class Storm {
   }
 
   // Short rings: with Ring count 0 Autolift takes the line in the first, and a caller left to ring
-  // gives up after three.
-  void call(const Caller& c) {
-    if (calls_ == kMostCalls) return;
-    ++calls_;
+  // gives up after three. The sender is pinned (delay, symbol length, frequencies), where each of
+  // the numbers is read: a digit misread would be no finding of the window.
+  void call(const Caller& c, bool keep_open) {
+    if (tries_ == kMostCalls) return;
+    ++tries_;
+    keep_open_ = keep_open;
+    keep_window_open();
     phone::IncomingCall call;
     call.number = std::string(c.number);
     call.rings = 3;
@@ -216,18 +232,34 @@ class Storm {
     call.ring_off = pc::milliseconds(1200);
     call.send_delay = pc::milliseconds(42);
     call.send_delay_spread = 0;
+    call.symbol_spread = 0;
+    call.frequency_spread = 0;
     if (!c.sends) call.frames_per_request = 0;
     call.request_wait = pc::seconds(1);
     bool placed = pc_.line().place_call(call);
-    note((placed ? "call from " : "no call from ") + call.number);
+    if (placed) calls_.push_back({c});
+    note((placed ? "call from " : "no call from ") + call.number +
+         (keep_open ? ", the window kept open" : ""));
   }
 
-  // One byte of the input: a key, a wait, a call, or the telephone set and the caller.
+  // While calls keep the window open: the hotkey again when the storm has closed it.
+  void keep_window_open() {
+    if (keep_open_ && st().window_state == core::WindowState::closed) key("Ctrl+Alt+K");
+  }
+
+  // One byte of the input and, while calls keep the window open, the window opened again.
   void act(std::uint8_t b) {
+    act_alone(b);
+    keep_window_open();
+  }
+
+  // One byte of the input: a key, a wait, a call (bit 3: keeping the window open), or the
+  // telephone set and the caller.
+  void act_alone(std::uint8_t b) {
     constexpr std::size_t kKeyCount = std::size(kKeys);
     if (b < 0xC0) return key(kKeys[b % kKeyCount]);
     if (b < 0xD0) return settle(pc::milliseconds(100) * (b - 0xBF));
-    if (b < 0xE0) return call(kCallers[b % std::size(kCallers)]);
+    if (b < 0xE0) return call(kCallers[b % std::size(kCallers)], b & 8);
     switch (b & 7) {
       case 0:
         note("handset lifted");
@@ -272,6 +304,7 @@ class Storm {
   // up; until ZIB is idle at the prompt.
   void finish() {
     note("finish");
+    keep_open_ = false;
     gap_ = pc::milliseconds(100);
     pc::Ticks limit = m_.now() + kFinish;
     while (!idle()) {
@@ -381,6 +414,7 @@ class Storm {
     constexpr std::size_t kEntry = log_file::kEntrySize;
     if (log.size() < kEarlierLog.size() || (log.size() - kEarlierLog.size()) % kEntry != 0)
       fail("the log is " + std::to_string(log.size()) + " bytes, from " + std::to_string(kEarlierLog.size()));
+    check_seized_calls(std::string_view(log).substr(kEarlierLog.size()));
     for (std::size_t at = 0; at < log.size(); at += kEntry) {
       std::string_view e = std::string_view(log).substr(at, kEntry);
       std::string_view name = e.substr(log_file::kNameOffset);
@@ -394,6 +428,26 @@ class Storm {
         continue;
       }
       check_new_entry(e, where);
+    }
+  }
+
+  // The entries added, one for each call ZIB seized, in order.
+  void check_seized_calls(std::string_view added) {
+    std::vector<const Caller*> seized;
+    for (const Placed& p : calls_)
+      if (p.seized) seized.push_back(&p.caller);
+    const std::size_t entries = added.size() / log_file::kEntrySize;
+    if (entries != seized.size())
+      fail(std::to_string(seized.size()) + " calls seized, " + std::to_string(entries) + " entries added");
+    for (std::size_t k = 0; k < entries; ++k) {
+      std::string_view number =
+          added.substr(k * log_file::kEntrySize + log_file::kNumberOffset, log_file::kNumberLength);
+      const Caller& c = *seized[k];
+      bool its_own = c.sends && std::equal(number.begin(), number.end(), c.number.begin(),
+                                           [](char got, char sent) { return got == sent || got == '?'; });
+      if (!its_own && number != "Unknown")
+        fail("entry " + std::to_string(k) + " added, \"" + shown(number) + "\", is not the call from " +
+             std::string(c.number) + ", seized call " + std::to_string(k + 1));
     }
   }
 
@@ -428,7 +482,13 @@ class Storm {
   std::string book_before_;
   std::vector<std::string> book_names_;  // the first 40 characters of each NAME as it was
   pc::Ticks typed_ = 0;
-  int calls_ = 0;
+  int tries_ = 0;  // calls the storm tried to place
+  struct Placed {
+    Caller caller;
+    bool seized = false;
+  };
+  std::vector<Placed> calls_;  // the calls the exchange took, in order
+  bool keep_open_ = false;
   pc::Ticks gap_ = pc::milliseconds(60);
   std::string trace_;
   bool live_ = std::getenv("ZIB_STORM_TRACE") != nullptr;
