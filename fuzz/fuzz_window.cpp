@@ -20,9 +20,10 @@
 //     annotation;
 //   - the entries added are the calls ZIB seized (took the line for: Autolift's, or one answered
 //     at the set after it had started ringing), one each and in the order they came: the call's
-//     number, "?" for a digit not made out, or "Unknown". A call that rings while a dial holds the
-//     line, or that the set answers before ZIB counts it as ringing, is not seized. ZIB has seized
-//     a call while its line_held is set, which the storm reads whenever the modem lines change.
+//     number, "?" for a digit not made out and up to two digits misread, or "Unknown". A call that rings
+//     while a dial holds the line, or that the set answers before ZIB counts it as ringing, is not seized.
+//     ZIB has seized a call while its line_held is set, which the storm reads whenever the modem lines
+//     change.
 // A broken invariant ends the run with a message on stderr and a trap.
 //
 // One input is one whole machine: the storm is bounded in virtual time, and a call is placed with
@@ -90,7 +91,7 @@ std::string entry(std::string_view stamp, std::string_view number, std::string_v
 std::string earlier_log() {
   std::string log;
   for (int i = 0; i < 11; ++i) {
-    static constexpr std::string_view kNumbers[] = {"1112223", "Unknown", "7654301", "2334567"};
+    static constexpr std::string_view kNumbers[] = {"1112223", "Unknown", "7654321", "2334567"};
     std::string_view number = kNumbers[i % 4];
     char stamp[24];
     std::snprintf(stamp, sizeof stamp, " 17-Aug-94 %02d:%02d:00 ", 8 + i / 4, 15 * (i % 4));
@@ -100,14 +101,14 @@ std::string earlier_log() {
 }
 const std::string kEarlierLog = earlier_log();
 
-// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown". With
-// the sender pinned each of the others is read right (7654321 would not be: its 2 after the
-// repeated 1 reads as 7 in every frame), so an entry that is not its call's number is a finding.
+// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown". Any
+// two numbers that differ differ in five digits or more, so an entry with a digit or two misread
+// is still its own call's.
 struct Caller {
   std::string_view number;
   bool sends = true;
 };
-constexpr Caller kCallers[] = {{"2334567"}, {"3456789"}, {"1112223"}, {"7654301"},
+constexpr Caller kCallers[] = {{"2334567"}, {"3456789"}, {"1112223"}, {"7654321"},
                                {"5550000"}, {"9999999"}, {"2334567"}, {"0000000", false}};
 
 constexpr pc::Ticks kInstalled = pc::seconds(2);
@@ -218,8 +219,7 @@ class Storm {
   }
 
   // Short rings: with Ring count 0 Autolift takes the line in the first, and a caller left to ring
-  // gives up after three. The sender is pinned (delay, symbol length, frequencies), where each of
-  // the numbers is read: a digit misread would be no finding of the window.
+  // gives up after three.
   void call(const Caller& c, bool keep_open) {
     if (tries_ == kMostCalls) return;
     ++tries_;
@@ -232,8 +232,6 @@ class Storm {
     call.ring_off = pc::milliseconds(1200);
     call.send_delay = pc::milliseconds(42);
     call.send_delay_spread = 0;
-    call.symbol_spread = 0;
-    call.frequency_spread = 0;
     if (!c.sends) call.frames_per_request = 0;
     call.request_wait = pc::seconds(1);
     bool placed = pc_.line().place_call(call);
@@ -443,8 +441,11 @@ class Storm {
       std::string_view number =
           added.substr(k * log_file::kEntrySize + log_file::kNumberOffset, log_file::kNumberLength);
       const Caller& c = *seized[k];
-      bool its_own = c.sends && std::equal(number.begin(), number.end(), c.number.begin(),
-                                           [](char got, char sent) { return got == sent || got == '?'; });
+      // The detector reads a digit wrong now and then (a 2 as 7 under the limiter's product,
+      // docs/reception.md): up to two such digits, "?" for one not made out.
+      std::size_t misread = 0;
+      for (std::size_t i = 0; i < number.size(); ++i) misread += number[i] != c.number[i] && number[i] != '?';
+      bool its_own = c.sends && misread <= 2;
       if (!its_own && number != "Unknown")
         fail("entry " + std::to_string(k) + " added, \"" + shown(number) + "\", is not the call from " +
              std::string(c.number) + ", seized call " + std::to_string(k + 1));
