@@ -15,15 +15,14 @@
 //   - the log is the log before with whole entries added at its end; the only other bytes changed
 //     are the name texts (bytes 28 to 67) of entries, annotated with F4 from characters the storm
 //     can type, filled up with spaces;
-//   - every entry added is a stamp, a number placed or "Unknown"/"Unkept ", a space and a name
-//     text that is a book NAME's first 40 characters, spaces, the count of unkept calls or an
-//     annotation;
+//   - every entry added is a stamp, a number placed ("?" for a digit not made out, up to two
+//     digits misread) or "Unknown"/"Unkept ", a space and a name text that is a book NAME's first
+//     40 characters, spaces, the count of unkept calls or an annotation;
 //   - the entries added are the calls ZIB seized (took the line for: Autolift's, or one answered
 //     at the set after it had started ringing), one each and in the order they came: the call's
-//     number, "?" for a digit not made out and up to two digits misread, or "Unknown". A call that rings
-//     while a dial holds the line, or that the set answers before ZIB counts it as ringing, is not seized.
-//     ZIB has seized a call while its line_held is set, which the storm reads whenever the modem lines
-//     change.
+//     number as above, or "Unknown". A call that rings while a dial holds the line, or that the
+//     set answers before ZIB counts it as ringing, is not seized. ZIB has seized a call while its
+//     line_held is set, which the storm reads whenever the modem lines change.
 // A broken invariant ends the run with a message on stderr and a trap.
 //
 // One input is one whole machine: the storm is bounded in virtual time, and a call is placed with
@@ -429,6 +428,16 @@ class Storm {
     }
   }
 
+  // A logged number the caller's: its digits, "?" for one not made out, and up to two read wrong,
+  // as the detector reads a 2 as 7 under some tone phases (the limiter's product,
+  // docs/reception.md).
+  static bool read_as(std::string_view number, const Caller& c) {
+    if (!c.sends) return false;
+    std::size_t misread = 0;
+    for (std::size_t i = 0; i < number.size(); ++i) misread += number[i] != c.number[i] && number[i] != '?';
+    return misread <= 2;
+  }
+
   // The entries added, one for each call ZIB seized, in order.
   void check_seized_calls(std::string_view added) {
     std::vector<const Caller*> seized;
@@ -441,12 +450,7 @@ class Storm {
       std::string_view number =
           added.substr(k * log_file::kEntrySize + log_file::kNumberOffset, log_file::kNumberLength);
       const Caller& c = *seized[k];
-      // The detector reads a digit wrong now and then (a 2 as 7 under the limiter's product,
-      // docs/reception.md): up to two such digits, "?" for one not made out.
-      std::size_t misread = 0;
-      for (std::size_t i = 0; i < number.size(); ++i) misread += number[i] != c.number[i] && number[i] != '?';
-      bool its_own = c.sends && misread <= 2;
-      if (!its_own && number != "Unknown")
+      if (!read_as(number, c) && number != "Unknown")
         fail("entry " + std::to_string(k) + " added, \"" + shown(number) + "\", is not the call from " +
              std::string(c.number) + ", seized call " + std::to_string(k + 1));
     }
@@ -460,12 +464,8 @@ class Storm {
       if (!good) fail(where + ": no stamp");
     }
     std::string_view number = e.substr(log_file::kNumberOffset, log_file::kNumberLength);
-    bool placed = std::any_of(std::begin(kCallers), std::end(kCallers), [&](const Caller& c) {
-      if (!c.sends) return false;
-      for (std::size_t i = 0; i < number.size(); ++i)
-        if (number[i] != c.number[i] && number[i] != '?') return false;
-      return true;
-    });
+    bool placed = std::any_of(std::begin(kCallers), std::end(kCallers),
+                              [&](const Caller& c) { return read_as(number, c); });
     if (!placed && number != "Unknown" && number != log_file::kUnkeptNumber)
       fail(where + ": no number placed");
     if (e[log_file::kNameOffset - 1] != ' ') fail(where + ": no space after the number");
