@@ -122,6 +122,8 @@ Harmonics harmonics_of(double f0, const Response& path) {
     std::complex<double> g = path(f0 * n);
     h.gain[n - 1] = std::abs(g);
     h.phase[n - 1] = std::arg(g);
+    h.turn_cos[n - 1] = std::cos(n * 1.3 + h.phase[n - 1]);
+    h.turn_sin[n - 1] = std::sin(n * 1.3 + h.phase[n - 1]);
   }
   return h;
 }
@@ -138,6 +140,26 @@ double voice_at(const Voice& v, double t, const Syllable& syl, const Harmonics& 
   for (int n = 1; n <= kVoiceHarmonics; ++n)
     s += h.gain[n - 1] * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + h.phase[n - 1]) / n;
   return harmonic_scale(v) * syl.envelope * s;
+}
+
+NearValue voice_near(const Voice& v, double t, const Syllable& syl, const Harmonics& h) {
+  if (syl.f0 == 0) return {};
+  const double theta = kTwoPi * syl.f0 * t;
+  const double s1 = std::sin(theta), c1 = std::cos(theta);
+  double s = s1, c = c1, sum = 0, peak = 0;
+  for (int n = 1; n <= kVoiceHarmonics; ++n) {
+    sum += h.gain[n - 1] * (s * h.turn_cos[n - 1] + c * h.turn_sin[n - 1]) / n;
+    peak += h.gain[n - 1] / n;
+    const double next = s * c1 + c * s1;
+    c = c * c1 - s * s1;
+    s = next;
+  }
+  const double scale = harmonic_scale(v) * syl.envelope;
+  // Both sides round their angles, which reach 2 pi f0 6 t plus a few radians, to a few of a
+  // double's last places; the angle sum adds a few more each step and the sums theirs: 64 of
+  // them on the largest angle and on 16 radians besides is ample for all of it.
+  const double places = 64 * 0x1p-52 * (kTwoPi * syl.f0 * kVoiceHarmonics * std::abs(t) + 16);
+  return {scale * sum, std::abs(scale) * peak * places};
 }
 
 double voice_peak(const Voice& v, const Syllable& syl, const Harmonics& h) {
@@ -179,6 +201,7 @@ std::size_t LineAudio::add(Segment s) {
     }
   }
   last_start_ = s.start;
+  ++segment_changes_;
   std::size_t index = next_index_++;
   if (s.end == kForever) {
     unbounded_.emplace_back(index, std::move(s));
@@ -201,6 +224,7 @@ void LineAudio::end_segment(std::size_t index, pc::Ticks when) {
     s = &segments_[static_cast<std::size_t>(it - segment_index_.begin())];
   }
   s->end = std::clamp(when, s->start, s->end);
+  ++segment_changes_;
 }
 
 void LineAudio::add_transmit_step(pc::Ticks when, int step) {
@@ -219,6 +243,7 @@ void erase_front(V& v, std::ptrdiff_t n) {
 
 void LineAudio::forget_before(pc::Ticks horizon) {
   // latest_end_ never falls, so the segments that all ended by the horizon are a prefix.
+  ++segment_changes_;
   auto dead = static_cast<std::ptrdiff_t>(std::upper_bound(latest_end_.begin(), latest_end_.end(), horizon) -
                                           latest_end_.begin());
   erase_front(segments_, dead);

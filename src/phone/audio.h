@@ -79,6 +79,9 @@ Syllable syllable_at(const Voice& v, double t);
 inline constexpr int kVoiceHarmonics = 6;
 struct Harmonics {
   std::array<double, kVoiceHarmonics> gain{}, phase{};
+  // The cosine and sine of each harmonic's fixed angle (its start and the path's phase), for
+  // voice_near().
+  std::array<double, kVoiceHarmonics> turn_cos{}, turn_sin{};
 };
 Harmonics harmonics_of(double f0, const Response& path);
 // A voice's value at t seconds after its segment's start, each harmonic through `path`.
@@ -87,6 +90,12 @@ double voice_at(const Voice& v, double t, const Response& path);
 double voice_at(const Voice& v, double t, const Syllable& syl, const Harmonics& h);
 // The peak that syllable can reach through the path (the sum of its harmonics' peaks).
 double voice_peak(const Voice& v, const Syllable& syl, const Harmonics& h);
+// voice_at()'s value from one sine and cosine of the pitch's phase, the harmonics by the angle
+// sum: it lies within `error` of voice_at()'s, whose sines each take their own rounded angle.
+struct NearValue {
+  double value = 0, error = 0;
+};
+NearValue voice_near(const Voice& v, double t, const Syllable& syl, const Harmonics& h);
 
 // Sampled sound at any rate, as the caller's side of a call. Samples are full-scale at +-1.0, which
 // stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
@@ -168,6 +177,9 @@ class LineAudio {
   // Forgets what can no longer sound at `horizon` or later: segments that ended by then and
   // transmit steps that have decayed by then. The audio before the horizon is not kept.
   void forget_before(pc::Ticks horizon);
+  // Counts every change of the segments (added, ended, forgotten), for a reader that keeps what
+  // it worked out of them at an instant.
+  std::uint64_t segment_changes() const { return segment_changes_; }
   // Host memory held for segments and steps.
   std::size_t bytes_held() const;
 
@@ -225,6 +237,7 @@ class LineAudio {
   std::vector<std::pair<std::size_t, Segment>> unbounded_;
   std::vector<std::pair<pc::Ticks, int>> steps_;
   std::uint64_t steps_forgotten_ = 0;
+  std::uint64_t segment_changes_ = 0;
 };
 
 }  // namespace zib::phone

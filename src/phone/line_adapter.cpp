@@ -54,15 +54,14 @@ void LineAdapter::modem_control(bool dtr, bool rts) {
   if (looped() != was_looped && on_loop_change_) on_loop_change_();
 }
 
-void LineAdapter::hear(pc::Ticks t) {
-  if (kind_ == AdapterKind::ideal) return;
-  if (double peak = path_.tone_peak_at(t); peak > 0) {
+void LineAdapter::hear(double tone_peak) {
+  if (tone_peak > 0) {
     if (verdict_stretch_ != stretch_ || !verdict_) {
       verdict_stretch_ = stretch_;
       verdict_ = true;
       heard_ = false;
     }
-    heard_ = heard_ || peak > mc1489::kTurnOn;
+    heard_ = heard_ || tone_peak > mc1489::kTurnOn;
   }
 }
 
@@ -72,9 +71,12 @@ bool LineAdapter::cts_at(pc::Ticks t) {
 
 pc::ModemInputs LineAdapter::modem_inputs() {
   pc::ModemInputs in;
-  if (rts_) {
-    hear(cpu_.now());
+  if (rts_ && kind_ == AdapterKind::ideal) {
     in.cts = cts_at(cpu_.now());
+  } else if (rts_) {
+    ReceivePath::Heard h = path_.listen_at(cpu_.now());
+    hear(h.tone_peak);
+    in.cts = h.cts;
   }
   in.ri = ri_;
   in.dcd = set_.off_hook();
@@ -85,7 +87,7 @@ pc::ModemInputs LineAdapter::modem_inputs() {
 // output pin changes before the next sample, so RTS and the stretch stay those of this one.
 std::optional<pc::ModemInputs> LineAdapter::modem_inputs_but_cts() {
   cts_left_out_at_ = cpu_.now();
-  if (rts_) hear(cts_left_out_at_);
+  if (rts_ && kind_ != AdapterKind::ideal) hear(path_.tone_peak_at(cts_left_out_at_));
   pc::ModemInputs in;
   in.ri = ri_;
   in.dcd = set_.off_hook();

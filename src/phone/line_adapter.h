@@ -95,9 +95,10 @@ class LineAdapter final : public pc::ModemConnection {
  private:
   void ring_edge(pc::Ticks start, long index);
 
-  // What the receive path makes of the line at `t` (RTS on), and whether it hears it (below).
+  // What the adapter makes of the line at `t` (RTS on), and whether the receive path hears the
+  // tones and voices there, given the peak they reach at its receiver (see hears_nothing()).
   bool cts_at(pc::Ticks t);
-  void hear(pc::Ticks t);
+  void hear(double tone_peak);
 
   const pc::Cpu& cpu_;
   pc::Uart& uart_;

@@ -168,34 +168,61 @@ Mc1489Receiver::Side ReceivePath::side_at(pc::Ticks t) {
   return Mc1489Receiver::side_of(input_at(t));
 }
 
+ReceivePath::Heard ReceivePath::listen_at(pc::Ticks t) {
+  bool cts = cts_at(t);
+  return {cts, tone_peak_at(t)};
+}
+
 std::optional<Mc1489Receiver::Side> ReceivePath::sure_side(pc::Ticks t) {
   if (!steps_.advance_to(audio_, t)) return std::nullopt;
   // The segments' terms as the exact sum has them, but a voice first as anything within its peak
-  // (its harmonics cost a sine each); then, if that leaves the side open, the voices' own terms.
-  bool voices_held = false;
-  auto place = [&](bool voices_exact) {
-    double sum = steps_.value(), size = steps_.size_bound(), held = 0;
-    audio_.for_each_segment(t, tail_, [&](const Segment& s) {
-      const auto* v = std::get_if<Voice>(&s.source);
-      if (v && !voices_exact && t < s.end) {
-        const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
-        if (syl.f0 == 0) return;  // a pause adds nothing
-        double peak = voice_peak(*v, syl, voice_harmonics(syl.f0));
-        held += peak;
-        size += peak;
-        voices_held = true;
-        return;
-      }
-      double x = segment_at(s, t);
-      sum += x;
-      size += std::abs(x);
-    });
-    const double reach = held + kSure * (1 + size) + steps_.tail_bound();
-    return side_within(sum - reach, sum + reach);
+  // (its harmonics cost a sine each), then, if that leaves the side open, from one sine and
+  // cosine of its pitch's phase with a bound on that value's distance from its own. The walk
+  // also sums the peaks of what sounds at t, in tone_peak_at()'s order, which it keeps.
+  struct Held {
+    const Voice* voice;
+    double u;
+    Syllable syllable;
   };
-  if (auto side = place(false)) return side;
-  if (!voices_held) return std::nullopt;
-  return place(true);
+  std::array<Held, 4> voices{};
+  std::size_t held = 0;
+  double sum = steps_.value(), size = steps_.size_bound(), peaks = 0, sounding = 0;
+  audio_.for_each_segment(t, tail_, [&](const Segment& s) {
+    const bool sounds = t < s.end;
+    const auto* v = std::get_if<Voice>(&s.source);
+    if (v && sounds && held < voices.size()) {
+      const double u = pc::to_seconds(t - s.start);
+      const Syllable& syl = syllable(*v, u);
+      if (syl.f0 == 0) return;  // a pause adds nothing
+      const double peak = voice_peak(*v, syl, voice_harmonics(syl.f0));
+      voices[held++] = {v, u, syl};
+      peaks += peak;
+      size += peak;
+      sounding += peak;
+      return;
+    }
+    if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source); tones && sounds)
+      for (const Tone& x : *tones) sounding += x.peak * tone_gain(x.hz);
+    if (v && sounds) {
+      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
+      if (syl.f0 != 0) sounding += voice_peak(*v, syl, voice_harmonics(syl.f0));
+    }
+    double x = segment_at(s, t);
+    sum += x;
+    size += std::abs(x);
+  });
+  sounding_ = {t, audio_.segment_changes(), sounding, true};
+  const double sure = kSure * (1 + size) + steps_.tail_bound();
+  if (auto side = side_within(sum - peaks - sure, sum + peaks + sure)) return side;
+  if (held == 0) return std::nullopt;
+  double errors = 0;
+  for (std::size_t i = 0; i < held; ++i) {
+    const Held& k = voices[i];
+    NearValue near = voice_near(*k.voice, k.u, k.syllable, voice_harmonics(k.syllable.f0));
+    sum += near.value;
+    errors += near.error;
+  }
+  return side_within(sum - errors - sure, sum + errors + sure);
 }
 
 double ReceivePath::input_at(pc::Ticks t) {
@@ -322,6 +349,8 @@ void Mc1489Receiver::listening_from(pc::Ticks t) {
 }
 
 double ReceivePath::tone_peak_at(pc::Ticks t) {
+  if (sounding_.at == t && sounding_.changes == audio_.segment_changes() && sounding_.valid)
+    return sounding_.peak;
   double peak = 0;
   audio_.for_each_segment(t, 0, [&](const Segment& s) {
     if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {

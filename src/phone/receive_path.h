@@ -40,7 +40,8 @@
 // from a cheap value with a safe bound on its distance from the exact one; only where that bound
 // reaches a threshold is the input evaluated as above. ZIB's transmit steps are kept for this as
 // three sums that decay with time (TransmitSums), so their part costs the same however many steps
-// are recent, and a voice is first taken at its peak. Both give the side the exact value gives.
+// are recent; a voice is first taken as anything within its peak, then from one sine and cosine of
+// its pitch's phase (voice_near). Either way the side is the one the exact value gives.
 //
 // The receiver's state where CTS is read: above turn-on or below turn-off the input decides at
 // once; between them the state is that of the last excursion outside the band, found by looking
@@ -251,6 +252,12 @@ class ReceivePath {
   }
   // Where the input at `t` stands against the receiver's thresholds.
   Mc1489Receiver::Side side_at(pc::Ticks t);
+  // The CTS bit at `t` and tone_peak_at(t), from one walk over the audio where that can be.
+  struct Heard {
+    bool cts;
+    double tone_peak;
+  };
+  Heard listen_at(pc::Ticks t);
   // The largest the tones and voices sounding at `t` can reach together at the receiver's input
   // (the sum of their peaks there); 0 when none sounds.
   double tone_peak_at(pc::Ticks t);
@@ -286,6 +293,14 @@ class ReceivePath {
   pc::Ticks tail_;  // how long the amplifier remembers, in ticks
   std::map<std::pair<std::uint64_t, pc::Ticks>, NoiseTrack> noise_;  // by (seed, start)
   std::map<const Recording*, std::pair<std::shared_ptr<const Recording>, Recording>> recordings_;
+  // The peak of what sounds at an instant, as the last placing found it, with the audio's count
+  // of changes then.
+  struct Sounding {
+    pc::Ticks at = 0;
+    std::uint64_t changes = 0;
+    double peak = 0;
+    bool valid = false;
+  } sounding_;
   struct LastSyllable {
     std::uint64_t seed = 0;
     double u = -1;

@@ -204,6 +204,29 @@ TEST(ReceivePath, PlacesEveryInstantWhereTheExactInputIs) {
   EXPECT_GT(seen[Mc1489Receiver::Side::below], 500);
 }
 
+// A voice from one sine and cosine of its pitch's phase lies within the error it gives of the voice
+// as the exact sum takes it, on syllables of a call's first minutes and of one going on for days,
+// and that error stays far below the voice's peak (a ten-thousandth of it after days).
+TEST(ReceivePath, AVoiceNearItsValueIsWithinItsError) {
+  const SubscriberLoop loop;
+  const ListeningAmplifier amp;
+  const Voice v{11, rms_amplitude(-15)};
+  int voiced = 0;
+  for (double start : {0.0, 200.0, 400000.0}) {
+    for (int k = 0; k < 2000; ++k) {
+      const double t = start + k * 0.0137;
+      const Syllable syl = syllable_at(v, t);
+      const Harmonics h = harmonics_of(syl.f0, [&](double hz) { return loop.tabled(hz) * amp.response(hz); });
+      const NearValue near = voice_near(v, t, syl, h);
+      const double exact = voice_at(v, t, syl, h);
+      ASSERT_LE(std::abs(near.value - exact), near.error) << "at " << t << " s";
+      EXPECT_LE(near.error, 1e-4 * voice_peak(v, syl, h));
+      voiced += syl.f0 != 0;
+    }
+  }
+  EXPECT_GT(voiced, 3000);
+}
+
 class QuietLine : public LineTest, public ::testing::WithParamInterface<AdapterKind> {
  protected:
   QuietLine() : LineTest(1, LineSettings{.adapter = {.kind = GetParam()}}) {
