@@ -8,9 +8,9 @@
 namespace zib::pc {
 namespace {
 
-constexpr std::uint16_t kMsr = Uart::kCom1 + 6;
-constexpr std::uint16_t kMcr = Uart::kCom1 + 4;
-constexpr std::uint16_t kIer = Uart::kCom1 + 1;
+constexpr std::uint16_t kMsr = Uart::kCom1 + uart_reg::kMsr;
+constexpr std::uint16_t kMcr = Uart::kCom1 + uart_reg::kMcr;
+constexpr std::uint16_t kIer = Uart::kCom1 + uart_reg::kIer;
 
 // A line adapter stand-in whose input pins the test sets.
 class TestLine : public ModemConnection {

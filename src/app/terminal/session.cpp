@@ -331,7 +331,7 @@ LineView Session::line_view() {
   v.modem_lines = modem_lines_;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
-  v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));
+  v.msr = uart.peek(uart.port(pc::uart_reg::kMsr));
   v.speaker_on = machine_->system_port.speaker_sounding();
   v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) /
                                     std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())
