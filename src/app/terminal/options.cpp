@@ -1,55 +1,11 @@
 #include "app/terminal/options.h"
 
-#include <charconv>
-#include <cstdio>
-
-#include "app/pc_setup.h"
 #include "app/terminal/panel.h"
+#include "app/values.h"
 
 namespace zib::app {
 
 namespace {
-
-bool parse_int(std::string_view s, int& out) {
-  if (s.empty()) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
-bool leap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-// YYYY-MM-DD inside DOS's calendar, 1980 to 2099.
-std::optional<BootDate> parse_date(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  BootDate d;
-  if (!parse_int(s.substr(0, 4), d.year) || !parse_int(s.substr(5, 2), d.month) ||
-      !parse_int(s.substr(8, 2), d.day))
-    return std::nullopt;
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d.year < 1980 || d.year > 2099 || d.month < 1 || d.month > 12) return std::nullopt;
-  const int days = kDays[d.month - 1] + (d.month == 2 && leap(d.year));
-  if (d.day < 1 || d.day > days) return std::nullopt;
-  return d;
-}
-
-// HH:MM or HH:MM:SS, as seconds after midnight.
-std::optional<std::uint32_t> parse_time(std::string_view s) {
-  if (s.size() != 5 && s.size() != 8) return std::nullopt;
-  int h, m, sec = 0;
-  if (s[2] != ':' || !parse_int(s.substr(0, 2), h) || !parse_int(s.substr(3, 2), m)) return std::nullopt;
-  if (s.size() == 8 && (s[5] != ':' || !parse_int(s.substr(6, 2), sec))) return std::nullopt;
-  if (h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0) return std::nullopt;
-  return static_cast<std::uint32_t>(h * 3600 + m * 60 + sec);
-}
-
-std::optional<double> parse_speed(std::string_view s) {
-  double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0.1 && v <= 100)) return std::nullopt;
-  return v;
-}
 
 // The panel's keys as --help lists them: the key, then its text wrapped below 80 columns.
 std::string panel_keys_text() {
@@ -90,7 +46,7 @@ std::string usage_text() {
          "                   or a drive: with an AUTOEXEC.BAT or a ZIB folder)\n"
          "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
          "  --machine AT|XT  machine class (default AT)\n" +
-         adapter_option_help() +
+         values::option_help("--adapter", "A", values::adapter_help()) +
          "  --mono           monochrome display adapter\n"
          "  --quiet          no sound (the speaker plays through the host's sound device)\n"
          "  --hear-line      play the line as the adapter hears it too\n"
@@ -136,7 +92,7 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       value = args[++i];
       return true;
     };
-    auto bad = [&](const char* what) {
+    auto bad = [&](const std::string& what) {
       r.error = "bad " + std::string(arg) + " '" + std::string(value) + "': " + what;
       return r;
     };
@@ -151,8 +107,8 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       o.hear_line = true;
     } else if (arg == "--phosphor") {
       if (!need_value()) return r;
-      auto p = phosphor_named(value);
-      if (!p) return bad("expected grey, green or amber");
+      auto p = values::phosphor(value);
+      if (!p) return bad("expected " + std::string(values::kPhosphors));
       o.phosphor = *p;
     } else if (arg == "--drive") {
       if (!need_value()) return r;
@@ -160,29 +116,30 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       o.drive = std::filesystem::path(value);
     } else if (arg == "--port") {
       if (!need_value()) return r;
-      if (!parse_int(value, o.port) || o.port < 1 || o.port > 4) return bad("expected 1 to 4");
+      auto port = values::com_port(value);
+      if (!port) return bad("expected 1 to 4");
+      o.port = *port;
     } else if (arg == "--machine") {
       if (!need_value()) return r;
-      if (value == "AT" || value == "at") {
-        o.machine_class = pc::MachineClass::AT;
-      } else if (value == "XT" || value == "xt") {
-        o.machine_class = pc::MachineClass::XT;
-      } else {
-        return bad("expected AT or XT");
-      }
+      auto m = values::machine_class(value);
+      if (!m) return bad("expected " + std::string(values::kMachineClasses));
+      o.machine_class = *m;
     } else if (arg == "--adapter") {
       if (!need_value()) return r;
-      auto kind = phone::adapter_named(value);
-      if (!kind) return bad(("expected " + adapter_choices()).c_str());
+      auto kind = values::adapter(value);
+      if (!kind) return bad("expected " + values::adapter_choices());
       o.adapter = *kind;
     } else if (arg == "--date") {
       if (!need_value()) return r;
-      o.date = parse_date(value);
-      if (!o.date) return bad("expected YYYY-MM-DD between 1980 and 2099");
+      auto d = values::date(value);
+      if (!d)
+        return bad("expected YYYY-MM-DD between " + std::to_string(values::kFirstYear) + " and " +
+                   std::to_string(values::kLastYear));
+      o.date = BootDate{d->year, d->month, d->day};
     } else if (arg == "--time") {
       if (!need_value()) return r;
-      o.time_seconds = parse_time(value);
-      if (!o.time_seconds) return bad("expected HH:MM or HH:MM:SS");
+      o.time_seconds = values::time_of_day(value);
+      if (!o.time_seconds) return bad("expected " + std::string(values::kTimeForm));
     } else if (arg == "--picture" || arg == "--trace" || arg == "--sound" || arg == "--line-sound") {
       if (!need_value()) return r;
       if (value.empty()) return bad("empty path");
@@ -192,7 +149,7 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
                           : o.line_sound) = std::filesystem::path(value);
     } else if (arg == "--speed") {
       if (!need_value()) return r;
-      auto s = parse_speed(value);
+      auto s = values::speed(value);
       if (!s) return bad("expected a number from 0.1 to 100");
       o.speed = *s;
     } else {
