@@ -231,7 +231,7 @@ void Session::advance(Clock::time_point now) {
 
 // What ZIB logged for the latest call, read from its log on drive C: while the machine stands still.
 void Session::tell_logged_call() {
-  auto where = pc_->dos().drive().resolve("C:\\ZIB\\ZIB.LOG");
+  auto where = pc_->dos().drive().resolve(zib_dos_path(core::kLogPath));
   std::error_code ec;
   if (!where.ok() || where.kind != pc::HostDrive::Kind::kFile) return;
   const std::uintmax_t entries = std::filesystem::file_size(where.host, ec) / kLogEntrySize;

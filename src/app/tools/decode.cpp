@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drive.h"
 #include "app/outputs/run_outputs.h"
 #include "app/outputs/sound.h"
 #include "app/pc_setup.h"
@@ -80,7 +81,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   const std::filesystem::path zib_dir = pc.drive_path() / "zib";
   std::filesystem::create_directories(zib_dir);
   {
-    std::ofstream f(zib_dir / "config.zib", std::ios::binary);
+    std::ofstream f(zib_dir / zib_file_name(core::kConfigPath), std::ios::binary);
     for (std::size_t i = 0; i < core::Settings::kSize; ++i) f.put(static_cast<char>(settings.byte(i)));
   }
 
@@ -120,7 +121,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   r.stored.assign(st.symbol_buffer.begin(),
                   st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, st.symbol_buffer.size()));
 
-  const std::filesystem::path log = zib_dir / "zib.log";
+  const std::filesystem::path log = zib_dir / zib_file_name(core::kLogPath);
   const pc::Ticks until = m.now() + kLogWait;
   std::error_code ec;
   // No log yet is a size of 0, not the error's size: the call-record task may take a few ticks.
