@@ -1,5 +1,7 @@
 #include "app/terminal/options.h"
 
+#include <span>
+
 #include "app/terminal/panel.h"
 #include "app/values.h"
 
@@ -31,36 +33,110 @@ std::string panel_keys_text() {
   return out;
 }
 
+// One option of zib: its name (and a short one), the word --help shows for its value (none for a
+// switch), its help, and what it does with its value, saying what it expected when it refuses one.
+// The table serves the parsing, --help and the checks alike: a switch takes no value, any other
+// option needs one. An option is added here and nowhere else.
+struct OptionRow {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;  // lines after the first are indented under it
+  std::string (*apply)(Options&, std::string_view value);
+  std::string_view short_name = {};
+};
+
+// A parsed value into its option, or what the option expected.
+template <class T, class Into>
+std::string take(const std::optional<T>& parsed, Into& into, std::string_view expected) {
+  if (!parsed) return "expected " + std::string(expected);
+  into = *parsed;
+  return {};
+}
+
+template <bool Options::*Switch>
+std::string set(Options& o, std::string_view) {
+  o.*Switch = true;
+  return {};
+}
+
+template <std::filesystem::path Options::*Path>
+std::string take_path(Options& o, std::string_view value) {
+  if (value.empty()) return "empty path";
+  o.*Path = std::filesystem::path(value);
+  return {};
+}
+
+std::span<const OptionRow> option_rows() {
+  static const std::string adapter_help = values::adapter_help();
+  static const OptionRow kRows[] = {
+      {"--drive", "DIR",
+       "host directory that is drive C: (default $XDG_DATA_HOME/zib or\n"
+       "~/.local/share/zib, set up the first time with C:\\ZIB and an\n"
+       "AUTOEXEC running CD \\ZIB and ZIB 1; DIR must exist, empty\n"
+       "or a drive: with an AUTOEXEC.BAT or a ZIB folder)",
+       take_path<&Options::drive>},
+      {"--port", "N", "COM port 1-4 the line adapter is plugged into (default 1)",
+       [](Options& o, std::string_view v) { return take(values::com_port(v), o.port, "1 to 4"); }},
+      {"--machine", "AT|XT", "machine class (default AT)",
+       [](Options& o, std::string_view v) {
+         return take(values::machine_class(v), o.machine_class, values::kMachineClasses);
+       }},
+      {"--adapter", "A", adapter_help,
+       [](Options& o, std::string_view v) {
+         return take(values::adapter(v), o.adapter, values::adapter_choices());
+       }},
+      {"--mono", "", "monochrome display adapter", set<&Options::monochrome>},
+      {"--quiet", "", "no sound (the speaker plays through the host's sound device)", set<&Options::quiet>},
+      {"--hear-line", "", "play the line as the adapter hears it too", set<&Options::hear_line>},
+      {"--phosphor", "P", "the monochrome monitor's colour in pictures: grey, green or amber",
+       [](Options& o, std::string_view v) {
+         return take(values::phosphor(v), o.phosphor, values::kPhosphors);
+       }},
+      {"--date", "Y-M-D", "boot date, 1980-01-01 to 2099-12-31 (default: today)",
+       [](Options& o, std::string_view v) {
+         const auto d = values::date(v);
+         return take(d ? std::optional(BootDate{d->year, d->month, d->day}) : std::nullopt, o.date,
+                     "YYYY-MM-DD between " + std::to_string(values::kFirstYear) + " and " +
+                         std::to_string(values::kLastYear));
+       }},
+      {"--time", "H:M[:S]", "boot time (default: now)",
+       [](Options& o, std::string_view v) {
+         return take(values::time_of_day(v), o.time_seconds, values::kTimeForm);
+       }},
+      {"--speed", "F", "virtual seconds per real second, 0.1 to 100 (default 1)",
+       [](Options& o, std::string_view v) {
+         return take(values::speed(v), o.speed, "a number from 0.1 to 100");
+       }},
+      {"--picture", "FILE", "where Ctrl+] P saves the screen as PNG (default zib-screen.png)",
+       take_path<&Options::picture>},
+      {"--trace", "FILE", "write a VCD trace of the port, speaker and line when zib ends",
+       take_path<&Options::trace>},
+      {"--sound", "FILE", "write the speaker's sound as WAV when zib ends", take_path<&Options::sound>},
+      {"--line-sound", "FILE", "write the line's sound as the adapter hears it, as WAV",
+       take_path<&Options::line_sound>},
+      {"--help", "", "this text", set<&Options::help>, "-h"},
+  };
+  return kRows;
+}
+
+const OptionRow* find_option(std::string_view arg) {
+  for (const OptionRow& row : option_rows())
+    if (arg == row.name || (!row.short_name.empty() && arg == row.short_name)) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string usage_text() {
+  std::string options;
+  for (const OptionRow& row : option_rows()) options += values::option_help(row.name, row.value, row.help);
   return "Usage: zib [options]\n"
          "Runs the simulated PC in this terminal, paced to the clock, with ZIB installed on its\n"
          "telephone line. The telephone panel below the screen shows the line; its keys are typed\n"
          "after Ctrl+], as its bottom row shows.\n"
          "\n"
-         "Options:\n"
-         "  --drive DIR      host directory that is drive C: (default $XDG_DATA_HOME/zib or\n"
-         "                   ~/.local/share/zib, set up the first time with C:\\ZIB and an\n"
-         "                   AUTOEXEC running CD \\ZIB and ZIB 1; DIR must exist, empty\n"
-         "                   or a drive: with an AUTOEXEC.BAT or a ZIB folder)\n"
-         "  --port N         COM port 1-4 the line adapter is plugged into (default 1)\n"
-         "  --machine AT|XT  machine class (default AT)\n" +
-         values::option_help("--adapter", "A", values::adapter_help()) +
-         "  --mono           monochrome display adapter\n"
-         "  --quiet          no sound (the speaker plays through the host's sound device)\n"
-         "  --hear-line      play the line as the adapter hears it too\n"
-         "  --phosphor P     the monochrome monitor's colour in pictures: grey, green or amber\n"
-         "  --date Y-M-D     boot date, 1980-01-01 to 2099-12-31 (default: today)\n"
-         "  --time H:M[:S]   boot time (default: now)\n"
-         "  --speed F        virtual seconds per real second, 0.1 to 100 (default 1)\n"
-         "  --picture FILE   where Ctrl+] P saves the screen as PNG (default zib-screen.png)\n"
-         "  --trace FILE     write a VCD trace of the port, speaker and line when zib ends\n"
-         "  --sound FILE     write the speaker's sound as WAV when zib ends\n"
-         "  --line-sound FILE  write the line's sound as the adapter hears it, as WAV\n"
-         "  --help           this text\n"
-         "\n" +
-         panel_keys_text() +
+         "Options:\n" +
+         options + "\n" + panel_keys_text() +
          "\n"
          "Usage: zib run SCRIPT\n"
          "Runs a scenario script headless in virtual time (the README describes the language).\n"
@@ -73,7 +149,6 @@ std::string usage_text() {
 
 ParsedOptions parse_options(const std::vector<std::string_view>& args) {
   ParsedOptions r;
-  Options& o = r.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     std::string_view value;
@@ -83,82 +158,24 @@ ParsedOptions parse_options(const std::vector<std::string_view>& args) {
       arg = arg.substr(0, eq);
       has_value = true;
     }
-    auto need_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= args.size()) {
-        r.error = std::string(arg) + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    auto bad = [&](const std::string& what) {
-      r.error = "bad " + std::string(arg) + " '" + std::string(value) + "': " + what;
-      return r;
-    };
-
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--mono") {
-      o.monochrome = true;
-    } else if (arg == "--quiet") {
-      o.quiet = true;
-    } else if (arg == "--hear-line") {
-      o.hear_line = true;
-    } else if (arg == "--phosphor") {
-      if (!need_value()) return r;
-      auto p = values::phosphor(value);
-      if (!p) return bad("expected " + std::string(values::kPhosphors));
-      o.phosphor = *p;
-    } else if (arg == "--drive") {
-      if (!need_value()) return r;
-      if (value.empty()) return bad("empty path");
-      o.drive = std::filesystem::path(value);
-    } else if (arg == "--port") {
-      if (!need_value()) return r;
-      auto port = values::com_port(value);
-      if (!port) return bad("expected 1 to 4");
-      o.port = *port;
-    } else if (arg == "--machine") {
-      if (!need_value()) return r;
-      auto m = values::machine_class(value);
-      if (!m) return bad("expected " + std::string(values::kMachineClasses));
-      o.machine_class = *m;
-    } else if (arg == "--adapter") {
-      if (!need_value()) return r;
-      auto kind = values::adapter(value);
-      if (!kind) return bad("expected " + values::adapter_choices());
-      o.adapter = *kind;
-    } else if (arg == "--date") {
-      if (!need_value()) return r;
-      auto d = values::date(value);
-      if (!d)
-        return bad("expected YYYY-MM-DD between " + std::to_string(values::kFirstYear) + " and " +
-                   std::to_string(values::kLastYear));
-      o.date = BootDate{d->year, d->month, d->day};
-    } else if (arg == "--time") {
-      if (!need_value()) return r;
-      o.time_seconds = values::time_of_day(value);
-      if (!o.time_seconds) return bad("expected " + std::string(values::kTimeForm));
-    } else if (arg == "--picture" || arg == "--trace" || arg == "--sound" || arg == "--line-sound") {
-      if (!need_value()) return r;
-      if (value.empty()) return bad("empty path");
-      (arg == "--picture" ? o.picture
-       : arg == "--trace" ? o.trace
-       : arg == "--sound" ? o.sound
-                          : o.line_sound) = std::filesystem::path(value);
-    } else if (arg == "--speed") {
-      if (!need_value()) return r;
-      auto s = values::speed(value);
-      if (!s) return bad("expected a number from 0.1 to 100");
-      o.speed = *s;
-    } else {
+    const OptionRow* row = find_option(arg);
+    if (!row) {
       r.error = "unknown option '" + std::string(args[i]) + "'";
       return r;
     }
-    if (has_value &&
-        (arg == "--help" || arg == "-h" || arg == "--mono" || arg == "--quiet" || arg == "--hear-line")) {
+    if (row->value.empty() && has_value) {
       r.error = std::string(arg) + " takes no value";
+      return r;
+    }
+    if (!row->value.empty() && !has_value) {
+      if (i + 1 >= args.size()) {
+        r.error = std::string(arg) + " needs a value";
+        return r;
+      }
+      value = args[++i];
+    }
+    if (std::string why = row->apply(r.options, value); !why.empty()) {
+      r.error = "bad " + std::string(arg) + " '" + std::string(value) + "': " + why;
       return r;
     }
   }
