@@ -61,6 +61,8 @@ TEST(Values, ZibAndScriptsTakeTheSameWords) {
       {"--date", "date", "2100-01-01", false},
       {"--date", "date", "1994-1-1", false},
       {"--date", "date", "+1994-01-01", false},
+      {"--date", "date", " 1994-01-01", false},
+      {"--time", "time", " 8:30", false},
       {"--time", "time", "08:30", true},
       {"--time", "time", "8:30", true},
       {"--time", "time", "8:3:0", true},
