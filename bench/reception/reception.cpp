@@ -8,15 +8,15 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/tools/linear_receiver.h"
 #include "pc/machine.h"
 #include "phone/exchange.h"
 #include "phone/line.h"
-#include "app/tools/linear_receiver.h"
 #include "reception/exchange_calls.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 #include "zib/line/number_receiver.h"
 
 namespace zib::reception {

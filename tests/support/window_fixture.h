@@ -22,9 +22,9 @@
 #include "pc/machine.h"
 #include "phone/line.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
+#include "zib/program/installer.h"
 
 namespace zib::window::testing {
 
@@ -49,7 +49,7 @@ class WindowPc {
     dos.register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
                           [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
                             psp = p;
-                            core::zib_program(mm.cpu, p);
+                            program::zib_program(mm.cpu, p);
                           }});
     pc::register_tools(dos);
     if (o.programs) o.programs(dos);

@@ -13,11 +13,11 @@
 #include "pc/machine.h"
 #include "phone/line.h"
 #include "support/zib_line_bench.h"
-#include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
+#include "zib/program/dispatch.h"
 
 namespace zib::dialer::testing {
 
@@ -30,7 +30,7 @@ inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
 
 // The deferred tasks need DOS, which this machine has not: a received number stays pending.
 inline void no_task(pc::Cpu&, core::ResidentState&) {}
-inline constexpr core::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_tick};
+inline constexpr program::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_tick};
 
 // The dialer's state around one tick.
 struct TickView {
@@ -55,7 +55,7 @@ struct DialBench {
     st.prev_timer = m.cpu.vector(0x08);
     m.cpu.set_vector(0x08, m.cpu.define_code({0x2000, 0x10}, [this](pc::Registers& r) {
       TickView v{st.dial_state, DialState::idle, st.dial_delay_ticks, 0};
-      core::timer_hook(m.cpu, st, r, kRoutines);
+      program::timer_hook(m.cpu, st, r, kRoutines);
       v.state_after = st.dial_state;
       v.timeout_after = st.dial_timeout_ticks;
       views.push_back(v);

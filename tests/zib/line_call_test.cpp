@@ -19,8 +19,8 @@
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/installer.h"
 
 namespace zib::line {
 namespace {
@@ -39,7 +39,7 @@ class Installed {
     dos->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
                            [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
                              psp = p;
-                             core::zib_program(mm.cpu, p);
+                             program::zib_program(mm.cpu, p);
                            }});
     dos->install_images();
     std::ofstream(zib_dir() / "config.zib", std::ios::binary)

@@ -14,8 +14,8 @@
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/installer.h"
 #include "zib/setup/colour_setup.h"
 #include "zib/window/layout.h"
 
@@ -187,7 +187,7 @@ class SetupRun {
     fs::create_directories(drive.path / "work");
     dos.register_program(
         {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
-         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { core::zib_program(mm.cpu, psp); }});
+         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { program::zib_program(mm.cpu, psp); }});
     dos.install_images();
   }
   ~SetupRun() { m.stop(); }
@@ -267,7 +267,7 @@ TEST(ColourSetup, WithoutASettingsFileCreatesOneAndSavesTheBuiltInSettings) {
   z.esc();
   ASSERT_TRUE(z.ended);
   EXPECT_EQ(z.result.ending, pc::Dos::Ending::kNormal);
-  EXPECT_EQ(z.result.return_code, core::kExitSetup);
+  EXPECT_EQ(z.result.return_code, program::kExitSetup);
   EXPECT_EQ(z.config(), kBuiltIn);
   EXPECT_TRUE(z.display_given_back());
   EXPECT_EQ(z.m.video.cell(8, 2), (pc::Cell{0x20, 0x07})) << "mode 3 clears the screen";
@@ -329,7 +329,7 @@ TEST(ColourSetup, FailuresEndAtOnceWithTheDisplayGivenBack) {
     z.dos.drive().faults().read_only_directories = true;
     z.start();
     ASSERT_TRUE(z.ended) << "no file: ends without waiting for a key";
-    EXPECT_EQ(z.result.return_code, core::kExitSetup);
+    EXPECT_EQ(z.result.return_code, program::kExitSetup);
     EXPECT_FALSE(fs::exists(z.file("zib")));
     EXPECT_TRUE(z.display_given_back());
     EXPECT_EQ(z.m.video.cell(8, 2), (pc::Cell{0x20, 0x07}));

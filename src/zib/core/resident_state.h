@@ -13,14 +13,14 @@
 #include <type_traits>
 
 #include "pc/memory.h"
+#include "zib/core/book_layout.h"
+#include "zib/core/dial_key_scancodes.h"
+#include "zib/core/dial_timing.h"
+#include "zib/core/dialtone_weights.h"
+#include "zib/core/line_timing.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/platform.h"
 #include "zib/core/state_values.h"
-#include "zib/dialer/dial_timing.h"
-#include "zib/dialer/dialtone_weights.h"
-#include "zib/line/line_timing.h"
-#include "zib/line/mf_reference.h"
-#include "zib/records/book_layout.h"
-#include "zib/window/dial_key_scancodes.h"
 
 namespace zib::core {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "pc/cpu.h"
+#include "zib/core/dial_timing.h"
 #include "zib/core/resident_state.h"
-#include "zib/dialer/dial_timing.h"
 
 namespace zib::dialer {
 

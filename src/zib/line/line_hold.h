@@ -13,8 +13,8 @@
 #pragma once
 
 #include "pc/cpu.h"
+#include "zib/core/line_timing.h"
 #include "zib/core/resident_state.h"
-#include "zib/line/line_timing.h"
 
 namespace zib::line {
 

@@ -25,8 +25,8 @@
 #include <optional>
 
 #include "pc/cpu.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
-#include "zib/line/mf_reference.h"
 
 namespace zib::line {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "pc/cpu.h"
+#include "zib/core/book_layout.h"
 #include "zib/core/default_book.h"
 #include "zib/core/resident_state.h"
-#include "zib/records/book_layout.h"
 
 namespace zib::records {
 

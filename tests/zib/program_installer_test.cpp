@@ -13,13 +13,15 @@
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
+#include "zib/program/installer.h"
 
-namespace zib::core {
+namespace zib::program {
 namespace {
+
+using namespace core;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -325,4 +327,4 @@ TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {
 }
 
 }  // namespace
-}  // namespace zib::core
+}  // namespace zib::program

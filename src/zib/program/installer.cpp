@@ -1,4 +1,4 @@
-#include "zib/core/installer.h"
+#include "zib/program/installer.h"
 
 #include <array>
 #include <span>
@@ -7,18 +7,18 @@
 #include "zib/core/code_time.h"
 #include "zib/core/command_line.h"
 #include "zib/core/default_book.h"
-#include "zib/core/dispatch.h"
 #include "zib/core/platform.h"
 #include "zib/core/program_paths.h"
 #include "zib/core/resident_image.h"
 #include "zib/line/adapter.h"
 #include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
+#include "zib/program/dispatch.h"
 #include "zib/records/dos_file.h"
 #include "zib/setup/colour_setup.h"
 #include "zib/window/activation.h"
 
-namespace zib::core {
+namespace zib::program {
 
 namespace {
 
@@ -78,7 +78,7 @@ static_assert([] {
 pc::Registers dos(pc::Cpu& cpu, std::uint8_t function, std::uint8_t al = 0, pc::Registers r = {}) {
   r.set_ah(function);
   r.set_al(al);
-  cpu.interrupt(vector::kDos, r);
+  cpu.interrupt(core::vector::kDos, r);
   return r;
 }
 
@@ -89,18 +89,18 @@ class Installer {
   void run();
 
  private:
-  ResidentState& load_image();
+  core::ResidentState& load_image();
   // The installer's own scratch memory, after the resident image: texts and the default book are
   // put there for the DOS calls that take them, and given back to DOS at the end.
   pc::FarPtr scratch(std::span<const std::uint8_t> bytes);
-  pc::FarPtr scratch_start() const { return {resident_segment(psp_), image::kResidentEnd}; }
+  pc::FarPtr scratch_start() const { return {core::resident_segment(psp_), core::image::kResidentEnd}; }
   pc::FarPtr scratch(std::string_view text) {
     return scratch(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
   void print(std::string_view text);
-  void terminate(std::uint8_t code) { dos(cpu_, dos_fn::kTerminate, code); }
+  void terminate(std::uint8_t code) { dos(cpu_, core::dos_fn::kTerminate, code); }
 
-  void hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous);
+  void hook(std::uint8_t vector, core::Entry entry, pc::FarPtr& previous);
   std::uint8_t probe_timer_output();
   void load_settings();
   void ensure_phone_book();
@@ -108,28 +108,28 @@ class Installer {
   pc::Cpu& cpu_;
   pc::Memory& mem_;
   std::uint16_t psp_;
-  ResidentState& s_;
+  core::ResidentState& s_;
 };
 
-ResidentState& Installer::load_image() {
-  auto& s = load_resident_state(mem_, psp_);
-  s.dos_buffer = {resident_segment(psp_), image::kDosBuffer};
+core::ResidentState& Installer::load_image() {
+  auto& s = core::load_resident_state(mem_, psp_);
+  s.dos_buffer = {core::resident_segment(psp_), core::image::kDosBuffer};
   auto& cpu = cpu_;
-  cpu.define_code(entry_address(psp_, Entry::timer_hook),
+  cpu.define_code(core::entry_address(psp_, core::Entry::timer_hook),
                   [&cpu, &s](pc::Registers& r) { timer_hook(cpu, s, r); });
-  cpu.define_code(entry_address(psp_, Entry::keyboard_hook),
+  cpu.define_code(core::entry_address(psp_, core::Entry::keyboard_hook),
                   [&cpu, &s](pc::Registers& r) { window::keyboard_hook(cpu, s, r); });
-  cpu.define_code(entry_address(psp_, Entry::idle_hook),
+  cpu.define_code(core::entry_address(psp_, core::Entry::idle_hook),
                   [&cpu, &s](pc::Registers& r) { idle_hook(cpu, s, r); });
-  cpu.define_code(entry_address(psp_, Entry::multiplex_hook),
+  cpu.define_code(core::entry_address(psp_, core::Entry::multiplex_hook),
                   [&cpu, &s](pc::Registers& r) { multiplex_hook(cpu, s, r); });
-  cpu.define_code(entry_address(psp_, Entry::line_event),
+  cpu.define_code(core::entry_address(psp_, core::Entry::line_event),
                   [&cpu, &s](pc::Registers& r) { line::line_event_handler(cpu, s, r); });
   return s;
 }
 
-static_assert(kBanner.size() <= image::kScratchSize && kUsage.size() <= image::kScratchSize &&
-              kDirectoryTooLong.size() <= image::kScratchSize);
+static_assert(kBanner.size() <= core::image::kScratchSize && kUsage.size() <= core::image::kScratchSize &&
+              kDirectoryTooLong.size() <= core::image::kScratchSize);
 
 pc::FarPtr Installer::scratch(std::span<const std::uint8_t> bytes) {
   pc::FarPtr at = scratch_start();
@@ -142,17 +142,17 @@ void Installer::print(std::string_view text) {
   pc::Registers r;
   r.ds = at.segment;
   r.dx = at.offset;
-  dos(cpu_, dos_fn::kPrint, 0, r);
+  dos(cpu_, core::dos_fn::kPrint, 0, r);
 }
 
-void Installer::hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous) {
-  auto old = dos(cpu_, dos_fn::kGetVector, vector);
+void Installer::hook(std::uint8_t vector, core::Entry entry, pc::FarPtr& previous) {
+  auto old = dos(cpu_, core::dos_fn::kGetVector, vector);
   previous = {old.es, old.bx};
-  auto handler = entry_address(psp_, entry);
+  auto handler = core::entry_address(psp_, entry);
   pc::Registers r;
   r.ds = handler.segment;
   r.dx = handler.offset;
-  dos(cpu_, dos_fn::kSetVector, vector, r);
+  dos(cpu_, core::dos_fn::kSetVector, vector, r);
 }
 
 // Which port shows PIT channel 2's output in bit 5. On an AT, bit 4 of port 61h is the refresh
@@ -160,17 +160,17 @@ void Installer::hook(std::uint8_t vector, Entry entry, pc::FarPtr& previous) {
 // reads back its latch, bit 4 stands still, and the next tick ends the wait: the 8255's port 62h.
 std::uint8_t Installer::probe_timer_output() {
   std::uint8_t noted = s_.ring_gap_ticks;
-  while (s_.ring_gap_ticks == noted) cpu_.execute(code_time::kPollLoop);  // to a tick boundary
+  while (s_.ring_gap_ticks == noted) cpu_.execute(core::code_time::kPollLoop);  // to a tick boundary
   noted = s_.ring_gap_ticks;
   for (;;) {
-    auto v = cpu_.in(port::kSystemB);
-    if (s_.ring_gap_ticks != noted) return port::kSystemC;
-    if (!(v & system_bit::kRefresh)) break;
+    auto v = cpu_.in(core::port::kSystemB);
+    if (s_.ring_gap_ticks != noted) return core::port::kSystemC;
+    if (!(v & core::system_bit::kRefresh)) break;
   }
   for (;;) {
-    auto v = cpu_.in(port::kSystemB);
-    if (s_.ring_gap_ticks != noted) return port::kSystemC;
-    if (v & system_bit::kRefresh) return port::kSystemB;
+    auto v = cpu_.in(core::port::kSystemB);
+    if (s_.ring_gap_ticks != noted) return core::port::kSystemC;
+    if (v & core::system_bit::kRefresh) return core::port::kSystemB;
   }
 }
 
@@ -178,7 +178,7 @@ std::uint8_t Installer::probe_timer_output() {
 // the whole file. A short file leaves the bytes it does not hold as they are.
 void Installer::load_settings() {
   constexpr std::size_t kLoaded = 6;
-  auto handle = records::dos::open(cpu_, {psp_, kConfigPath}, dos_open::kRead);
+  auto handle = records::dos::open(cpu_, {psp_, core::kConfigPath}, core::dos_open::kRead);
   if (!handle) return;
   std::array<std::uint8_t, kLoaded> bytes{};
   std::size_t got = records::dos::read(cpu_, s_, *handle, bytes).value_or(0);
@@ -191,67 +191,67 @@ void Installer::load_settings() {
 void Installer::ensure_phone_book() {
   pc::Registers r;
   r.ds = psp_;
-  r.dx = kNotebookPath;
-  auto opened = dos(cpu_, dos_fn::kOpen, dos_open::kRead, r);
+  r.dx = core::kNotebookPath;
+  auto opened = dos(cpu_, core::dos_fn::kOpen, core::dos_open::kRead, r);
   if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
-  if (opened.ax != dos_error::kFileNotFound) return;
-  auto handle = records::dos::create(cpu_, {psp_, kNotebookPath});
+  if (opened.ax != core::dos_error::kFileNotFound) return;
+  auto handle = records::dos::create(cpu_, {psp_, core::kNotebookPath});
   if (!handle) return;
-  auto image = scratch(kDefaultBook);
+  auto image = scratch(core::kDefaultBook);
   pc::Registers wr;
   wr.bx = *handle;
-  wr.cx = static_cast<std::uint16_t>(kDefaultBook.size());
+  wr.cx = static_cast<std::uint16_t>(core::kDefaultBook.size());
   wr.ds = image.segment;
   wr.dx = image.offset;
-  dos(cpu_, dos_fn::kWrite, 0, wr);
+  dos(cpu_, core::dos_fn::kWrite, 0, wr);
   records::dos::close(cpu_, *handle);
 }
 
 void Installer::run() {
-  if ((mem_.read16(bios_data::kSegment, bios_data::kEquipment) & bios_data::kEquipmentVideoMask) ==
-      bios_data::kEquipmentMono80)
-    s_.video_segment = video::kMonoSegment;
+  if ((mem_.read16(core::bios_data::kSegment, core::bios_data::kEquipment) &
+       core::bios_data::kEquipmentVideoMask) == core::bios_data::kEquipmentMono80)
+    s_.video_segment = core::video::kMonoSegment;
 
-  auto choice = search_command_tail(mem_, psp_);
-  if (choice.command == Command::setup) {
+  auto choice = core::search_command_tail(mem_, psp_);
+  if (choice.command == core::Command::setup) {
     setup::colour_setup(cpu_, s_, scratch_start());
     return terminate(kExitSetup);
   }
-  if (choice.command == Command::usage) {
+  if (choice.command == core::Command::usage) {
     print(kUsage);
     return terminate(kExitUsage);
   }
-  const auto& port = kSerialPorts[static_cast<std::size_t>(choice.port - 1)];
+  const auto& port = core::kSerialPorts[static_cast<std::size_t>(choice.port - 1)];
   s_.mcr_port = port.mcr_port;
-  s_.msr_port = msr_port_of(port.mcr_port);
+  s_.msr_port = core::msr_port_of(port.mcr_port);
   s_.psp_segment = psp_;
 
   // The paths go where the command tail was, so the tail must be read before this; a directory
   // that would not fit the slots stops the installation before anything is changed.
-  auto dir = find_program_directory(mem_, mem_.read16(psp_, psp::kEnvironment));
-  if (dir.result != DirectoryResult::found) {
-    print(dir.result == DirectoryResult::too_long ? kDirectoryTooLong : kNoDirectory);
+  auto dir = core::find_program_directory(mem_, mem_.read16(psp_, core::psp::kEnvironment));
+  if (dir.result != core::DirectoryResult::found) {
+    print(dir.result == core::DirectoryResult::too_long ? kDirectoryTooLong : kNoDirectory);
     return terminate(kExitNoDirectory);
   }
-  write_paths(mem_, psp_, dir);
+  core::write_paths(mem_, psp_, dir);
 
-  auto indos = dos(cpu_, dos_fn::kInDosAddress);
+  auto indos = dos(cpu_, core::dos_fn::kInDosAddress);
   s_.indos_ptr = {indos.es, indos.bx};
 
   // From the timer hook on, every tick runs through ZIB; the probe below counts on it.
-  hook(vector::kTimer, Entry::timer_hook, s_.prev_timer);
-  hook(vector::kKeyboard, Entry::keyboard_hook, s_.prev_keyboard);
-  hook(vector::kDosIdle, Entry::idle_hook, s_.prev_idle);
-  hook(vector::kMultiplex, Entry::multiplex_hook, s_.prev_multiplex);
-  hook(port.vector, Entry::line_event, s_.prev_serial);
+  hook(core::vector::kTimer, core::Entry::timer_hook, s_.prev_timer);
+  hook(core::vector::kKeyboard, core::Entry::keyboard_hook, s_.prev_keyboard);
+  hook(core::vector::kDosIdle, core::Entry::idle_hook, s_.prev_idle);
+  hook(core::vector::kMultiplex, core::Entry::multiplex_hook, s_.prev_multiplex);
+  hook(port.vector, core::Entry::line_event, s_.prev_serial);
 
-  cpu_.out(port::kPicMask, pic::kAllIrqsEnabled);
+  cpu_.out(core::port::kPicMask, core::pic::kAllIrqsEnabled);
 
   // Reading the modem status clears a change left pending; OUT2 lets the UART's interrupt reach the
   // PIC while DTR and RTS stay off, so the line is not held.
   cpu_.in(s_.msr_port);
   cpu_.out(s_.mcr_port, line::mcr_value::kIdle);
-  cpu_.out(ier_port_of(s_.mcr_port), uart::kIerModemStatus);
+  cpu_.out(core::ier_port_of(s_.mcr_port), core::uart::kIerModemStatus);
 
   line::start_channel2(cpu_, line::divisor::kSampling);
   s_.timer_out_port = probe_timer_output();
@@ -261,8 +261,8 @@ void Installer::run() {
   print({kBanner.data(), kBanner.size()});
 
   pc::Registers r;
-  r.dx = image::kResidentParagraphs;
-  dos(cpu_, dos_fn::kResident, kExitResident, r);
+  r.dx = core::image::kResidentParagraphs;
+  dos(cpu_, core::dos_fn::kResident, kExitResident, r);
 }
 
 }  // namespace
@@ -271,4 +271,4 @@ void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment) {
   Installer(cpu, psp_segment).run();
 }
 
-}  // namespace zib::core
+}  // namespace zib::program

@@ -13,7 +13,7 @@
 
 #include "pc/cpu.h"
 
-namespace zib::core {
+namespace zib::program {
 
 inline constexpr std::uint8_t kExitResident = 3;
 inline constexpr std::uint8_t kExitSetup = 0;
@@ -24,4 +24,4 @@ inline constexpr std::uint8_t kExitNoDirectory = 2;
 // the installer. Returns only if DOS returns from its terminate call.
 void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment);
 
-}  // namespace zib::core
+}  // namespace zib::program
