@@ -6,7 +6,7 @@
 #include "zib/line/number_receiver.h"
 #include "zib/program/dispatch.h"
 #include "zib/records/call_recorder.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib::records {

@@ -12,7 +12,7 @@
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/core/resident_image.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/activation.h"
 
 namespace zib::window {

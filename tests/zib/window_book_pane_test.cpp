@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pane_fixture.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/book_pane.h"
 
 namespace zib::window::book_pane {

@@ -208,7 +208,7 @@ struct ResidentState {
 
   // --- The DOS transfer area: kDosBufferSize bytes of ZIB's own resident paragraphs (see
   // resident_image.h) that every DOS read and write of the resident part goes through: the bytes
-  // are copied in immediately before the call and out immediately after it (records/dos_file.h).
+  // are copied in immediately before the call and out immediately after it (records/dos.h).
   // Set by the installer.
   static constexpr std::size_t kDosBufferSize = 256;
   pc::FarPtr dos_buffer{};

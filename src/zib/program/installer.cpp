@@ -14,7 +14,8 @@
 #include "zib/line/line_event.h"
 #include "zib/line/tone_sampler.h"
 #include "zib/program/dispatch.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/config_file.h"
+#include "zib/records/dos.h"
 #include "zib/setup/colour_setup.h"
 #include "zib/window/activation.h"
 
@@ -71,16 +72,7 @@ static_assert([] {
   return kBanner.back() == '$';
 }());
 
-// --- DOS
-// The file calls are the records' handle calls; the two made here by hand need what those hide:
-// the error code of a failed open, and a write straight from the installer's scratch memory.
-
-pc::Registers dos(pc::Cpu& cpu, std::uint8_t function, std::uint8_t al = 0, pc::Registers r = {}) {
-  r.set_ah(function);
-  r.set_al(al);
-  cpu.interrupt(core::vector::kDos, r);
-  return r;
-}
+namespace dos = records::dos;
 
 class Installer {
  public:
@@ -98,11 +90,10 @@ class Installer {
     return scratch(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
   void print(std::string_view text);
-  void terminate(std::uint8_t code) { dos(cpu_, core::dos_fn::kTerminate, code); }
+  void terminate(std::uint8_t code) { dos::terminate(cpu_, code); }
 
   void hook(std::uint8_t vector, core::Entry entry, pc::FarPtr& previous);
   std::uint8_t probe_timer_output();
-  void load_settings();
   void ensure_phone_book();
 
   pc::Cpu& cpu_;
@@ -138,21 +129,12 @@ pc::FarPtr Installer::scratch(std::span<const std::uint8_t> bytes) {
 }
 
 void Installer::print(std::string_view text) {
-  auto at = scratch(text);
-  pc::Registers r;
-  r.ds = at.segment;
-  r.dx = at.offset;
-  dos(cpu_, core::dos_fn::kPrint, 0, r);
+  dos::print(cpu_, scratch(text));
 }
 
 void Installer::hook(std::uint8_t vector, core::Entry entry, pc::FarPtr& previous) {
-  auto old = dos(cpu_, core::dos_fn::kGetVector, vector);
-  previous = {old.es, old.bx};
-  auto handler = core::entry_address(psp_, entry);
-  pc::Registers r;
-  r.ds = handler.segment;
-  r.dx = handler.offset;
-  dos(cpu_, core::dos_fn::kSetVector, vector, r);
+  previous = dos::get_vector(cpu_, vector);
+  dos::set_vector(cpu_, vector, core::entry_address(psp_, entry));
 }
 
 // Which port shows PIT channel 2's output in bit 5. On an AT, bit 4 of port 61h is the refresh
@@ -174,37 +156,18 @@ std::uint8_t Installer::probe_timer_output() {
   }
 }
 
-// Bytes 0 to 5 only: the redial and ring counts keep their built-in values until the window reads
-// the whole file. A short file leaves the bytes it does not hold as they are.
-void Installer::load_settings() {
-  constexpr std::size_t kLoaded = 6;
-  auto handle = records::dos::open(cpu_, {psp_, core::kConfigPath}, core::dos_open::kRead);
-  if (!handle) return;
-  std::array<std::uint8_t, kLoaded> bytes{};
-  std::size_t got = records::dos::read(cpu_, s_, *handle, bytes).value_or(0);
-  for (std::size_t i = 0; i < got; ++i) s_.settings.byte(i) = bytes[i];
-  records::dos::close(cpu_, *handle);
-}
-
 // An existing book is left as it is; only a missing one is created, with the default image in one
 // write from the installer's scratch memory (the image is larger than the transfer area).
 void Installer::ensure_phone_book() {
-  pc::Registers r;
-  r.ds = psp_;
-  r.dx = core::kNotebookPath;
-  auto opened = dos(cpu_, core::dos_fn::kOpen, core::dos_open::kRead, r);
-  if (!opened.carry()) return records::dos::close(cpu_, opened.ax);
-  if (opened.ax != core::dos_error::kFileNotFound) return;
-  auto handle = records::dos::create(cpu_, {psp_, core::kNotebookPath});
+  const pc::FarPtr path{psp_, core::kNotebookPath};
+  std::uint16_t error = 0;
+  if (auto opened = dos::open(cpu_, path, core::dos_open::kRead, &error)) return dos::close(cpu_, *opened);
+  if (error != core::dos_error::kFileNotFound) return;
+  auto handle = dos::create(cpu_, path);
   if (!handle) return;
-  auto image = scratch(core::kDefaultBook);
-  pc::Registers wr;
-  wr.bx = *handle;
-  wr.cx = static_cast<std::uint16_t>(core::kDefaultBook.size());
-  wr.ds = image.segment;
-  wr.dx = image.offset;
-  dos(cpu_, core::dos_fn::kWrite, 0, wr);
-  records::dos::close(cpu_, *handle);
+  dos::write_from(cpu_, *handle, scratch(core::kDefaultBook),
+                  static_cast<std::uint16_t>(core::kDefaultBook.size()));
+  dos::close(cpu_, *handle);
 }
 
 void Installer::run() {
@@ -235,8 +198,7 @@ void Installer::run() {
   }
   core::write_paths(mem_, psp_, dir);
 
-  auto indos = dos(cpu_, core::dos_fn::kInDosAddress);
-  s_.indos_ptr = {indos.es, indos.bx};
+  s_.indos_ptr = dos::indos_address(cpu_);
 
   // From the timer hook on, every tick runs through ZIB; the probe below counts on it.
   hook(core::vector::kTimer, core::Entry::timer_hook, s_.prev_timer);
@@ -256,13 +218,11 @@ void Installer::run() {
   line::start_channel2(cpu_, line::divisor::kSampling);
   s_.timer_out_port = probe_timer_output();
 
-  load_settings();
+  records::config::load_at_install(cpu_, s_);
   ensure_phone_book();
   print({kBanner.data(), kBanner.size()});
 
-  pc::Registers r;
-  r.dx = core::image::kResidentParagraphs;
-  dos(cpu_, core::dos_fn::kResident, kExitResident, r);
+  dos::stay_resident(cpu_, kExitResident, core::image::kResidentParagraphs);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "zib/records/formats.h"
 
 #include "zib/core/program_paths.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 
 namespace zib::records {
 

@@ -5,7 +5,7 @@
 // A record is addressed by its record position, the file offset of its PHONE field; record k is at
 // 322 + 235 x k and its deletion flag is the byte before. zib.log is a bare run of 68-byte entries.
 //
-// Everything reaches the files through DOS handle calls (dos_file.h), and every reader and writer
+// Everything reaches the files through DOS handle calls (dos.h), and every reader and writer
 // seeks to an absolute offset first, because the call-record task may move a shared handle's
 // position between any two DOS calls of the window.
 #pragma once

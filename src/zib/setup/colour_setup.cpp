@@ -3,10 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "zib/core/blink_off.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/config_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/layout.h"
 
 namespace zib::setup {
@@ -129,9 +129,7 @@ class Painter {
   const core::ResidentState& s_;
 };
 
-// --- DOS and the BIOS
-inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
-
+// --- The BIOS
 void hide_cursor(pc::Cpu& cpu) {
   pc::Registers r;
   r.set_ah(core::video_fn::kSetCursorShape);
@@ -146,30 +144,6 @@ void text_mode_again(pc::Cpu& cpu) {
   r.set_ah(core::video_fn::kSetMode);
   r.set_al(core::video_mode::kColourText80);
   cpu.interrupt(core::vector::kVideo, r);
-}
-
-// By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
-// failure ends the setup. Bytes the file does not hold keep their values.
-bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
-  pc::Registers r;
-  r.set_ah(core::dos_fn::kRead);
-  r.bx = handle;
-  r.cx = core::Settings::kSize;
-  r.ds = s.dos_buffer.segment;
-  r.dx = s.dos_buffer.offset;
-  cpu.interrupt(core::vector::kDos, r);
-  if (r.carry()) return false;
-  for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
-    s.settings.byte(i) =
-        cpu.memory().read8(s.dos_buffer.segment, static_cast<std::uint16_t>(s.dos_buffer.offset + i));
-  return true;
-}
-
-void save_settings(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t handle) {
-  std::array<std::uint8_t, core::Settings::kSize> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = s.settings.byte(i);
-  records::dos::seek(cpu, handle, records::dos::Whence::kStart, 0);
-  records::dos::write(cpu, s, handle, bytes);
 }
 
 }  // namespace
@@ -276,13 +250,9 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   core::blink_off(cpu);
   hide_cursor(cpu);
 
-  cpu.memory().write_block(
-      work.segment, work.offset,
-      std::span(reinterpret_cast<const std::uint8_t*>(kSettingsFile.data()), kSettingsFile.size()));
-  auto handle = records::dos::open(cpu, work, core::dos_open::kReadWrite);
-  if (!handle) handle = records::dos::create(cpu, work);
+  auto handle = records::config::open_here(cpu, work);
   if (!handle) return text_mode_again(cpu);
-  if (!read_settings(cpu, s, *handle)) {
+  if (!records::config::read(cpu, s, *handle)) {
     text_mode_again(cpu);
     return records::dos::close(cpu, *handle);
   }
@@ -296,7 +266,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   }
 
   text_mode_again(cpu);
-  save_settings(cpu, s, *handle);
+  records::config::write_over(cpu, s, *handle);
   records::dos::close(cpu, *handle);
 }
 

@@ -37,11 +37,13 @@ void run_window(pc::Cpu& cpu, core::ResidentState& s);
 // and deletes it, stores the settings in config.zib, restores the video mode and the cursor.
 void close_window(pc::Cpu& cpu, core::ResidentState& s);
 
-// Moves the screen image between tempor.tmp and video_segment:0000 with the DOS function in
-// screen_file_op (40h write, 3Fh read), at most `bytes` bytes, in one call; `open_function` is how
-// the file is reached: 3Ch create or 3Dh open read/write. Gives the count moved, 0 when the file
-// could not be reached.
-std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, std::uint8_t open_function,
-                              std::uint16_t bytes);
+// How transfer_screen reaches tempor.tmp: made afresh (or cut to nothing) for the save, opened for
+// reading and writing for the restore.
+enum class ScreenFile : std::uint8_t { create, open };
+
+// Moves the screen image between tempor.tmp and video_segment:0000 in the direction screen_file_op
+// names (40h write, 3Fh read), at most `bytes` bytes, in one call. Gives the count moved, 0 when the
+// file could not be reached.
+std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, ScreenFile file, std::uint16_t bytes);
 
 }  // namespace zib::window

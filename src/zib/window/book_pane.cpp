@@ -4,7 +4,7 @@
 #include <array>
 #include <tuple>
 
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/line_editor.h"
 #include "zib/window/options_pane.h"
 

@@ -5,7 +5,7 @@
 
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/records/book_lookup.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/line_editor.h"
 
