@@ -2,7 +2,8 @@
 // memory and interrupts), the PC knows nothing above it, the line knows only the PC, and the product
 // is built from src/ alone. Inside ZIB the folders are a stack, each using only those before it.
 // Every quoted #include of src/ is checked against the rules of the layer its file is in, and every
-// one of src/zib against ZIB's stack.
+// one of src/zib against ZIB's stack; and each machine service ZIB calls is reached through its one
+// file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,6 +197,78 @@ TEST(Layers, AnIncludeUpZibsStackIsFound) {
                                       "zib/setup/colour_setup.cpp: zib/program/installer.h",
                                       "zib/tools/extra.cpp: not in ZIB's stack",
                                   }));
+}
+
+// One door per machine service: the file of src/zib that alone may raise each software interrupt
+// ZIB calls, named as the call names its vector, and the one file that reads and writes config.zib
+// (program_paths.h only names its slot). A call naming a vector not in the table is refused too.
+struct Door {
+  std::string_view use;   // how a file names the service
+  std::string_view file;  // the file below src/ that may, without its extension
+};
+const std::vector<Door> kDoors = {
+    {"interrupt(core::vector::kDos", "zib/records/dos"},
+    {"interrupt(core::vector::kKeyboardBios", "zib/window/bios"},
+    {"interrupt(core::vector::kVideo", "zib/window/bios"},
+    {"interrupt(core::vector::kSystemServices", "zib/line/line_event"},
+    {"kConfigPath", "zib/records/config_file"},
+    {"kConfigPath", "zib/core/program_paths"},
+};
+
+// Every use of a service outside its door, as "FILE: USE", and every interrupt raised with a
+// vector the table does not name, as "FILE: interrupt(...".
+std::vector<std::string> doors_passed_by(const fs::path& src) {
+  std::vector<std::string> out;
+  if (!fs::is_directory(src / "zib")) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(src / "zib")) {
+    auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::string file = fs::relative(entry.path(), src).generic_string();
+    std::string stem = file.substr(0, file.rfind('.'));
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      for (std::size_t at = line.find(".interrupt("); at != std::string::npos;
+           at = line.find(".interrupt(", at + 1)) {
+        std::string_view call = std::string_view(line).substr(at + 1);
+        call = call.substr(0, call.find(','));
+        if (std::none_of(kDoors.begin(), kDoors.end(), [&](const Door& d) { return call == d.use; }))
+          out.push_back(file + ": " + std::string(call));
+      }
+      for (const Door& door : kDoors) {
+        if (line.find(door.use) == std::string::npos) continue;
+        if (std::none_of(kDoors.begin(), kDoors.end(),
+                         [&](const Door& d) { return d.use == door.use && d.file == stem; }))
+          out.push_back(file + ": " + std::string(door.use));
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+TEST(Doors, EachMachineServiceIsReachedThroughItsOneFile) {
+  EXPECT_EQ(doors_passed_by(ZIB_SOURCE_DIR "/src"), std::vector<std::string>{});
+}
+
+TEST(Doors, AServiceReachedOutsideItsDoorIsFound) {
+  test_support::TempDir src("zib-doors");
+  src.write("zib/records/dos.h",
+            "inline void call(pc::Cpu& cpu, pc::Registers& r) { cpu.interrupt(core::vector::kDos, r); }\n");
+  src.write("zib/window/bios.cpp",
+            "  cpu.interrupt(core::vector::kKeyboardBios, r);\n  cpu.interrupt(core::vector::kVideo, r);\n");
+  src.write("zib/records/config_file.cpp",
+            "  dos::open(cpu, {state.psp_segment, core::kConfigPath}, mode);\n");
+  src.write("zib/window/activation.cpp",
+            "  cpu.interrupt(core::vector::kDos, r);\n  cpu.interrupt(core::vector::kVideo, r);\n"
+            "  dos::open(cpu, {s.psp_segment, core::kConfigPath}, mode);\n");
+  src.write("zib/setup/colour_setup.cpp", "  cpu.interrupt(0x16, r);\n");
+  EXPECT_EQ(doors_passed_by(src.path), (std::vector<std::string>{
+                                           "zib/setup/colour_setup.cpp: interrupt(0x16",
+                                           "zib/window/activation.cpp: interrupt(core::vector::kDos",
+                                           "zib/window/activation.cpp: interrupt(core::vector::kVideo",
+                                           "zib/window/activation.cpp: kConfigPath",
+                                       }));
 }
 
 }  // namespace

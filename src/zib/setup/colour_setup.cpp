@@ -7,6 +7,7 @@
 #include "zib/core/blink_off.h"
 #include "zib/records/config_file.h"
 #include "zib/records/dos.h"
+#include "zib/window/bios.h"
 #include "zib/window/layout.h"
 
 namespace zib::setup {
@@ -129,21 +130,10 @@ class Painter {
   const core::ResidentState& s_;
 };
 
-// --- The BIOS
-void hide_cursor(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::video_fn::kSetCursorShape);
-  r.cx = core::kNoCursor;
-  cpu.interrupt(core::vector::kVideo, r);
-}
-
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
 // BIOS gives its own text mode instead.
 void text_mode_again(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::video_fn::kSetMode);
-  r.set_al(core::video_mode::kColourText80);
-  cpu.interrupt(core::vector::kVideo, r);
+  window::bios::set_mode(cpu, core::video_mode::kColourText80);
 }
 
 }  // namespace
@@ -248,7 +238,7 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
 
 void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   core::blink_off(cpu);
-  hide_cursor(cpu);
+  window::bios::set_cursor_shape(cpu, core::kNoCursor);
 
   auto handle = records::config::open_here(cpu, work);
   if (!handle) return text_mode_again(cpu);
@@ -260,7 +250,7 @@ void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
   ColourSetup setup;
   draw_setup(cpu, s, setup);
   for (;;) {
-    SetupStep step = setup_key(setup, s.settings, window::read_key(cpu));
+    SetupStep step = setup_key(setup, s.settings, window::bios::read_key(cpu));
     if (step == SetupStep::leave) break;
     if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
   }

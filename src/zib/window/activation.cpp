@@ -8,6 +8,7 @@
 #include "zib/core/send_eoi.h"
 #include "zib/records/config_file.h"
 #include "zib/records/dos.h"
+#include "zib/window/bios.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/dial_pane.h"
 #include "zib/window/layout.h"
@@ -17,37 +18,21 @@ namespace zib::window {
 namespace {
 
 namespace dos = records::dos;
-namespace video_fn = core::video_fn;
 namespace video_mode = core::video_mode;
 
-pc::Registers video_bios(pc::Cpu& cpu, std::uint8_t ah, pc::Registers r = {}) {
-  r.set_ah(ah);
-  cpu.interrupt(core::vector::kVideo, r);
-  return r;
-}
-
 void save_video_state(pc::Cpu& cpu, core::ResidentState& s) {
-  pc::Registers mode = video_bios(cpu, video_fn::kGetMode);
-  s.saved_video_mode = mode.al();
-  s.saved_video_page = mode.bh();
-  pc::Registers page;
-  page.set_bh(s.saved_video_page);
-  pc::Registers cursor = video_bios(cpu, video_fn::kReadCursor, page);
-  s.saved_cursor_pos = cursor.dx;
-  s.saved_cursor_shape = cursor.cx;
+  bios::VideoMode mode = bios::video_mode(cpu);
+  s.saved_video_mode = mode.mode;
+  s.saved_video_page = mode.page;
+  bios::Cursor cursor = bios::read_cursor(cpu, s.saved_video_page);
+  s.saved_cursor_pos = cursor.position;
+  s.saved_cursor_shape = cursor.shape;
 }
 
 void restore_video_state(pc::Cpu& cpu, const core::ResidentState& s) {
-  pc::Registers r;
-  r.set_al(static_cast<std::uint8_t>(s.saved_video_mode | video_mode::kKeepMemory));
-  video_bios(cpu, video_fn::kSetMode, r);
-  r = {};
-  r.cx = s.saved_cursor_shape;
-  video_bios(cpu, video_fn::kSetCursorShape, r);
-  r = {};
-  r.set_bh(s.saved_video_page);
-  r.dx = s.saved_cursor_pos;
-  video_bios(cpu, video_fn::kSetCursor, r);
+  bios::set_mode(cpu, static_cast<std::uint8_t>(s.saved_video_mode | video_mode::kKeepMemory));
+  bios::set_cursor_shape(cpu, s.saved_cursor_shape);
+  bios::set_cursor(cpu, s.saved_video_page, s.saved_cursor_pos);
 }
 
 // A handle the call-record task shares with the window is given up before it is closed: a tick
@@ -72,15 +57,11 @@ void keyboard_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r) {
   if (s.window_state != core::WindowState::closed || !ctrl_and_alt_down(cpu)) return;
   // Only the key at the head of the buffer counts, and only its scan code: an unread "k" typed
   // earlier is the hotkey once Ctrl and Alt are down, a K behind other keys is not.
-  pc::Registers k;
-  k.set_ah(core::keyboard_fn::kKeyReady);
-  cpu.interrupt(core::vector::kKeyboardBios, k);
-  if (k.zero() || k.ah() != kHotkeyScan) return;
+  auto key = bios::key_waiting(cpu);
+  if (!key || *key >> 8 != kHotkeyScan) return;
   s.window_state = core::WindowState::requested;
   ++s.window_by_hotkey;
-  k = {};
-  k.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, k);  // the program underneath never gets the hotkey
+  bios::take_key(cpu);  // the program underneath never gets the hotkey
 }
 
 bool window_may_open(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t own_irqs) {
@@ -103,13 +84,9 @@ std::uint16_t transfer_screen(pc::Cpu& cpu, core::ResidentState& s, ScreenFile f
 
 void run_window(pc::Cpu& cpu, core::ResidentState& s) {
   save_video_state(cpu, s);
-  pc::Registers mode;
-  mode.set_al(video_mode::kColourText80 | video_mode::kKeepMemory);
-  video_bios(cpu, video_fn::kSetMode, mode);
+  bios::set_mode(cpu, video_mode::kColourText80 | video_mode::kKeepMemory);
   core::blink_off(cpu);
-  pc::Registers shape;
-  shape.cx = core::kNoCursor;
-  video_bios(cpu, video_fn::kSetCursorShape, shape);
+  bios::set_cursor_shape(cpu, core::kNoCursor);
 
   s.screen_file_op = core::ScreenFileOp::write;
   s.screen_saved_bytes = transfer_screen(cpu, s, ScreenFile::create, screen::kPageBytes);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "zib/dialer/pulse_dialer.h"
+#include "zib/window/bios.h"
 #include "zib/window/line_editor.h"
 
 namespace zib::window::dial_pane {
@@ -32,14 +33,10 @@ Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
 }
 
 bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kKeyReady);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  if (r.zero()) return false;
-  if (std::ranges::find(s.dial_key_scancodes, r.ah()) != s.dial_key_scancodes.end()) return false;
-  pc::Registers take;
-  take.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, take);
+  auto key = bios::key_waiting(cpu);
+  if (!key) return false;
+  if (std::ranges::find(s.dial_key_scancodes, *key >> 8) != s.dial_key_scancodes.end()) return false;
+  bios::take_key(cpu);
   return true;
 }
 

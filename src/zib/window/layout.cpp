@@ -5,6 +5,7 @@
 
 #include "zib/line/line_hold.h"
 #include "zib/records/call_recorder.h"
+#include "zib/window/bios.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/dial_pane.h"
 #include "zib/window/log_pane.h"
@@ -107,13 +108,6 @@ void draw_frame(pc::Cpu& cpu, const core::ResidentState& s) {
   put_char(cpu, s, at::kLastRow, at::kLastColumn, box::kBottomRight, border);
 }
 
-bool key_waiting(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kKeyReady);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return !r.zero();
-}
-
 void enable_interrupts(pc::Cpu& cpu) {
   cpu.sti();
 }
@@ -172,15 +166,8 @@ void reset_line(pc::Cpu& cpu, core::ResidentState& s) {
 
 }  // namespace
 
-std::uint16_t read_key(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  return r.ax;
-}
-
 bool key_arrived(pc::Cpu& cpu, core::ResidentState& s) {
-  if (key_waiting(cpu)) return true;
+  if (bios::key_waiting(cpu)) return true;
   // The check and the task's claim are made with interrupts off, as the dispatch makes them, so
   // that a tick nested here cannot start the task in between.
   cpu.cli();
@@ -194,7 +181,7 @@ bool key_arrived(pc::Cpu& cpu, core::ResidentState& s) {
 std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s) {
   while (!key_arrived(cpu, s)) {
   }
-  return read_key(cpu);
+  return bios::read_key(cpu);
 }
 
 const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code) {
@@ -356,7 +343,7 @@ void run_key_loop(pc::Cpu& cpu, core::ResidentState& s) {
     if (woken == Woken::hold_ended) return;
     if (woken == Woken::log_grown) continue;
     s.window_by_hotkey = 1;
-    std::uint16_t code = read_key(cpu);
+    std::uint16_t code = bios::read_key(cpu);
     take_back_message(cpu, s);
     if (code == key::kF10) {
       reset_line(cpu, s);

@@ -65,9 +65,6 @@ struct KeyEntry {
   KeyHandler handler;
 };
 
-// The next key from the BIOS (INT 16h AH=00h), waiting for one.
-std::uint16_t read_key(pc::Cpu& cpu);
-
 // One look of the window's wait for a key: true when a key waits (INT 16h AH=01h). Otherwise a
 // call that is pending is logged (records::start_record_task), between two of the window's own DOS
 // calls, so that no call waits for the window to close; with none to log, the CPU halts until the
