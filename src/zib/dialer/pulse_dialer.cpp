@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zib/core/code_time.h"
+#include "zib/core/interrupt_flag.h"
 #include "zib/line/adapter.h"
 #include "zib/line/line_hold.h"
 #include "zib/line/tone_sampler.h"
@@ -25,13 +26,6 @@ DialState state(const core::ResidentState& st) {
 }
 void set_state(core::ResidentState& st, DialState s) {
   st.dial_state = s;
-}
-
-// Port 61h bits 0 (gate of channel 2) and 1 (speaker) as given, the rest kept.
-void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
-  std::uint8_t b = cpu.in(core::port::kSystemB);
-  b = static_cast<std::uint8_t>((b & ~(core::system_bit::kGate2 | core::system_bit::kSpeaker)) | bits);
-  cpu.out(core::port::kSystemB, b);
 }
 
 bool is_digit(char c) {
@@ -73,7 +67,7 @@ void listen(pc::Cpu& cpu, core::ResidentState& st) {
   line::start_channel2(cpu, kListeningToneDivisor);
   if (tone) {
     // Sounds until the next listening tick reprograms the channel, or the dial lets the line go.
-    set_speaker_bits(cpu, core::system_bit::kGate2 | core::system_bit::kSpeaker);
+    line::set_speaker_bits(cpu, line::kSpeakerBits);
     if (--st.tone_ticks == 0) {
       if (state(st) == DialState::tone_wait) set_state(st, DialState::pulsing);
       st.tone_ticks = kNoBurst;
@@ -81,7 +75,7 @@ void listen(pc::Cpu& cpu, core::ResidentState& st) {
     }
     return;
   }
-  set_speaker_bits(cpu, 0);
+  line::set_speaker_bits(cpu, 0);
   if (busy_after_silent_tick(st)) set_state(st, DialState::prepare);
 }
 
@@ -103,7 +97,7 @@ void prepare_attempt(pc::Cpu& cpu, core::ResidentState& st) {
     set_state(st, DialState::seize);
   }
   // A tone heard in the last listening tick would otherwise sound on for ever.
-  set_speaker_bits(cpu, 0);
+  line::set_speaker_bits(cpu, 0);
   st.dial_cursor = static_cast<std::uint16_t>(first);
   st.pulses_left = nothing_to_dial ? 0 : pulse_count(st.dial_number[first]);
   st.pulse_phase = kFirstPulsePhase;
@@ -147,11 +141,11 @@ void half_pulse(pc::Cpu& cpu, core::ResidentState& st) {
   st.pulse_phase = static_cast<std::int8_t>(-st.pulse_phase);
   if (st.pulse_phase < 0) {
     cpu.out(st.mcr_port, kLetGo);
-    set_speaker_bits(cpu, 0);  // the speaker follows DTR: a click at every edge
+    line::set_speaker_bits(cpu, 0);  // the speaker follows DTR: a click at every edge
     return;
   }
   cpu.out(st.mcr_port, kMake);
-  set_speaker_bits(cpu, core::system_bit::kSpeaker);
+  line::set_speaker_bits(cpu, core::system_bit::kSpeaker);
   if (--st.pulses_left != 0) return;
   next_character(cpu, st);
 }
@@ -198,19 +192,12 @@ void dial_step(pc::Cpu& cpu, core::ResidentState& st) {
 }
 
 void start_dial(pc::Cpu& cpu, core::ResidentState& st) {
-  bool enabled = cpu.interrupts_enabled();
-  cpu.cli();
-  if (st.line_held != 0) {
-    // The hold ends here, its counters as a release leaves them; the dialer lets the line go itself.
-    st.line_held = 0;
-    st.dcd_hold_ticks = line::kDcdHoldTicks;
-    st.line_hold_ticks = line::kLineHoldTicks;
-    set_speaker_bits(cpu, 0);
-  }
+  core::InterruptsOff off(cpu);
+  // The hold ends here as a release ends it; the dialer lets the line go itself.
+  if (st.line_held != 0) line::end_hold(cpu, st);
   st.dial_number = st.dial_string;
   st.redial_count = static_cast<std::uint8_t>(std::min(st.settings.redial_setting, kMostAttempts) + 1);
   set_state(st, DialState::prepare);  // last
-  if (enabled) cpu.sti();
 }
 
 }  // namespace zib::dialer

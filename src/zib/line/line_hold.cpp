@@ -1,34 +1,31 @@
 #include "zib/line/line_hold.h"
 
+#include "zib/core/interrupt_flag.h"
 #include "zib/line/adapter.h"
 #include "zib/line/tone_sampler.h"
 
 namespace zib::line {
 
-namespace {
-void speaker_off(pc::Cpu& cpu) {
-  std::uint8_t b = cpu.in(core::port::kSystemB);
-  cpu.out(core::port::kSystemB,
-          static_cast<std::uint8_t>(b & ~(core::system_bit::kGate2 | core::system_bit::kSpeaker)));
+void end_hold(pc::Cpu& cpu, core::ResidentState& st) {
+  st.line_held = 0;
+  st.dcd_hold_ticks = kDcdHoldTicks;
+  st.line_hold_ticks = kLineHoldTicks;
+  set_speaker_bits(cpu, 0);
 }
-}  // namespace
 
 void release_line(pc::Cpu& cpu, core::ResidentState& st) {
   cpu.out(st.mcr_port, mcr_value::kIdle);
   // A status change that came while nobody read the status register (a dial's pulses and pauses)
   // leaves the UART's interrupt line high; read, it can rise again and the PIC sees the next ring.
   cpu.in(st.msr_port);
-  st.line_held = 0;
-  st.dcd_hold_ticks = kDcdHoldTicks;
-  st.line_hold_ticks = kLineHoldTicks;
   st.dial_state = core::DialState::idle;
-  speaker_off(cpu);
+  end_hold(cpu, st);
 }
 
 void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
   --st.alert_phase;
   if (st.alert_phase & 0x20) {
-    speaker_off(cpu);
+    set_speaker_bits(cpu, 0);
     start_channel2(cpu, divisor::kBurst);
     for (int i = kBurstEdges; i >= 1; --i) {
       if (!wait_edge_sample(cpu, st, st.mcr_port)) break;  // channel 2 dead: cut the burst short
@@ -36,8 +33,7 @@ void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
     }
     cpu.out(st.mcr_port, mcr_value::kHeld);
   } else if (st.settings.option_flags & core::option::kSound) {
-    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(core::port::kSystemB) | core::system_bit::kGate2 |
-                                               core::system_bit::kSpeaker);
+    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(core::port::kSystemB) | kSpeakerBits);
     std::uint16_t div = st.warble_table[st.warble_next++];
     if (div == 0) {
       st.warble_next = 0;
@@ -49,8 +45,7 @@ void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
 }
 
 void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
-  bool enabled = cpu.interrupts_enabled();
-  cpu.cli();
+  core::InterruptsOff off(cpu);
   alert_step(cpu, st);
   bool released = false;
   if (cpu.in(st.msr_port) & core::msr_bit::kDcd) {
@@ -63,7 +58,6 @@ void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
     release_line(cpu, st);
     ++st.hold_timeouts;
   }
-  if (enabled) cpu.sti();
 }
 
 }  // namespace zib::line

@@ -22,6 +22,10 @@ inline constexpr int kBurstEdges = 60;
 
 void hold_tick(pc::Cpu& cpu, core::ResidentState& st);
 void alert_step(pc::Cpu& cpu, core::ResidentState& st);
+// The line let go and the hold ended: F10, the set answered, the time-out.
 void release_line(pc::Cpu& cpu, core::ResidentState& st);
+// The end of a hold, for a release and for a dial that takes the line over: line_held cleared, the
+// hold's counters as the next hold starts from them, the speaker silent. The MCR is the caller's.
+void end_hold(pc::Cpu& cpu, core::ResidentState& st);
 
 }  // namespace zib::line

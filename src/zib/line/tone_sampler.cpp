@@ -16,6 +16,11 @@ void start_channel2(pc::Cpu& cpu, std::uint16_t div) {
   cpu.out(core::port::kSystemB, static_cast<std::uint8_t>(b | core::system_bit::kGate2));
 }
 
+void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
+  std::uint8_t b = cpu.in(core::port::kSystemB);
+  cpu.out(core::port::kSystemB, static_cast<std::uint8_t>((b & ~kSpeakerBits) | bits));
+}
+
 std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st, std::uint16_t port) {
   // A falling edge is a high read followed by a low one; a low read before any high one only
   // means the wait began inside the low half.

@@ -1,5 +1,6 @@
 #include "zib/program/dispatch.h"
 
+#include "zib/core/interrupt_flag.h"
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_hold.h"
 #include "zib/records/call_recorder.h"
@@ -13,15 +14,6 @@ const TickRoutines kTickRoutines{dialer::dial_step, records::record_call, window
 namespace {
 bool dos_busy(pc::Cpu& cpu, const core::ResidentState& s) {
   return cpu.memory().read8(s.indos_ptr.segment, s.indos_ptr.offset) != 0;
-}
-
-// The flags as the hook found them: a deferred task leaves interrupts enabled, and the rest of the
-// hook runs as it would have without the task.
-void restore_interrupt_flag(pc::Cpu& cpu, bool was_enabled) {
-  if (was_enabled)
-    cpu.sti();
-  else
-    cpu.cli();
 }
 
 // A deferred task runs after an early end-of-interrupt, with interrupts enabled.
@@ -46,14 +38,15 @@ void open_window(pc::Cpu& cpu, core::ResidentState& s, const TickRoutines& run, 
 }
 
 void timer_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r, const TickRoutines& run) {
-  bool entry_flag = cpu.interrupts_enabled();
+  // A deferred task leaves interrupts enabled; the rest of the hook runs as it would have without it.
+  core::SavedInterruptFlag entry_flag(cpu);
   if (s.dial_state != core::DialState::idle) run.dial_step(cpu, s);
   if (!dos_busy(cpu, s)) {
     run_pending_record(cpu, s, run, core::pic::kTimerIrq);
     open_window(cpu, s, run, core::pic::kTimerIrq);
     // After a task the rest of the tick runs with interrupts disabled again, as every other tick
     // does: the hold step and the ring-gap count are never entered twice at once.
-    restore_interrupt_flag(cpu, entry_flag);
+    entry_flag.restore();
   }
   // Read again: a dial that ended in this tick's step counts as ended.
   if (s.dial_state == core::DialState::idle && s.line_held != 0) run.hold_tick(cpu, s);
@@ -65,11 +58,11 @@ void timer_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r, const Ti
 }
 
 void idle_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r, const TickRoutines& run) {
-  bool entry_flag = cpu.interrupts_enabled();
+  core::SavedInterruptFlag entry_flag(cpu);
   // No InDOS test: DOS calls INT 28h only where its file functions may be used.
   run_pending_record(cpu, s, run);
   open_window(cpu, s, run);
-  restore_interrupt_flag(cpu, entry_flag);
+  entry_flag.restore();
   cpu.chain(s.prev_idle, r);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "zib/core/interrupt_flag.h"
 #include "zib/line/line_hold.h"
 #include "zib/records/call_recorder.h"
 #include "zib/window/bios.h"
@@ -158,10 +159,8 @@ void draw_from(pc::Cpu& cpu, core::ResidentState& s, Redraw level) {
 // dialer step that loops the line again, a hold step) comes between them and leaves the line
 // looped with no one owning it.
 void reset_line(pc::Cpu& cpu, core::ResidentState& s) {
-  bool enabled = cpu.interrupts_enabled();
-  cpu.cli();
+  core::InterruptsOff off(cpu);
   line::release_line(cpu, s);
-  if (enabled) cpu.sti();
 }
 
 }  // namespace
