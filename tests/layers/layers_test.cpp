@@ -41,8 +41,8 @@ const std::vector<Layer> kLayers = {
 using Module = std::vector<std::string_view>;
 
 // ZIB's stack, from the floor up. A file of src/zib may include its own module and the modules of
-// every step before its own; the modules of one step stand apart. A file that is in no module is
-// refused too, so that a new file takes its place in the order.
+// every step before its own; the modules of one step stand apart (no pane includes another). A file
+// that is in no module is refused too, so that a new file takes its place in the order.
 //
 // The block's starting values are in core/ beside state_values.h (core/line_timing.h,
 // core/mf_reference.h, core/dial_timing.h, core/dialtone_weights.h, core/book_layout.h,
@@ -55,7 +55,17 @@ const std::vector<std::vector<Module>> kZibStack = {
     {{"zib/line/"}},     // the serial-line handler, the receiver, the held line
     {{"zib/records/"}},  // the files, the call-record task, and the one door for DOS calls
     {{"zib/dialer/"}},   // the pulse dialer
-    {{"zib/window/"}},   // the pop-up window
+    // The window, in its layers: the screen (cells, texts, bars, key codes, the wait for a key,
+    // and the one door for BIOS calls), the fields and the pane rows the panes share, the panes,
+    // the frame with the focus and the key loop, and the activation.
+    {{"zib/window/screen.", "zib/window/bios."}},
+    {{"zib/window/fields.", "zib/window/line_editor."}},
+    {{"zib/window/log_pane."},
+     {"zib/window/book_pane."},
+     {"zib/window/dial_pane."},
+     {"zib/window/options_pane."}},
+    {{"zib/window/layout."}},
+    {{"zib/window/activation."}},
     {{"zib/setup/"}},    // the colour setup
     {{"zib/program/"}},  // the installer, and the hooks that start everything
 };
@@ -176,8 +186,8 @@ TEST(Layers, AnIncludeFromOutsideTheSourceTreeIsFound) {
                                   }));
 }
 
-// ZIB's stack: an include of a later step is found, and so is a file in no module; includes downward and
-// inside a module are not.
+// ZIB's stack: an include of a later step, of a sibling pane or of a file in no module is found,
+// and so is such a file itself; includes downward and inside a module are not.
 TEST(Layers, AnIncludeUpZibsStackIsFound) {
   test_support::TempDir src("zib-layers");
   src.write("zib/core/resident_state.h",
@@ -187,6 +197,13 @@ TEST(Layers, AnIncludeUpZibsStackIsFound) {
   src.write("zib/records/call_recorder.cpp",
             "#include \"zib/line/line_hold.h\"\n#include \"zib/window/activation.h\"\n");
   src.write("zib/tools/extra.cpp", "#include \"zib/core/platform.h\"\n");
+  src.write("zib/window/fields.cpp",
+            "#include \"zib/window/screen.h\"\n#include \"zib/window/book_pane.h\"\n");
+  src.write("zib/window/log_pane.cpp",
+            "#include \"zib/window/fields.h\"\n#include \"zib/window/book_pane.h\"\n#include "
+            "\"zib/dialer/pulse_dialer.h\"\n");
+  src.write("zib/window/layout.cpp", "#include \"zib/window/log_pane.h\"\n#include \"zib/window/extra.h\"\n");
+  src.write("zib/window/extra.cpp", "#include \"zib/window/screen.h\"\n");
   src.write("zib/setup/colour_setup.cpp",
             "#include \"zib/window/layout.h\"\n#include \"zib/program/installer.h\"\n");
   src.write("zib/program/installer.cpp",
@@ -196,6 +213,10 @@ TEST(Layers, AnIncludeUpZibsStackIsFound) {
                                       "zib/records/call_recorder.cpp: zib/window/activation.h",
                                       "zib/setup/colour_setup.cpp: zib/program/installer.h",
                                       "zib/tools/extra.cpp: not in ZIB's stack",
+                                      "zib/window/extra.cpp: not in ZIB's stack",
+                                      "zib/window/fields.cpp: zib/window/book_pane.h",
+                                      "zib/window/layout.cpp: zib/window/extra.h",
+                                      "zib/window/log_pane.cpp: zib/window/book_pane.h",
                                   }));
 }
 

@@ -9,7 +9,6 @@
 namespace zib::window::log_pane {
 namespace {
 
-using book_pane::blank_field_buffer;
 using testing::Bytes;
 using testing::RecordsPc;
 using testing::screen_text;

@@ -149,4 +149,14 @@ std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& s
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
                         std::span<const std::uint8_t, 7> chars);
 
+// Whether a record position is one the window may show and write: on a record boundary, at or
+// before last_record_pos.
+bool record_is_whole(const core::ResidentState& state, std::uint32_t pos);
+
+// last_record_pos from the size of the book the window holds open (notebook_handle) as it is now,
+// taken before the window moves or writes: the book may have been replaced meanwhile (zib book
+// import renames a new one into place). A record_pos beyond the new end comes back to the last
+// record. Nothing without an open book.
+void take_book_size(pc::Cpu& cpu, core::ResidentState& state);
+
 }  // namespace zib::records

@@ -8,7 +8,10 @@
 #include "zib/records/config_file.h"
 #include "zib/records/dos.h"
 #include "zib/window/bios.h"
+#include "zib/window/book_pane.h"
 #include "zib/window/layout.h"
+#include "zib/window/log_pane.h"
+#include "zib/window/options_pane.h"
 
 namespace zib::setup {
 
@@ -17,8 +20,12 @@ namespace {
 using core::dollar_text;
 namespace screen = window::screen;
 namespace key = window::key;
+namespace frame = window::frame;
+namespace box = window::frame::box;
+namespace book_pane = window::book_pane;
+namespace log_pane = window::log_pane;
+namespace options_pane = window::options_pane;
 using screen::kColumns;
-using screen::kRows;
 
 // --- What is edited: the item number is the Settings byte, and the name the panel shows.
 struct Item {
@@ -73,10 +80,16 @@ inline constexpr std::array<KeyEntry, 5> kSetupKeys{{
     {key::kRight, colour_up},
 }};
 
+// Where the preview differs from the window it shows.
+namespace preview {
+inline constexpr int kClearedRows = 24;                        // rows 0 to 23 cleared, the frame's included
+inline constexpr int kMissingLineRow = frame::kSearchLineRow;  // no line above the search row
+inline constexpr int kVersionColumn = 62;                      // "v0.04" at column 62
+inline constexpr int kValueRows = 6;  // "OFF" on all six option rows, the counts' rows too
+inline constexpr int kBarRow = 10;    // the bar's sample on the third log row
+}  // namespace preview
+
 namespace glyph {
-inline constexpr std::uint8_t kSpace = 0x20;
-inline constexpr std::uint8_t kLine = 0xC4, kBar = 0xB3;  // single lines
-inline constexpr std::uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
 inline constexpr std::uint8_t kDoubleLine = 0xCD, kDoubleBar = 0xBA;
 inline constexpr std::uint8_t kDoubleTopLeft = 0xC9, kDoubleTopRight = 0xBB;
 inline constexpr std::uint8_t kDoubleBottomLeft = 0xC8, kDoubleBottomRight = 0xBC;
@@ -152,47 +165,47 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   Painter page(cpu, s);
   const core::Settings& c = s.settings;
 
-  // The window preview, in the colours being edited.
+  // The window preview, in the colours being edited, at the window's own places (window::frame and
+  // the panes) but where named in `preview`.
   // 1. Rows 0 to 23 cleared; row 24 is all frame.
-  for (int row = 0; row < kRows - 1; ++row)
-    page.row_run(row, 0, kColumns - 1, glyph::kSpace, c.colour_border);
+  for (int row = 0; row < preview::kClearedRows; ++row)
+    page.row_run(row, 0, kColumns - 1, window::kBlank, c.colour_border);
   // 2. The horizontal lines, up to column 78.
-  for (int row : {0, 24, 7, 22, 20}) page.row_run(row, 0, kColumns - 2, glyph::kLine, c.colour_border);
+  for (int row : frame::kLineRows)
+    if (row != preview::kMissingLineRow)
+      page.row_run(row, 0, frame::kLineCells - 1, box::kHorizontal, c.colour_border);
   // 3. The sides, and the line between the phone book and the options. Where lines cross, the one
   //    drawn last stays: there are no junction characters.
-  for (int row = 1; row <= 23; ++row) {
-    page.cell(row, 0, glyph::kBar, c.colour_border);
-    page.cell(row, kColumns - 1, glyph::kBar, c.colour_border);
+  for (int row = 1; row < frame::kLastRow; ++row) {
+    page.cell(row, 0, box::kVertical, c.colour_border);
+    page.cell(row, frame::kLastColumn, box::kVertical, c.colour_border);
   }
-  page.column_run(60, 1, 6, glyph::kBar, c.colour_border);
+  page.column_run(frame::kPaneDivider, 1, frame::kPaneDividerLastRow, box::kVertical, c.colour_border);
   // 4. Corners.
-  page.cell(0, 0, glyph::kTopLeft, c.colour_border);
-  page.cell(0, 79, glyph::kTopRight, c.colour_border);
-  page.cell(24, 0, glyph::kBottomLeft, c.colour_border);
-  page.cell(24, 79, glyph::kBottomRight, c.colour_border);
+  page.cell(0, 0, box::kTopLeft, c.colour_border);
+  page.cell(0, frame::kLastColumn, box::kTopRight, c.colour_border);
+  page.cell(frame::kLastRow, 0, box::kBottomLeft, c.colour_border);
+  page.cell(frame::kLastRow, frame::kLastColumn, box::kBottomRight, c.colour_border);
   // 5. Labels.
-  page.text(s.text_version, 0, 62, c.colour_menu);
-  page.text(s.text_phone, 1, 2, c.colour_menu);
-  page.text(s.text_date, 2, 2, c.colour_menu);
-  page.text(s.text_name, 3, 2, c.colour_menu);
-  page.text(s.text_descr, 4, 2, c.colour_menu);
-  page.text(s.text_addr, 5, 2, c.colour_menu);
-  page.text(s.text_voice, 6, 2, c.colour_menu);
-  page.text(s.text_sound, 1, 62, c.colour_menu);
-  page.text(s.text_filter, 2, 62, c.colour_menu);
-  page.text(s.text_show_window, 3, 62, c.colour_menu);
-  page.text(s.text_autolift, 4, 62, c.colour_menu);
-  page.text(s.text_redial, 5, 62, c.colour_menu);
-  page.text(s.text_ring_count, 6, 62, c.colour_menu);
-  page.text(s.text_number, 21, 2, c.colour_menu);
+  page.text(s.text_version, 0, preview::kVersionColumn, c.colour_menu);
+  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
+    page.text(s.*book_pane::kShownFields[i].label, book_pane::kFirstRow + static_cast<int>(i),
+              book_pane::kLabelColumn, c.colour_menu);
+  for (std::size_t i = 0; i < options_pane::kLabels.size(); ++i)
+    page.text(s.*options_pane::kLabels[i], options_pane::kFirstRow + static_cast<int>(i),
+              options_pane::kLabelColumn, c.colour_menu);
+  page.text(s.text_number, frame::kNumberRow, frame::kNumberColumn, c.colour_menu);
   // 6. Values and sample text: the log's rows and the phone book's fields.
-  for (int row = 1; row <= 6; ++row) page.text(s.text_off, row, 74, c.colour_text);
-  for (int row = 8; row <= 17; ++row) page.text(kSample, row, 2, c.colour_text);
-  for (int row = 1; row <= 6; ++row) page.text(kSample, row, 9, c.colour_text);
+  for (int i = 0; i < preview::kValueRows; ++i)
+    page.text(s.text_off, options_pane::kFirstRow + i, options_pane::kSwitchColumn, c.colour_text);
+  for (int i = 0; i < log_pane::kRows; ++i)
+    page.text(kSample, log_pane::kFirstRow + i, log_pane::kHeadColumn, c.colour_text);
+  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
+    page.text(kSample, book_pane::kFirstRow + static_cast<int>(i), book_pane::kFieldColumn, c.colour_text);
   // 7. The bar.
-  page.text(kCursorSample, 10, 2, c.colour_cursor);
+  page.text(kCursorSample, preview::kBarRow, log_pane::kHeadColumn, c.colour_cursor);
   // 8. The help line.
-  page.text(s.text_add_next, 23, 2, c.colour_help);
+  page.text(s.text_add_next, frame::kHelpRow, frame::kHelpColumn, c.colour_help);
 
   // The panel, always in light grey on black.
   // 9. Its double frame.
@@ -208,7 +221,7 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   page.text(kTitle, kPanelTop, 50, kPanelColour);
   // 11. Its inside cleared.
   for (int row = kPanelTop + 1; row < kPanelBottom; ++row)
-    page.row_run(row, kPanelLeft + 1, kPanelRight - 1, glyph::kSpace, kPanelColour);
+    page.row_run(row, kPanelLeft + 1, kPanelRight - 1, window::kBlank, kPanelColour);
   // 12. The arrows at the current colour's foreground and background in the swatches.
   const std::uint8_t colour = c.byte(kItemTable[setup.setup_item].settings_byte);
   page.cell(kForegroundMarkerRow, kSwatchColumn + (colour & 0x0F), glyph::kArrowDown, kPanelColour);

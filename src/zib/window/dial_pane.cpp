@@ -9,15 +9,6 @@
 
 namespace zib::window::dial_pane {
 
-namespace {
-
-constexpr std::array<KeyEntry, 2> kDialKeys{{
-    {key::kF4, type_and_dial},
-    {key::kTab, cycle_focus},
-}};
-
-}  // namespace
-
 Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   for (;;) {
     s.digit_filter_active = 1;
@@ -40,8 +31,19 @@ bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
   return true;
 }
 
-std::span<const KeyEntry> dial_keys() {
-  return kDialKeys;
-}
+namespace {
+
+constexpr std::array<KeyEntry, 1> kDialKeys{{
+    {key::kF4, type_and_dial},
+}};
+
+}  // namespace
+
+constexpr Pane kPane{.keys = kDialKeys,
+                     .help = text_of<&core::ResidentState::text_edit_dial>,
+                     .help_end = nullptr,
+                     .bar = core::pane_bar(FocusPane::dial),
+                     .last_bar = nullptr,
+                     .file = nullptr};
 
 }  // namespace zib::window::dial_pane

@@ -21,7 +21,7 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
-#include "zib/window/layout.h"
+#include "zib/window/screen.h"
 
 namespace zib::window {
 

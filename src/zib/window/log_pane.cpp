@@ -6,7 +6,6 @@
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/dos.h"
-#include "zib/window/book_pane.h"
 #include "zib/window/line_editor.h"
 
 namespace zib::window::log_pane {
@@ -17,8 +16,8 @@ namespace dos = records::dos;
 constexpr std::uint32_t kEntry = records::log_file::kEntrySize;
 constexpr std::uint16_t kMessageCells = 14;
 constexpr std::uint8_t kShiftKeys = core::bios_data::kRightShiftDown | core::bios_data::kLeftShiftDown;
-constexpr std::uint16_t kDialField = screen::char_at(21, 9);
-static_assert(kDialField + 1 == core::pane_bar(FocusPane::dial).first);
+// The dial pane's field, where F3 shows the number it dials: the dial bar covers it and one cell.
+constexpr std::uint16_t kDialField = core::pane_bar(FocusPane::dial).first - 1;
 
 // Cells with no entry are given back the window's background, as they were before any entry.
 void blank(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::size_t cells) {
@@ -119,7 +118,7 @@ Redraw dial_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
 // write.
 Redraw edit_name_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
   if (!entry_is_whole(cpu, s, s.cursor_pos)) return Redraw::bar;
-  book_pane::blank_field_buffer(s.work_buffer());
+  blank_field_buffer(s.work_buffer());
   LineEditor editor(s.work_buffer().first<records::log_file::kNameLength>());
   std::uint16_t field = screen::char_at(screen::row_of(s.cursor_pos), kNameColumn);
   if (run_line_editor(cpu, s, editor, field, s.settings.colour_text)) write_log_name(cpu, s, s.cursor_pos);
@@ -136,15 +135,15 @@ Redraw search_log(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry) {
   std::uint32_t start = 0;
   if (s.search_len != 0 && shift) {
     start = continued_search_start(s);
-  } else if (!book_pane::ask_search_text(cpu, s)) {
+  } else if (!ask_search_text(cpu, s)) {
     return Redraw::bar;
   }
   if (find_in_log(cpu, s, start)) return Redraw::log;
-  book_pane::show_not_found(cpu, s);
+  show_not_found(cpu, s);
   return Redraw::bar;
 }
 
-constexpr std::array<KeyEntry, 15> kLogKeys{{
+constexpr std::array<KeyEntry, 14> kLogKeys{{
     {key::kUp, up_key},
     {key::kDown, down_key},
     {key::kRight, no_action},
@@ -153,7 +152,6 @@ constexpr std::array<KeyEntry, 15> kLogKeys{{
     {key::kHome, home_key},
     {key::kPgDn, page_down_key},
     {key::kPgUp, page_up_key},
-    {key::kTab, cycle_focus},
     {key::kF4, edit_name_key},
     {key::kEnter, enter_key},
     {key::kF3, dial_key},
@@ -163,6 +161,13 @@ constexpr std::array<KeyEntry, 15> kLogKeys{{
 }};
 
 }  // namespace
+
+constexpr Pane kPane{.keys = kLogKeys,
+                     .help = text_of<&core::ResidentState::text_log_help>,
+                     .help_end = nullptr,
+                     .bar = core::pane_bar(FocusPane::log),
+                     .last_bar = &core::ResidentState::log_last_bar,
+                     .file = &core::ResidentState::log_handle};
 
 void set_up(pc::Cpu& cpu, core::ResidentState& s) {
   s.log_appended = 0;  // the size taken below counts every entry written so far
@@ -224,10 +229,9 @@ void redraw(pc::Cpu& cpu, core::ResidentState& s) {
     int row = kFirstRow + k;
     std::uint16_t head = screen::char_at(row, kHeadColumn);
     std::uint16_t tail = screen::char_at(row, kTailColumn);
-    if (drawn == static_cast<std::uint32_t>(k) &&
-        book_pane::show_field(cpu, s, s.log_handle, kHeadLength, head)) {
+    if (drawn == static_cast<std::uint32_t>(k) && show_field(cpu, s, s.log_handle, kHeadLength, head)) {
       ++drawn;
-      if (!book_pane::show_field(cpu, s, s.log_handle, kTailLength, tail)) blank(cpu, s, tail, kTailLength);
+      if (!show_field(cpu, s, s.log_handle, kTailLength, tail)) blank(cpu, s, tail, kTailLength);
     } else {
       blank(cpu, s, head, records::log_file::kEntrySize);
     }
@@ -269,16 +273,16 @@ bool write_log_name(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar) {
 
 bool show_logged_caller(pc::Cpu& cpu, core::ResidentState& s) {
   if (s.notebook_handle == 0 || !entry_is_whole(cpu, s, s.cursor_pos)) return false;
-  book_pane::take_book_size(cpu, s);
+  records::take_book_size(cpu, s);
   auto r = records::lookup_logged_number(cpu, s, log_row_offset(s, s.cursor_pos));
   if (!r) return false;
-  if (!r->found || !book_pane::record_is_whole(s, r->pos)) s.record_pos = records::book::kFirstRecordPos;
+  if (!r->found || !records::record_is_whole(s, r->pos)) s.record_pos = records::book::kFirstRecordPos;
   return true;
 }
 
 bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s) {
   if (s.notebook_handle == 0 || !entry_is_whole(cpu, s, s.cursor_pos)) return false;
-  book_pane::take_book_size(cpu, s);
+  records::take_book_size(cpu, s);
   std::uint32_t shown = s.record_pos;
   auto r = records::lookup_logged_number(cpu, s, log_row_offset(s, s.cursor_pos));
   // A number that could not be read whole is not written into the book as what was left in the
@@ -287,7 +291,7 @@ bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s) {
     show_passing_message(cpu, s, s.text_not_added);
     return false;
   }
-  if (r->found && book_pane::record_is_whole(s, r->pos)) return true;
+  if (r->found && records::record_is_whole(s, r->pos)) return true;
   // Found only in a record cut short at the end of the book: the append below puts a whole
   // record in its place.
   s.record_pos = shown;
@@ -308,7 +312,7 @@ bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start) {
     bool hit = false;
     for (std::size_t piece : {kHeadLength, kTailLength}) {
       if (dos::read(cpu, s, s.log_handle, s.work_buffer().first(piece)) != piece) return false;
-      if ((hit = book_pane::match_text(s, piece))) break;
+      if ((hit = match_text(s, piece))) break;
     }
     if (hit) {
       s.log_view_pos = at;
@@ -321,10 +325,6 @@ bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start) {
 std::uint32_t continued_search_start(const core::ResidentState& s) {
   if (s.search_in_log && s.search_pos % kEntry == 0) return s.search_pos + kEntry;
   return 0;
-}
-
-std::span<const KeyEntry> log_keys() {
-  return kLogKeys;
 }
 
 }  // namespace zib::window::log_pane

@@ -18,7 +18,7 @@
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
-#include "zib/window/layout.h"
+#include "zib/window/fields.h"
 
 namespace zib::window::log_pane {
 
@@ -53,6 +53,10 @@ constexpr std::uint32_t rows_of(std::uint32_t size) {
   return size / records::log_file::kEntrySize + (size % records::log_file::kEntrySize >= kHeadLength ? 1 : 0);
 }
 static_assert(rows_of(68) == 1 && rows_of(680) == 10 && rows_of(68 + 26) == 1 && rows_of(68 + 27) == 2);
+
+// The pane's row: the bar on the rows that hold an entry (log_last_bar), the view moving at its
+// top and bottom rows; available while the log is open.
+extern const Pane kPane;
 
 // Opening of the pane, while the window is drawn, after the book's: opens the log into log_handle and works
 // out the view (the last page, on entry boundaries). A log that cannot be opened or is shorter than one entry
@@ -99,8 +103,5 @@ bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s);
 // Where Shift+F7 continues: after the entry a log search stopped at; from the first entry when the
 // last search was the phone book's or stopped anywhere but on an entry boundary.
 std::uint32_t continued_search_start(const core::ResidentState& s);
-
-// log_keys, the pane's key table.
-std::span<const KeyEntry> log_keys();
 
 }  // namespace zib::window::log_pane

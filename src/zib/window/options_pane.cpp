@@ -6,10 +6,6 @@ namespace zib::window::options_pane {
 
 namespace {
 
-constexpr int kLabelColumn = 62;
-constexpr int kSwitchColumn = 74;
-constexpr int kCountColumn = 76;
-constexpr int kFirstRow = 1;
 constexpr int kSwitches = 4;  // rows 1 to 4: bits 0 to 3 of option_flags
 constexpr int kRedialRow = 5;
 constexpr int kRingRow = 6;
@@ -17,14 +13,6 @@ constexpr std::uint8_t kMaxCount = 9;
 constexpr std::uint8_t kDigitZero = 0x30;
 constexpr std::uint16_t kLabelCells = 11;
 constexpr std::uint16_t kSwitchCells = 3;
-
-constexpr std::array<KeyEntry, 5> kOptionKeys{{
-    {key::kTab, cycle_focus},
-    {key::kUp, bar_up},
-    {key::kDown, bar_down},
-    {key::kPgDn, change_option},
-    {key::kPgUp, change_option},
-}};
 
 // The row of the bar, from 1; the bar stands in column 73 of its row.
 int bar_row(const core::ResidentState& s) {
@@ -45,10 +33,8 @@ void put_count(pc::Cpu& cpu, const core::ResidentState& s, std::array<char, 2>& 
 }  // namespace
 
 void draw_labels(pc::Cpu& cpu, const core::ResidentState& s) {
-  const std::array<std::span<const char>, 6> labels{s.text_sound,    s.text_filter, s.text_show_window,
-                                                    s.text_autolift, s.text_redial, s.text_ring_count};
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    put_text(cpu, s, labels[i], screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
+  for (std::size_t i = 0; i < kLabels.size(); ++i)
+    put_text(cpu, s, s.*kLabels[i], screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
              s.settings.colour_menu, kLabelCells);
 }
 
@@ -60,18 +46,6 @@ void draw_values(pc::Cpu& cpu, core::ResidentState& s) {
   }
   put_count(cpu, s, s.redial_digit, s.settings.redial_setting, kRedialRow);
   put_count(cpu, s, s.ring_digit, s.settings.ring_setting, kRingRow);
-}
-
-Redraw bar_up(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
-  s.cursor_pos =
-      s.cursor_pos == s.bar_first ? s.bar_last : static_cast<std::uint16_t>(s.cursor_pos - screen::kRowBytes);
-  return Redraw::bar;
-}
-
-Redraw bar_down(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
-  s.cursor_pos =
-      s.cursor_pos == s.bar_last ? s.bar_first : static_cast<std::uint16_t>(s.cursor_pos + screen::kRowBytes);
-  return Redraw::bar;
 }
 
 Redraw change_option(pc::Cpu&, core::ResidentState& s, const KeyEntry& entry) {
@@ -86,8 +60,22 @@ Redraw change_option(pc::Cpu&, core::ResidentState& s, const KeyEntry& entry) {
   return Redraw::options;
 }
 
-std::span<const KeyEntry> option_keys() {
-  return kOptionKeys;
-}
+namespace {
+
+constexpr std::array<KeyEntry, 4> kOptionKeys{{
+    {key::kUp, bar_up},
+    {key::kDown, bar_down},
+    {key::kPgDn, change_option},
+    {key::kPgUp, change_option},
+}};
+
+}  // namespace
+
+constexpr Pane kPane{.keys = kOptionKeys,
+                     .help = text_of<&core::ResidentState::text_change>,
+                     .help_end = nullptr,
+                     .bar = core::pane_bar(FocusPane::options),
+                     .last_bar = nullptr,
+                     .file = nullptr};
 
 }  // namespace zib::window::options_pane
