@@ -51,19 +51,19 @@ inline constexpr std::uint8_t kAutolift = 0x08;
 // Copies a text into a fixed array at compile time (texts are stored without a terminator unless
 // the text itself carries its "$").
 template <std::size_t N>
-constexpr std::array<char, N> text(std::string_view s) {
+constexpr std::array<char, N> text(std::string_view chars) {
   std::array<char, N> a{};
-  for (std::size_t i = 0; i < N && i < s.size(); ++i) a[i] = s[i];
+  for (std::size_t i = 0; i < N && i < chars.size(); ++i) a[i] = chars[i];
   return a;
 }
 
 // A "$"-terminated text of the resident block: the window's screen writer stops at the "$". The
 // size is given so that the field's declared width is checked against the text at compile time.
 template <std::size_t N, std::size_t M>
-constexpr std::array<char, N> dollar_text(const char (&s)[M]) {
+constexpr std::array<char, N> dollar_text(const char (&chars)[M]) {
   static_assert(N == M, "a $-terminated text takes its characters plus the $");
   std::array<char, N> a{};
-  for (std::size_t i = 0; i + 1 < M; ++i) a[i] = s[i];
+  for (std::size_t i = 0; i + 1 < M; ++i) a[i] = chars[i];
   a[N - 1] = '$';
   return a;
 }

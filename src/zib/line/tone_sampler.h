@@ -45,10 +45,10 @@ void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits);
 // Waits for the next falling edge of channel 2's output, then reads `port` once and returns its
 // bit 4. Entered while the output is low, it first waits for it to rise. No value: no edge came
 // within kEdgePollLimit reads.
-std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st, std::uint16_t port);
+std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t port);
 
 // One request burst: 500 Hz on RTS for 84 half-periods, 85 writes to the MCR, DTR kept by
 // `line_held`, ending with RTS on. False: channel 2 stopped changing and the burst was cut short.
-bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& st);
+bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& state);
 
 }  // namespace zib::line

@@ -40,17 +40,17 @@ struct TickRoutines {
 };
 extern const TickRoutines kTickRoutines;
 
-void timer_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r,
+void timer_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r,
                 const TickRoutines& run = kTickRoutines);
-void idle_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r,
+void idle_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r,
                const TickRoutines& run = kTickRoutines);
-void multiplex_hook(pc::Cpu& cpu, core::ResidentState& s, pc::Registers& r);
+void multiplex_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r);
 
 // The deferred-task checks shared by the timer and idle hooks. `own_irqs` are the in-service bits
 // of the interrupt the check runs in (IRQ 0 for the tick, none for the idle call).
-void run_pending_record(pc::Cpu& cpu, core::ResidentState& s, const TickRoutines& run = kTickRoutines,
+void run_pending_record(pc::Cpu& cpu, core::ResidentState& state, const TickRoutines& run = kTickRoutines,
                         std::uint8_t own_irqs = 0);
-void open_window(pc::Cpu& cpu, core::ResidentState& s, const TickRoutines& run = kTickRoutines,
+void open_window(pc::Cpu& cpu, core::ResidentState& state, const TickRoutines& run = kTickRoutines,
                  std::uint8_t own_irqs = 0);
 
 // The multitasker announcements watched by multiplex_hook.

@@ -76,7 +76,8 @@ namespace dos = records::dos;
 
 class Installer {
  public:
-  Installer(pc::Cpu& cpu, std::uint16_t psp) : cpu_(cpu), mem_(cpu.memory()), psp_(psp), s_(load_image()) {}
+  Installer(pc::Cpu& cpu, std::uint16_t psp)
+      : cpu_(cpu), mem_(cpu.memory()), psp_(psp), state_(load_image()) {}
 
   void run();
 
@@ -99,24 +100,24 @@ class Installer {
   pc::Cpu& cpu_;
   pc::Memory& mem_;
   std::uint16_t psp_;
-  core::ResidentState& s_;
+  core::ResidentState& state_;
 };
 
 core::ResidentState& Installer::load_image() {
-  auto& s = core::load_resident_state(mem_, psp_);
-  s.dos_buffer = {core::resident_segment(psp_), core::image::kDosBuffer};
+  auto& state = core::load_resident_state(mem_, psp_);
+  state.dos_buffer = {core::resident_segment(psp_), core::image::kDosBuffer};
   auto& cpu = cpu_;
   cpu.define_code(core::entry_address(psp_, core::Entry::timer_hook),
-                  [&cpu, &s](pc::Registers& r) { timer_hook(cpu, s, r); });
+                  [&cpu, &state](pc::Registers& r) { timer_hook(cpu, state, r); });
   cpu.define_code(core::entry_address(psp_, core::Entry::keyboard_hook),
-                  [&cpu, &s](pc::Registers& r) { window::keyboard_hook(cpu, s, r); });
+                  [&cpu, &state](pc::Registers& r) { window::keyboard_hook(cpu, state, r); });
   cpu.define_code(core::entry_address(psp_, core::Entry::idle_hook),
-                  [&cpu, &s](pc::Registers& r) { idle_hook(cpu, s, r); });
+                  [&cpu, &state](pc::Registers& r) { idle_hook(cpu, state, r); });
   cpu.define_code(core::entry_address(psp_, core::Entry::multiplex_hook),
-                  [&cpu, &s](pc::Registers& r) { multiplex_hook(cpu, s, r); });
+                  [&cpu, &state](pc::Registers& r) { multiplex_hook(cpu, state, r); });
   cpu.define_code(core::entry_address(psp_, core::Entry::line_event),
-                  [&cpu, &s](pc::Registers& r) { line::line_event_handler(cpu, s, r); });
-  return s;
+                  [&cpu, &state](pc::Registers& r) { line::line_event_handler(cpu, state, r); });
+  return state;
 }
 
 static_assert(kBanner.size() <= core::image::kScratchSize && kUsage.size() <= core::image::kScratchSize &&
@@ -141,17 +142,17 @@ void Installer::hook(std::uint8_t vector, core::Entry entry, pc::FarPtr& previou
 // toggle and flips many times within a tick: seeing it go 0 and then 1 means 61h. On an XT port 61h
 // reads back its latch, bit 4 stands still, and the next tick ends the wait: the 8255's port 62h.
 std::uint8_t Installer::probe_timer_output() {
-  std::uint8_t noted = s_.ring_gap_ticks;
-  while (s_.ring_gap_ticks == noted) cpu_.execute(core::code_time::kPollLoop);  // to a tick boundary
-  noted = s_.ring_gap_ticks;
+  std::uint8_t noted = state_.ring_gap_ticks;
+  while (state_.ring_gap_ticks == noted) cpu_.execute(core::code_time::kPollLoop);  // to a tick boundary
+  noted = state_.ring_gap_ticks;
   for (;;) {
     auto v = cpu_.in(core::port::kSystemB);
-    if (s_.ring_gap_ticks != noted) return core::port::kSystemC;
+    if (state_.ring_gap_ticks != noted) return core::port::kSystemC;
     if (!(v & core::system_bit::kRefresh)) break;
   }
   for (;;) {
     auto v = cpu_.in(core::port::kSystemB);
-    if (s_.ring_gap_ticks != noted) return core::port::kSystemC;
+    if (state_.ring_gap_ticks != noted) return core::port::kSystemC;
     if (v & core::system_bit::kRefresh) return core::port::kSystemB;
   }
 }
@@ -173,11 +174,11 @@ void Installer::ensure_phone_book() {
 void Installer::run() {
   if ((mem_.read16(core::bios_data::kSegment, core::bios_data::kEquipment) &
        core::bios_data::kEquipmentVideoMask) == core::bios_data::kEquipmentMono80)
-    s_.video_segment = core::video::kMonoSegment;
+    state_.video_segment = core::video::kMonoSegment;
 
   auto choice = core::search_command_tail(mem_, psp_);
   if (choice.command == core::Command::setup) {
-    setup::colour_setup(cpu_, s_, scratch_start());
+    setup::colour_setup(cpu_, state_, scratch_start());
     return terminate(kExitSetup);
   }
   if (choice.command == core::Command::usage) {
@@ -185,9 +186,9 @@ void Installer::run() {
     return terminate(kExitUsage);
   }
   const auto& port = core::kSerialPorts[static_cast<std::size_t>(choice.port - 1)];
-  s_.mcr_port = port.mcr_port;
-  s_.msr_port = core::msr_port_of(port.mcr_port);
-  s_.psp_segment = psp_;
+  state_.mcr_port = port.mcr_port;
+  state_.msr_port = core::msr_port_of(port.mcr_port);
+  state_.psp_segment = psp_;
 
   // The paths go where the command tail was, so the tail must be read before this; a directory
   // that would not fit the slots stops the installation before anything is changed.
@@ -198,27 +199,27 @@ void Installer::run() {
   }
   core::write_paths(mem_, psp_, dir);
 
-  s_.indos_ptr = dos::indos_address(cpu_);
+  state_.indos_ptr = dos::indos_address(cpu_);
 
   // From the timer hook on, every tick runs through ZIB; the probe below counts on it.
-  hook(core::vector::kTimer, core::Entry::timer_hook, s_.prev_timer);
-  hook(core::vector::kKeyboard, core::Entry::keyboard_hook, s_.prev_keyboard);
-  hook(core::vector::kDosIdle, core::Entry::idle_hook, s_.prev_idle);
-  hook(core::vector::kMultiplex, core::Entry::multiplex_hook, s_.prev_multiplex);
-  hook(port.vector, core::Entry::line_event, s_.prev_serial);
+  hook(core::vector::kTimer, core::Entry::timer_hook, state_.prev_timer);
+  hook(core::vector::kKeyboard, core::Entry::keyboard_hook, state_.prev_keyboard);
+  hook(core::vector::kDosIdle, core::Entry::idle_hook, state_.prev_idle);
+  hook(core::vector::kMultiplex, core::Entry::multiplex_hook, state_.prev_multiplex);
+  hook(port.vector, core::Entry::line_event, state_.prev_serial);
 
   cpu_.out(core::port::kPicMask, core::pic::kAllIrqsEnabled);
 
   // Reading the modem status clears a change left pending; OUT2 lets the UART's interrupt reach the
   // PIC while DTR and RTS stay off, so the line is not held.
-  cpu_.in(s_.msr_port);
-  cpu_.out(s_.mcr_port, line::mcr_value::kIdle);
-  cpu_.out(core::ier_port_of(s_.mcr_port), core::uart::kIerModemStatus);
+  cpu_.in(state_.msr_port);
+  cpu_.out(state_.mcr_port, line::mcr_value::kIdle);
+  cpu_.out(core::ier_port_of(state_.mcr_port), core::uart::kIerModemStatus);
 
   line::start_channel2(cpu_, line::divisor::kSampling);
-  s_.timer_out_port = probe_timer_output();
+  state_.timer_out_port = probe_timer_output();
 
-  records::config::load_at_install(cpu_, s_);
+  records::config::load_at_install(cpu_, state_);
   ensure_phone_book();
   print({kBanner.data(), kBanner.size()});
 

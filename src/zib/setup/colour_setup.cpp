@@ -46,26 +46,26 @@ static_assert([] {
 }());
 
 // --- Keys
-void next_item(ColourSetup& st, core::Settings&) {
-  st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
+void next_item(ColourSetup& setup, core::Settings&) {
+  setup.setup_item = static_cast<std::uint8_t>((setup.setup_item + 1) % kItems);
 }
 static_assert(static_cast<std::uint8_t>(~kForeground) == kBackground);
-void swap_nibble(ColourSetup& st, core::Settings&) {
-  st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
+void swap_nibble(ColourSetup& setup, core::Settings&) {
+  setup.setup_background = static_cast<std::uint8_t>(~setup.setup_background);
 }
 // The selected nibble steps by one and wraps within 0 to 15; the other nibble stays.
-void step_colour(ColourSetup& st, core::Settings& colours, std::uint8_t step) {
-  std::uint8_t& c = colours.byte(kItemTable[st.setup_item].settings_byte);
-  if (st.setup_background == kForeground)
+void step_colour(ColourSetup& setup, core::Settings& colours, std::uint8_t step) {
+  std::uint8_t& c = colours.byte(kItemTable[setup.setup_item].settings_byte);
+  if (setup.setup_background == kForeground)
     c = static_cast<std::uint8_t>((c & 0xF0) | ((c + step) & 0x0F));
   else
     c = static_cast<std::uint8_t>(((c + (step << 4)) & 0xF0) | (c & 0x0F));
 }
-void colour_down(ColourSetup& st, core::Settings& colours) {
-  step_colour(st, colours, 0x0F);  // -1 in four bits
+void colour_down(ColourSetup& setup, core::Settings& colours) {
+  step_colour(setup, colours, 0x0F);  // -1 in four bits
 }
-void colour_up(ColourSetup& st, core::Settings& colours) {
-  step_colour(st, colours, 0x01);
+void colour_up(ColourSetup& setup, core::Settings& colours) {
+  step_colour(setup, colours, 0x01);
 }
 
 struct KeyEntry {
@@ -124,10 +124,10 @@ static_assert(kSelectedColumn < kPanelRight, "the \"<\" stands inside the panel"
 // Cells of the page from row, col on: a run along the row, one cell, a run down the column, a text.
 class Painter {
  public:
-  Painter(pc::Cpu& cpu, const core::ResidentState& s) : cpu_(cpu), s_(s) {}
+  Painter(pc::Cpu& cpu, const core::ResidentState& state) : cpu_(cpu), state_(state) {}
 
   void row_run(int row, int first, int last, std::uint8_t ch, std::uint8_t attr) {
-    window::fill_cells(cpu_, s_, screen::char_at(row, first), ch, attr,
+    window::fill_cells(cpu_, state_, screen::char_at(row, first), ch, attr,
                        static_cast<std::uint16_t>(last - first + 1));
   }
   void cell(int row, int col, std::uint8_t ch, std::uint8_t attr) { row_run(row, col, col, ch, attr); }
@@ -135,12 +135,12 @@ class Painter {
     for (int row = first; row <= last; ++row) cell(row, col, ch, attr);
   }
   void text(std::span<const char> t, int row, int col, std::uint8_t attr) {
-    window::put_text(cpu_, s_, t, screen::char_at(row, col), attr, static_cast<std::uint16_t>(t.size()));
+    window::put_text(cpu_, state_, t, screen::char_at(row, col), attr, static_cast<std::uint16_t>(t.size()));
   }
 
  private:
   pc::Cpu& cpu_;
-  const core::ResidentState& s_;
+  const core::ResidentState& state_;
 };
 
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
@@ -161,9 +161,9 @@ SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t k
   return SetupStep::ignored;
 }
 
-void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& setup) {
-  Painter page(cpu, s);
-  const core::Settings& c = s.settings;
+void draw_setup(pc::Cpu& cpu, const core::ResidentState& state, const ColourSetup& setup) {
+  Painter page(cpu, state);
+  const core::Settings& c = state.settings;
 
   // The window preview, in the colours being edited, at the window's own places (window::frame and
   // the panes) but where named in `preview`.
@@ -187,17 +187,17 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   page.cell(frame::kLastRow, 0, box::kBottomLeft, c.colour_border);
   page.cell(frame::kLastRow, frame::kLastColumn, box::kBottomRight, c.colour_border);
   // 5. Labels.
-  page.text(s.text_version, 0, preview::kVersionColumn, c.colour_menu);
+  page.text(state.text_version, 0, preview::kVersionColumn, c.colour_menu);
   for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
-    page.text(s.*book_pane::kShownFields[i].label, book_pane::kFirstRow + static_cast<int>(i),
+    page.text(state.*book_pane::kShownFields[i].label, book_pane::kFirstRow + static_cast<int>(i),
               book_pane::kLabelColumn, c.colour_menu);
   for (std::size_t i = 0; i < options_pane::kLabels.size(); ++i)
-    page.text(s.*options_pane::kLabels[i], options_pane::kFirstRow + static_cast<int>(i),
+    page.text(state.*options_pane::kLabels[i], options_pane::kFirstRow + static_cast<int>(i),
               options_pane::kLabelColumn, c.colour_menu);
-  page.text(s.text_number, frame::kNumberRow, frame::kNumberColumn, c.colour_menu);
+  page.text(state.text_number, frame::kNumberRow, frame::kNumberColumn, c.colour_menu);
   // 6. Values and sample text: the log's rows and the phone book's fields.
   for (int i = 0; i < preview::kValueRows; ++i)
-    page.text(s.text_off, options_pane::kFirstRow + i, options_pane::kSwitchColumn, c.colour_text);
+    page.text(state.text_off, options_pane::kFirstRow + i, options_pane::kSwitchColumn, c.colour_text);
   for (int i = 0; i < log_pane::kRows; ++i)
     page.text(kSample, log_pane::kFirstRow + i, log_pane::kHeadColumn, c.colour_text);
   for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
@@ -205,7 +205,7 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   // 7. The bar.
   page.text(kCursorSample, preview::kBarRow, log_pane::kHeadColumn, c.colour_cursor);
   // 8. The help line.
-  page.text(s.text_add_next, frame::kHelpRow, frame::kHelpColumn, c.colour_help);
+  page.text(state.text_add_next, frame::kHelpRow, frame::kHelpColumn, c.colour_help);
 
   // The panel, always in light grey on black.
   // 9. Its double frame.
@@ -249,27 +249,27 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   }
 }
 
-void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
+void colour_setup(pc::Cpu& cpu, core::ResidentState& state, pc::FarPtr work) {
   core::blink_off(cpu);
   window::bios::set_cursor_shape(cpu, core::kNoCursor);
 
   auto handle = records::config::open_here(cpu, work);
   if (!handle) return text_mode_again(cpu);
-  if (!records::config::read(cpu, s, *handle)) {
+  if (!records::config::read(cpu, state, *handle)) {
     text_mode_again(cpu);
     return records::dos::close(cpu, *handle);
   }
 
   ColourSetup setup;
-  draw_setup(cpu, s, setup);
+  draw_setup(cpu, state, setup);
   for (;;) {
-    SetupStep step = setup_key(setup, s.settings, window::bios::read_key(cpu));
+    SetupStep step = setup_key(setup, state.settings, window::bios::read_key(cpu));
     if (step == SetupStep::leave) break;
-    if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
+    if (step == SetupStep::redraw) draw_setup(cpu, state, setup);
   }
 
   text_mode_again(cpu);
-  records::config::write_over(cpu, s, *handle);
+  records::config::write_over(cpu, state, *handle);
   records::dos::close(cpu, *handle);
 }
 

@@ -18,35 +18,35 @@ constexpr std::uint16_t kMissingCells = 14;
 
 // Every move first takes the book's size anew: the book may have been replaced since the window
 // opened (zib book import on the host), and no move may go past its end.
-Redraw next_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  records::take_book_size(cpu, s);
-  next_record(s);
+Redraw next_record_key(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  records::take_book_size(cpu, state);
+  next_record(state);
   return Redraw::book;
 }
 
-Redraw previous_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  records::take_book_size(cpu, s);
-  previous_record(s);
+Redraw previous_record_key(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  records::take_book_size(cpu, state);
+  previous_record(state);
   return Redraw::book;
 }
 
-Redraw first_record_key(pc::Cpu&, core::ResidentState& s, const KeyEntry&) {
-  first_record(s);
+Redraw first_record_key(pc::Cpu&, core::ResidentState& state, const KeyEntry&) {
+  first_record(state);
   return Redraw::book;
 }
 
-Redraw last_record_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  records::take_book_size(cpu, s);
-  last_record(s);
+Redraw last_record_key(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  records::take_book_size(cpu, state);
+  last_record(state);
   return Redraw::book;
 }
 
 // A book that cannot grow (the disk full or write-protected, a write error) gets nothing: the
 // record shown and the bar stay, and "Not added" says so, so that no one types the new record's
 // fields into the record still on the screen.
-Redraw append_key(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  if (append_blank_record(cpu, s)) return Redraw::book;
-  show_passing_message(cpu, s, s.text_not_added);
+Redraw append_key(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  if (append_blank_record(cpu, state)) return Redraw::book;
+  show_passing_message(cpu, state, state.text_not_added);
   return Redraw::bar;
 }
 
@@ -71,117 +71,122 @@ constexpr Pane kPane{.keys = kBookKeys,
                      .last_bar = nullptr,
                      .file = &core::ResidentState::notebook_handle};
 
-void set_up(pc::Cpu& cpu, core::ResidentState& s) {
-  auto handle = records::open_book(cpu, s);
+void set_up(pc::Cpu& cpu, core::ResidentState& state) {
+  auto handle = records::open_book(cpu, state);
   if (!handle) {
-    put_text(cpu, s, s.text_file_not_found, screen::char_at(kMissingRow, kMissingColumn),
-             s.settings.colour_menu, kMissingCells);
+    put_text(cpu, state, state.text_file_not_found, screen::char_at(kMissingRow, kMissingColumn),
+             state.settings.colour_menu, kMissingCells);
     return;
   }
-  s.notebook_handle = *handle;
-  s.last_record_pos = book::last_record_position(dos::seek(cpu, *handle, dos::Whence::kEnd, 0).value_or(0));
+  state.notebook_handle = *handle;
+  state.last_record_pos =
+      book::last_record_position(dos::seek(cpu, *handle, dos::Whence::kEnd, 0).value_or(0));
   // A record_pos from an earlier opening may lie beyond a book since cut short or replaced; a
   // field written there would leave the file no longer a dBASE table.
-  if (!records::record_is_whole(s, s.record_pos)) s.record_pos = book::kFirstRecordPos;
+  if (!records::record_is_whole(state, state.record_pos)) state.record_pos = book::kFirstRecordPos;
   for (std::size_t i = 0; i < kShownFields.size(); ++i)
-    put_text(cpu, s, s.*kShownFields[i].label, screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
-             s.settings.colour_menu, kLabelCells);
+    put_text(cpu, state, state.*kShownFields[i].label,
+             screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn), state.settings.colour_menu,
+             kLabelCells);
 }
 
-void take_caller_record(core::ResidentState& s) {
-  if (s.caller_record_pos == 0) return;
-  s.record_pos = s.caller_record_pos;
-  s.caller_record_pos = 0;
+void take_caller_record(core::ResidentState& state) {
+  if (state.caller_record_pos == 0) return;
+  state.record_pos = state.caller_record_pos;
+  state.caller_record_pos = 0;
 }
 
-void draw_record(pc::Cpu& cpu, core::ResidentState& s) {
-  if (s.notebook_handle == 0) return;
+void draw_record(pc::Cpu& cpu, core::ResidentState& state) {
+  if (state.notebook_handle == 0) return;
   // A caller's record found in the cut-short end of a book is not one the pane shows.
-  if (!records::record_is_whole(s, s.record_pos)) s.record_pos = book::kFirstRecordPos;
-  s.drawn_record_pos = s.record_pos;
-  dos::seek(cpu, s.notebook_handle, dos::Whence::kStart, s.record_pos);
+  if (!records::record_is_whole(state, state.record_pos)) state.record_pos = book::kFirstRecordPos;
+  state.drawn_record_pos = state.record_pos;
+  dos::seek(cpu, state.notebook_handle, dos::Whence::kStart, state.record_pos);
   for (std::size_t i = 0; i < kShownFields.size(); ++i)
-    show_field(cpu, s, s.notebook_handle, kShownFields[i].field.length,
+    show_field(cpu, state, state.notebook_handle, kShownFields[i].field.length,
                screen::char_at(kFirstRow + static_cast<int>(i), kFieldColumn));
 }
 
-void redraw(pc::Cpu& cpu, core::ResidentState& s) {
-  take_caller_record(s);
-  draw_record(cpu, s);
+void redraw(pc::Cpu& cpu, core::ResidentState& state) {
+  take_caller_record(state);
+  draw_record(cpu, state);
 }
 
 // A book without one whole record keeps record 0 as the record shown, so no movement ever reaches
 // the header.
-void next_record(core::ResidentState& s) {
-  std::uint32_t last = std::max(s.last_record_pos, book::kFirstRecordPos);
-  s.record_pos = s.record_pos >= last || last - s.record_pos < book::kRecordLength
-                     ? last
-                     : s.record_pos + book::kRecordLength;
+void next_record(core::ResidentState& state) {
+  std::uint32_t last = std::max(state.last_record_pos, book::kFirstRecordPos);
+  state.record_pos = state.record_pos >= last || last - state.record_pos < book::kRecordLength
+                         ? last
+                         : state.record_pos + book::kRecordLength;
 }
 
-void previous_record(core::ResidentState& s) {
-  s.record_pos =
-      s.record_pos <= book::kFirstRecordPos ? book::kFirstRecordPos : s.record_pos - book::kRecordLength;
+void previous_record(core::ResidentState& state) {
+  state.record_pos = state.record_pos <= book::kFirstRecordPos ? book::kFirstRecordPos
+                                                               : state.record_pos - book::kRecordLength;
 }
 
-void first_record(core::ResidentState& s) {
-  s.record_pos = book::kFirstRecordPos;
+void first_record(core::ResidentState& state) {
+  state.record_pos = book::kFirstRecordPos;
 }
 
-void last_record(core::ResidentState& s) {
-  s.record_pos = std::max(s.last_record_pos, book::kFirstRecordPos);
+void last_record(core::ResidentState& state) {
+  state.record_pos = std::max(state.last_record_pos, book::kFirstRecordPos);
 }
 
-Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  std::size_t row = (s.cursor_pos - core::pane_bar(FocusPane::book).first) / screen::kRowBytes;
-  if (s.notebook_handle == 0 || row >= kShownFields.size()) return Redraw::bar;
-  blank_field_buffer(s.work_buffer());
-  LineEditor editor(s.work_buffer().first(kShownFields[row].field.length));
+Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  std::size_t row = (state.cursor_pos - core::pane_bar(FocusPane::book).first) / screen::kRowBytes;
+  if (state.notebook_handle == 0 || row >= kShownFields.size()) return Redraw::bar;
+  blank_field_buffer(state.work_buffer());
+  LineEditor editor(state.work_buffer().first(kShownFields[row].field.length));
   // The bar's position is its first cell's attribute byte; the field starts at its character.
-  if (run_line_editor(cpu, s, editor, static_cast<std::uint16_t>(s.cursor_pos - 1), s.settings.colour_text)) {
-    records::take_book_size(cpu, s);  // the book may have been replaced while the field was typed
-    write_book_field(cpu, s, row);
+  if (run_line_editor(cpu, state, editor, static_cast<std::uint16_t>(state.cursor_pos - 1),
+                      state.settings.colour_text)) {
+    records::take_book_size(cpu, state);  // the book may have been replaced while the field was typed
+    write_book_field(cpu, state, row);
   }
   return Redraw::book;
 }
 
-Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  if (s.notebook_handle == 0 || !ask_search_text(cpu, s)) return Redraw::bar;
-  if (find_in_book(cpu, s)) return Redraw::book;
-  show_not_found(cpu, s);
+Redraw search_book(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  if (state.notebook_handle == 0 || !ask_search_text(cpu, state)) return Redraw::bar;
+  if (find_in_book(cpu, state)) return Redraw::book;
+  show_not_found(cpu, state);
   return Redraw::bar;
 }
 
-bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row) {
-  if (s.notebook_handle == 0 || row >= kShownFields.size() ||
-      !records::record_is_whole(s, s.drawn_record_pos))
+bool write_book_field(pc::Cpu& cpu, core::ResidentState& state, std::size_t row) {
+  if (state.notebook_handle == 0 || row >= kShownFields.size() ||
+      !records::record_is_whole(state, state.drawn_record_pos))
     return false;
   const book::Field& f = kShownFields[row].field;
-  dos::write_at(cpu, s, s.notebook_handle, s.drawn_record_pos + f.offset, s.work_buffer().first(f.length));
+  dos::write_at(cpu, state, state.notebook_handle, state.drawn_record_pos + f.offset,
+                state.work_buffer().first(f.length));
   return true;
 }
 
-bool append_blank_record(pc::Cpu& cpu, core::ResidentState& s) {
-  if (s.notebook_handle == 0) return false;
-  auto blanks = s.work_buffer().first<8>();
+bool append_blank_record(pc::Cpu& cpu, core::ResidentState& state) {
+  if (state.notebook_handle == 0) return false;
+  auto blanks = state.work_buffer().first<8>();
   std::fill(blanks.begin(), blanks.end(), ' ');
-  return records::append_book_record(cpu, s, s.notebook_handle, blanks.first<7>());
+  return records::append_book_record(cpu, state, state.notebook_handle, blanks.first<7>());
 }
 
-bool find_in_book(pc::Cpu& cpu, core::ResidentState& s) {
-  if (s.notebook_handle == 0) return false;
-  s.search_in_log = 0;
-  s.search_pos = book::kFirstRecordPos - book::kRecordLength;
-  dos::seek(cpu, s.notebook_handle, dos::Whence::kStart, book::kFirstRecordPos - 1);
+bool find_in_book(pc::Cpu& cpu, core::ResidentState& state) {
+  if (state.notebook_handle == 0) return false;
+  state.search_in_log = 0;
+  state.search_pos = book::kFirstRecordPos - book::kRecordLength;
+  dos::seek(cpu, state.notebook_handle, dos::Whence::kStart, book::kFirstRecordPos - 1);
   for (;;) {
-    s.search_pos += book::kRecordLength;
+    state.search_pos += book::kRecordLength;
     // Whole records only: a match in a record cut short would name a record the pane cannot show.
-    if (s.search_pos > s.last_record_pos) return false;
+    if (state.search_pos > state.last_record_pos) return false;
     for (const SearchPiece& piece : kSearchPieces) {
-      if (dos::read(cpu, s, s.notebook_handle, s.work_buffer().first(piece.length)) != piece.length)
+      if (dos::read(cpu, state, state.notebook_handle, state.work_buffer().first(piece.length)) !=
+          piece.length)
         return false;
-      if (piece.searched && match_text(s, piece.length)) {
-        s.record_pos = s.search_pos;
+      if (piece.searched && match_text(state, piece.length)) {
+        state.record_pos = state.search_pos;
         return true;
       }
     }

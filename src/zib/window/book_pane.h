@@ -66,44 +66,44 @@ extern const Pane kPane;
 // record_pos kept from an earlier opening back to record 0 when it no longer names a whole record
 // of this book. The labels are drawn; without a book, "File not found" at row 4, column 27 in the
 // Menu colour.
-void set_up(pc::Cpu& cpu, core::ResidentState& s);
+void set_up(pc::Cpu& cpu, core::ResidentState& state);
 
 // A caller's record found by the call-record task while the window is open waits in
 // caller_record_pos (the task never moves record_pos under a window operation); it becomes the
 // record shown here. Run at every record redraw and once more as the window closes.
-void take_caller_record(core::ResidentState& s);
+void take_caller_record(core::ResidentState& state);
 
 // The record drawing of redraw_book: the six fields of record_pos, which becomes the record the
 // pane was drawn from (drawn_record_pos). A field that cannot be read in full is not drawn.
-void draw_record(pc::Cpu& cpu, core::ResidentState& s);
+void draw_record(pc::Cpu& cpu, core::ResidentState& state);
 
 // The book's part of redraw_book: the caller's record taken over, then the record drawn.
-void redraw(pc::Cpu& cpu, core::ResidentState& s);
+void redraw(pc::Cpu& cpu, core::ResidentState& state);
 
 // Record movement, within the whole records of the book.
-void next_record(core::ResidentState& s);
-void previous_record(core::ResidentState& s);
-void first_record(core::ResidentState& s);
-void last_record(core::ResidentState& s);
+void next_record(core::ResidentState& state);
+void previous_record(core::ResidentState& state);
+void first_record(core::ResidentState& state);
+void last_record(core::ResidentState& state);
 
 // F4: the field under the bar typed afresh with the LineEditor and, on Enter, written into the
 // record drawn on the screen, even if a caller's record is taken over meanwhile.
-Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // F7: a new search text, then the book searched from record 0. Nothing found: "Could not find"
 // on the search row, as the log's search shows it.
-Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw search_book(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // Writes the field of the given row (0 to 5) from work_buffer into the record drawn on the screen,
 // filled with spaces to its width. False, with nothing written, when that record is not whole.
-bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row);
+bool write_book_field(pc::Cpu& cpu, core::ResidentState& state, std::size_t row);
 
 // Ins: a record of spaces at the end of the book; record_pos and last_record_pos move to it.
 // False, with the book and record_pos as they were, when the book could not grow.
-bool append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
+bool append_blank_record(pc::Cpu& cpu, core::ResidentState& state);
 
 // The scan of search_book: every whole record from record 0 on, piece by piece; at the first piece
 // holding the search text record_pos moves to that record and the result is true.
-bool find_in_book(pc::Cpu& cpu, core::ResidentState& s);
+bool find_in_book(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::window::book_pane

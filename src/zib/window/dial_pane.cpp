@@ -9,24 +9,24 @@
 
 namespace zib::window::dial_pane {
 
-Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
+Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
   for (;;) {
-    s.digit_filter_active = 1;
-    s.dial_string.fill(' ');
-    auto typed =
-        run_line_editor(cpu, s, LineEditor(std::span(s.dial_string)), kField, s.settings.colour_text);
-    s.digit_filter_active = 0;
+    state.digit_filter_active = 1;
+    state.dial_string.fill(' ');
+    auto typed = run_line_editor(cpu, state, LineEditor(std::span(state.dial_string)), kField,
+                                 state.settings.colour_text);
+    state.digit_filter_active = 0;
     if (!typed || *typed == 0) return Redraw::bar;
-    if (!dialer::is_wait(s.dial_string[0])) break;  // a number may not begin with a wait
+    if (!dialer::is_wait(state.dial_string[0])) break;  // a number may not begin with a wait
   }
-  dialer::start_dial(cpu, s);
+  dialer::start_dial(cpu, state);
   return Redraw::bar;
 }
 
-bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
+bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& state) {
   auto key = bios::key_waiting(cpu);
   if (!key) return false;
-  if (std::ranges::find(s.dial_key_scancodes, *key >> 8) != s.dial_key_scancodes.end()) return false;
+  if (std::ranges::find(state.dial_key_scancodes, *key >> 8) != state.dial_key_scancodes.end()) return false;
   bios::take_key(cpu);
   return true;
 }

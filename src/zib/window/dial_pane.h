@@ -28,11 +28,11 @@ extern const Pane kPane;
 // F4: blanks the field and dial_string, lets the user type a number and starts dialling it on
 // Enter. Esc or an empty entry dials nothing; a number that begins with a wait ("W") is refused and
 // the field starts over empty.
-Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // The dial key filter: removes the first waiting key from the BIOS buffer unless its scan code is
 // one of dial_key_scancodes, and then gives true. Only the scan code counts: Shift+1 passes with
 // its "!", the keypad's digit keys pass whatever NumLock makes of them.
-bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s);
+bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::window::dial_pane

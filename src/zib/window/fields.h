@@ -20,10 +20,10 @@ namespace zib::window {
 // --- A pane as the frame sees it
 
 // A text of the resident block, as a pane's row names it.
-using PaneText = std::span<const char> (*)(const core::ResidentState& s);
+using PaneText = std::span<const char> (*)(const core::ResidentState& state);
 template <auto Member>
-constexpr std::span<const char> text_of(const core::ResidentState& s) {
-  return s.*Member;
+constexpr std::span<const char> text_of(const core::ResidentState& state) {
+  return state.*Member;
 }
 
 // One pane of the window, the one place that says what the frame and the focus need of it: its
@@ -45,7 +45,8 @@ struct Pane {
 // Reads n bytes (at most 50) from the handle's current position into work_buffer and shows them
 // from the character offset `at` in the Text colour, up to the first "$" among them. Fewer than n
 // bytes: nothing is shown and the result is false.
-bool show_field(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle, std::size_t n, std::uint16_t at);
+bool show_field(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle, std::size_t n,
+                std::uint16_t at);
 
 // Fills the buffer with spaces: a field or name text is edited from empty.
 void blank_field_buffer(std::span<std::uint8_t, core::ResidentState::kBufferSize> buffer);
@@ -58,27 +59,27 @@ inline constexpr int kSearchColumn = 9;
 
 // Whether the first search_len characters of search_text occur, byte for byte, among the first n
 // bytes of work_buffer. An empty search text matches nothing.
-bool match_text(core::ResidentState& s, std::size_t n);
+bool match_text(core::ResidentState& state, std::size_t n);
 
 // The search prompt of both panes: "Search:" on the search row and the LineEditor for the text.
 // The text is typed into work_buffer and taken into search_text and search_len only on Enter, so
 // Esc leaves the previous search exactly as it was. Gives whether a text was accepted.
-bool ask_search_text(pc::Cpu& cpu, core::ResidentState& s);
+bool ask_search_text(pc::Cpu& cpu, core::ResidentState& state);
 
 // "Could not find" on the search row.
-void show_not_found(pc::Cpu& cpu, core::ResidentState& s);
+void show_not_found(pc::Cpu& cpu, core::ResidentState& state);
 
 // A message on the search row, in the Text colour, that stays only until the next key ("Not
 // added", "Cannot dial"): the key loop puts back the cells it covered when that key comes
 // (take_back_message).
-void show_passing_message(pc::Cpu& cpu, core::ResidentState& s, std::span<const char> text);
-void take_back_message(pc::Cpu& cpu, core::ResidentState& s);
+void show_passing_message(pc::Cpu& cpu, core::ResidentState& state, std::span<const char> text);
+void take_back_message(pc::Cpu& cpu, core::ResidentState& state);
 
 // --- The bar
 
 // Up and Down move the bar a row within bar_first and bar_last, wrapping from the last row to the
 // first and back (the options and the phone book).
-Redraw bar_up(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
-Redraw bar_down(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw bar_up(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
+Redraw bar_down(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 }  // namespace zib::window

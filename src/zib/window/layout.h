@@ -65,26 +65,26 @@ const Pane& pane(FocusPane p);
 // The key table of the pane that has the keyboard.
 std::span<const KeyEntry> keys_for(FocusPane focus_pane);
 // Whether a pane can have the keyboard: the log and the book only while their files are open.
-bool pane_available(const core::ResidentState& s, FocusPane p);
+bool pane_available(const core::ResidentState& state, FocusPane p);
 // Puts the bar on the pane's starting row with the pane's geometry.
-void enter_pane(core::ResidentState& s, FocusPane p);
+void enter_pane(core::ResidentState& state, FocusPane p);
 // The next available pane after focus_pane, in the order log, dial, book, options, entered.
-void focus_next_pane(core::ResidentState& s);
+void focus_next_pane(core::ResidentState& state);
 // TAB, a key of every pane: the next available pane in the order log, dial, book, options.
-Redraw cycle_focus(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw cycle_focus(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // Row 23: "F10-Reset TAB-Select" and the focused pane's keys, in the Help colour.
-void draw_help_line(pc::Cpu& cpu, const core::ResidentState& s);
+void draw_help_line(pc::Cpu& cpu, const core::ResidentState& state);
 
 // --- The window
 
 // Draws the frame, the labels and the panes' fixed parts, and sets up the panes (the book and the
 // log are looked for here).
-void draw_window(pc::Cpu& cpu, core::ResidentState& s);
+void draw_window(pc::Cpu& cpu, core::ResidentState& state);
 // From redraw_book on: draws, reads keys and runs their handlers until the window is to close.
 // While it waits for a key it logs the calls that come (key_arrived), and once the log has grown
 // (by its own logging or a tick's) it brings the log's view up to date and redraws it; after a
 // handler that waited for keys itself (a field being typed), when that handler has ended.
-void run_key_loop(pc::Cpu& cpu, core::ResidentState& s);
+void run_key_loop(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::window

@@ -15,8 +15,8 @@ constexpr std::uint16_t kLabelCells = 11;
 constexpr std::uint16_t kSwitchCells = 3;
 
 // The row of the bar, from 1; the bar stands in column 73 of its row.
-int bar_row(const core::ResidentState& s) {
-  return kFirstRow + (s.cursor_pos - core::pane_bar(FocusPane::options).first) / screen::kRowBytes;
+int bar_row(const core::ResidentState& state) {
+  return kFirstRow + (state.cursor_pos - core::pane_bar(FocusPane::options).first) / screen::kRowBytes;
 }
 
 void count_up_or_down(std::uint8_t& count, bool up) {
@@ -24,39 +24,40 @@ void count_up_or_down(std::uint8_t& count, bool up) {
   if (!up && count != 0) --count;
 }
 
-void put_count(pc::Cpu& cpu, const core::ResidentState& s, std::array<char, 2>& cell, std::uint8_t count,
+void put_count(pc::Cpu& cpu, const core::ResidentState& state, std::array<char, 2>& cell, std::uint8_t count,
                int row) {
   cell[0] = static_cast<char>(count | kDigitZero);
-  put_text(cpu, s, cell, screen::char_at(row, kCountColumn), s.settings.colour_text, 1);
+  put_text(cpu, state, cell, screen::char_at(row, kCountColumn), state.settings.colour_text, 1);
 }
 
 }  // namespace
 
-void draw_labels(pc::Cpu& cpu, const core::ResidentState& s) {
+void draw_labels(pc::Cpu& cpu, const core::ResidentState& state) {
   for (std::size_t i = 0; i < kLabels.size(); ++i)
-    put_text(cpu, s, s.*kLabels[i], screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
-             s.settings.colour_menu, kLabelCells);
+    put_text(cpu, state, state.*kLabels[i], screen::char_at(kFirstRow + static_cast<int>(i), kLabelColumn),
+             state.settings.colour_menu, kLabelCells);
 }
 
-void draw_values(pc::Cpu& cpu, core::ResidentState& s) {
+void draw_values(pc::Cpu& cpu, core::ResidentState& state) {
   for (int bit = 0; bit < kSwitches; ++bit) {
-    bool on = s.settings.option_flags & (1u << bit);
-    put_text(cpu, s, on ? std::span<const char>(s.text_on) : std::span<const char>(s.text_off),
-             screen::char_at(kFirstRow + bit, kSwitchColumn), s.settings.colour_text, kSwitchCells);
+    bool on = state.settings.option_flags & (1u << bit);
+    put_text(cpu, state, on ? std::span<const char>(state.text_on) : std::span<const char>(state.text_off),
+             screen::char_at(kFirstRow + bit, kSwitchColumn), state.settings.colour_text, kSwitchCells);
   }
-  put_count(cpu, s, s.redial_digit, s.settings.redial_setting, kRedialRow);
-  put_count(cpu, s, s.ring_digit, s.settings.ring_setting, kRingRow);
+  put_count(cpu, state, state.redial_digit, state.settings.redial_setting, kRedialRow);
+  put_count(cpu, state, state.ring_digit, state.settings.ring_setting, kRingRow);
 }
 
-Redraw change_option(pc::Cpu&, core::ResidentState& s, const KeyEntry& entry) {
-  int row = bar_row(s);
+Redraw change_option(pc::Cpu&, core::ResidentState& state, const KeyEntry& entry) {
+  int row = bar_row(state);
   bool up = entry.code == key::kPgUp;
   if (row >= kFirstRow && row < kFirstRow + kSwitches)
-    s.settings.option_flags = static_cast<std::uint8_t>(s.settings.option_flags ^ (1u << (row - kFirstRow)));
+    state.settings.option_flags =
+        static_cast<std::uint8_t>(state.settings.option_flags ^ (1u << (row - kFirstRow)));
   else if (row == kRedialRow)
-    count_up_or_down(s.settings.redial_setting, up);
+    count_up_or_down(state.settings.redial_setting, up);
   else if (row == kRingRow)
-    count_up_or_down(s.settings.ring_setting, up);
+    count_up_or_down(state.settings.ring_setting, up);
   return Redraw::options;
 }
 

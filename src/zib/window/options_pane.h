@@ -32,13 +32,13 @@ inline constexpr std::array<std::array<char, 12> core::ResidentState::*, 6> kLab
 extern const Pane kPane;
 
 // The six labels at column 62 of rows 1 to 6, in the Menu colour.
-void draw_labels(pc::Cpu& cpu, const core::ResidentState& s);
+void draw_labels(pc::Cpu& cpu, const core::ResidentState& state);
 // The option values (the first part of redraw_options): " ON" or "OFF" at column 74 of rows 1 to 4,
 // a count's character (the count ORed with 30h) at column 76 of rows 5 and 6, in the Text colour.
-void draw_values(pc::Cpu& cpu, core::ResidentState& s);
+void draw_values(pc::Cpu& cpu, core::ResidentState& state);
 
 // PgUp and PgDn: switch the option on the bar's row off or on (both keys alike), or count up (PgUp,
 // not beyond 9) or down (PgDn, not below 0).
-Redraw change_option(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw change_option(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 }  // namespace zib::window::options_pane

@@ -27,15 +27,15 @@ constexpr std::array<int, 16> kLightness = [] {
 }();
 static_assert(kLightness[0x7] == 200 && kLightness[0x3] == 140 && kLightness[0xE] == 278);
 
-void put_bytes(pc::Cpu& cpu, const core::ResidentState& s, const std::uint8_t* text, std::size_t size,
+void put_bytes(pc::Cpu& cpu, const core::ResidentState& state, const std::uint8_t* text, std::size_t size,
                std::uint16_t at, std::uint8_t attr, std::uint16_t cells) {
   auto& mem = cpu.memory();
-  attr = shown_attribute(s, attr);
+  attr = shown_attribute(state, attr);
   for (std::size_t i = 0; i < size && i < cells && text[i] != kTextEnd; ++i) {
     std::uint32_t offset = at + 2 * i;
     if (offset + 1 >= screen::kPageBytes) return;
-    mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), text[i]);
-    mem.write8(s.video_segment, static_cast<std::uint16_t>(offset + 1), attr);
+    mem.write8(state.video_segment, static_cast<std::uint16_t>(offset), text[i]);
+    mem.write8(state.video_segment, static_cast<std::uint16_t>(offset + 1), attr);
   }
 }
 
@@ -51,32 +51,32 @@ const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code) {
   return nullptr;
 }
 
-bool key_arrived(pc::Cpu& cpu, core::ResidentState& s) {
+bool key_arrived(pc::Cpu& cpu, core::ResidentState& state) {
   if (bios::key_waiting(cpu)) return true;
   // The check and the task's claim are made with interrupts off, as the dispatch makes them, so
   // that a tick nested here cannot start the task in between.
   cpu.cli();
-  bool logged = records::start_record_task(cpu, s, 0, enable_interrupts);
+  bool logged = records::start_record_task(cpu, state, 0, enable_interrupts);
   cpu.sti();
   // A key that came while the calls were logged is seen at the next look, not after a halt.
   if (!logged) cpu.halt();
   return false;
 }
 
-std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s) {
-  while (!key_arrived(cpu, s)) {
+std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& state) {
+  while (!key_arrived(cpu, state)) {
   }
   return bios::read_key(cpu);
 }
 
-void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const char> text, std::uint16_t at,
+void put_text(pc::Cpu& cpu, const core::ResidentState& state, std::span<const char> text, std::uint16_t at,
               std::uint8_t attr, std::uint16_t cells) {
-  put_bytes(cpu, s, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), at, attr, cells);
+  put_bytes(cpu, state, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), at, attr, cells);
 }
 
-void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const std::uint8_t> text,
+void put_text(pc::Cpu& cpu, const core::ResidentState& state, std::span<const std::uint8_t> text,
               std::uint16_t at, std::uint8_t attr, std::uint16_t cells) {
-  put_bytes(cpu, s, text.data(), text.size(), at, attr, cells);
+  put_bytes(cpu, state, text.data(), text.size(), at, attr, cells);
 }
 
 std::uint8_t mono_attribute(std::uint8_t colour) {
@@ -89,27 +89,27 @@ std::uint8_t mono_attribute(std::uint8_t colour) {
   return (fg & 0x08) ? static_cast<std::uint8_t>(look | mda::kBright) : look;
 }
 
-std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour) {
-  return s.video_segment == core::video::kMonoSegment ? mono_attribute(colour) : colour;
+std::uint8_t shown_attribute(const core::ResidentState& state, std::uint8_t colour) {
+  return state.video_segment == core::video::kMonoSegment ? mono_attribute(colour) : colour;
 }
 
-void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::uint8_t ch,
+void fill_cells(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t at, std::uint8_t ch,
                 std::uint8_t attr, std::uint16_t count) {
   auto& mem = cpu.memory();
-  attr = shown_attribute(s, attr);
+  attr = shown_attribute(state, attr);
   for (std::uint32_t offset = at, end = at + 2u * count; offset < end && offset + 1 < screen::kPageBytes;
        offset += 2) {
-    mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), ch);
-    mem.write8(s.video_segment, static_cast<std::uint16_t>(offset + 1), attr);
+    mem.write8(state.video_segment, static_cast<std::uint16_t>(offset), ch);
+    mem.write8(state.video_segment, static_cast<std::uint16_t>(offset + 1), attr);
   }
 }
 
-void paint_bar(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t attr) {
+void paint_bar(pc::Cpu& cpu, const core::ResidentState& state, std::uint8_t attr) {
   auto& mem = cpu.memory();
-  attr = shown_attribute(s, attr);
-  for (std::uint32_t i = 0, offset = s.cursor_pos; i < s.cursor_width && offset < screen::kPageBytes;
+  attr = shown_attribute(state, attr);
+  for (std::uint32_t i = 0, offset = state.cursor_pos; i < state.cursor_width && offset < screen::kPageBytes;
        ++i, offset += 2)
-    mem.write8(s.video_segment, static_cast<std::uint16_t>(offset), attr);
+    mem.write8(state.video_segment, static_cast<std::uint16_t>(offset), attr);
 }
 
 }  // namespace zib::window

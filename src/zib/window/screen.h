@@ -57,7 +57,7 @@ enum class Redraw : std::uint8_t {
 // A key table entry. The handler gets the entry it was reached through, so that one routine can
 // serve two keys; the bar geometry it works on is bar_first, bar_last and cursor_pos.
 struct KeyEntry;
-using KeyHandler = Redraw (*)(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+using KeyHandler = Redraw (*)(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 struct KeyEntry {
   std::uint16_t code;
   KeyHandler handler;
@@ -71,9 +71,9 @@ const KeyEntry* find_key(std::span<const KeyEntry> table, std::uint16_t code);
 // calls, so that no call waits for the window to close; with none to log, the CPU halts until the
 // next interrupt, as the BIOS's own key wait does, so an open window costs only the interrupts that
 // come (a key, a tick, a line event), each of which ends the halt.
-bool key_arrived(pc::Cpu& cpu, core::ResidentState& s);
+bool key_arrived(pc::Cpu& cpu, core::ResidentState& state);
 // The next key, read once key_arrived has seen one: the wait of the fields being typed.
-std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s);
+std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& state);
 
 // A monochrome display adapter shows most colour attributes as plain text (the default bar, black
 // on cyan, as blanks), so on one (video_segment at B000h) every attribute the window and the colour
@@ -85,7 +85,7 @@ std::uint16_t next_key(pc::Cpu& cpu, core::ResidentState& s);
 //     black), bright where the foreground has the intensity bit.
 std::uint8_t mono_attribute(std::uint8_t colour);
 // The byte written for `colour`: itself on a colour adapter, mono_attribute() on a monochrome one.
-std::uint8_t shown_attribute(const core::ResidentState& s, std::uint8_t colour);
+std::uint8_t shown_attribute(const core::ResidentState& state, std::uint8_t colour);
 
 // The blank the window clears cells with.
 inline constexpr std::uint8_t kBlank = 0x20;
@@ -93,14 +93,14 @@ inline constexpr std::uint8_t kBlank = 0x20;
 // Writes the characters of a "$"-terminated text from the character offset `at`, each with `attr`,
 // into at most `cells` consecutive cells (a text reaching the end of a row goes on at the next). The
 // "$" is not written; nor is anything beyond the text's own storage or beyond the page.
-void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const char> text, std::uint16_t at,
+void put_text(pc::Cpu& cpu, const core::ResidentState& state, std::span<const char> text, std::uint16_t at,
               std::uint8_t attr, std::uint16_t cells);
-void put_text(pc::Cpu& cpu, const core::ResidentState& s, std::span<const std::uint8_t> text,
+void put_text(pc::Cpu& cpu, const core::ResidentState& state, std::span<const std::uint8_t> text,
               std::uint16_t at, std::uint8_t attr, std::uint16_t cells);
 // `count` cells of one character and attribute from the character offset `at`, within the page.
-void fill_cells(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t at, std::uint8_t ch,
+void fill_cells(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t at, std::uint8_t ch,
                 std::uint8_t attr, std::uint16_t count);
 // Writes the attribute into the cursor_width cells of the bar at cursor_pos; the characters stay.
-void paint_bar(pc::Cpu& cpu, const core::ResidentState& s, std::uint8_t attr);
+void paint_bar(pc::Cpu& cpu, const core::ResidentState& state, std::uint8_t attr);
 
 }  // namespace zib::window
