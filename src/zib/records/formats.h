@@ -130,9 +130,6 @@ static_assert(kUnkeptNumber.size() == kNumberLength);
 static_assert(kUnkeptBefore.size() + 5 + kUnkeptMany.size() + kUnkeptAfter.size() <= kNameLength);
 }  // namespace log_file
 
-inline constexpr std::size_t kConfigSize = core::Settings::kSize;
-inline constexpr std::size_t kScreenFileSize = 80 * 25 * 2;
-
 // Opens notebook.dbf at its path for reading and writing.
 std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state);
 // Opens zib.log at its path for reading and writing; on failure DOS's error code goes to *error
