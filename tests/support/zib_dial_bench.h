@@ -12,6 +12,7 @@
 
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
 #include "zib/core/resident_image.h"
 #include "zib/dialer/pulse_dialer.h"
@@ -66,8 +67,8 @@ struct DialBench {
       line::line_event_handler(m.cpu, st, r);
     }));
     m.pic.write(0x21, 0x00);
-    m.com(1).write(pc::Uart::kCom1 + 1, 0x08);
-    m.com(1).write(kMcr, 0x08);
+    m.com(1).write(pc::Uart::kCom1 + 1, pc::kIerModemStatus);
+    m.com(1).write(kMcr, test_support::mcr_value::kIdle);
     m.com(1).read(kMsr);
     // The foreground program sleeps and runs what the test hands it, with interrupts enabled.
     m.start([this] {
@@ -115,7 +116,9 @@ struct DialBench {
     long last_make = -10;
     const auto& w = tap.writes;
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-      if (w[i].value != 0x08 || w[i + 1].value != 0x09 || tick_of(w[i + 1]) != tick_of(w[i]) + 1) continue;
+      if (w[i].value != test_support::mcr_value::kIdle || w[i + 1].value != test_support::mcr_value::kHeld ||
+          tick_of(w[i + 1]) != tick_of(w[i]) + 1)
+        continue;
       if (!out.empty() && tick_of(w[i]) == last_make + 1)
         ++out.back();
       else

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/keyboard_bios.h"
+#include "support/mcr_values.h"
 #include "support/pane_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/window/layout.h"
@@ -14,6 +15,7 @@ namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+using testing::kAllOptions;
 using testing::WindowPc;
 
 // Colours told apart: text, menu, cursor, border, help.
@@ -22,7 +24,7 @@ const std::string kColours{static_cast<char>(kText), static_cast<char>(kMenu), s
                            static_cast<char>(kBorder), static_cast<char>(kHelp)};
 
 WindowPc open_window() {
-  return WindowPc({.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}}});
+  return WindowPc({.files = {{"config.zib", config_bytes(kAllOptions, 1, 2, kColours)}}});
 }
 
 // Neither the book nor the log: the installer made the default book, which goes again.
@@ -141,8 +143,8 @@ std::uint8_t mcr(WindowPc& pc) {
 }
 
 TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
-  WindowPc pc(
-      {.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}, {"zib.log", std::string(68, ' ')}}});
+  WindowPc pc({.files = {{"config.zib", config_bytes(kAllOptions, 1, 2, kColours)},
+                         {"zib.log", std::string(68, ' ')}}});
   pc.hotkey();
   for (FocusPane focus : {FocusPane::options, FocusPane::log, FocusPane::dial, FocusPane::book}) {
     ASSERT_EQ(pc.state().focus_pane, focus);
@@ -151,7 +153,7 @@ TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
     EXPECT_EQ(pc.state().window_state, core::WindowState::open);
     EXPECT_EQ(pc.state().line_held, 0);
     EXPECT_EQ(pc.state().dial_state, core::DialState::idle);
-    EXPECT_EQ(mcr(pc), 0x08) << "OUT2 only: the line is free";
+    EXPECT_EQ(mcr(pc), test_support::mcr_value::kIdle) << "OUT2 only: the line is free";
     EXPECT_EQ(pc.cell(23, 60).ch, 'X') << "F10 redraws nothing";
     pc.type("x");  // a key of no pane: the help line and the bar are drawn again
     EXPECT_NE(pc.cell(23, 60).ch, 'X');
@@ -202,7 +204,7 @@ TEST(KeyLoop, ShiftTabAndKeypadDigitsWithNumLockDoNothing) {
   EXPECT_EQ(pc.state().window_state, core::WindowState::open);
   EXPECT_EQ(pc.state().focus_pane, FocusPane::options);
   EXPECT_EQ(pc.state().cursor_pos, 0x0133);
-  EXPECT_EQ(pc.state().settings.option_flags, 0x0F);
+  EXPECT_EQ(pc.state().settings.option_flags, kAllOptions);
   pc.key(pc::scan::kNumLock);
   pc.key(pc::scan::kUp);  // Up again with NumLock off
   EXPECT_EQ(pc.state().cursor_pos, 0x0453);

@@ -40,6 +40,13 @@ TEST(PutText, StopsAtTheDollarTheCellBoundTheTextsStorageAndThePage) {
   EXPECT_EQ(last.m.memory.read8(0xB800, 4000), '.') << "nothing beyond the page";
 }
 
+// The MDA's looks, as the bytes that give them.
+namespace mda = core::mda;
+constexpr std::uint8_t kNothing = mda::kInvisible, kUnderlined = mda::kUnderline, kNormal = mda::kNormal,
+                       kReverse = mda::kReverse;
+constexpr std::uint8_t kUnderlinedBright = mda::kUnderline | mda::kBright,
+                       kBright = mda::kNormal | mda::kBright;
+
 // The monochrome rule, by colours a person may pick in the setup, each with the MDA byte it gives.
 TEST(MonoAttribute, EachColourBecomesTheLookNearestHowItReads) {
   struct Case {
@@ -47,28 +54,30 @@ TEST(MonoAttribute, EachColourBecomesTheLookNearestHowItReads) {
     std::uint8_t colour, mda;
   };
   const Case cases[] = {
-      {"the default Text, Border and Help: bright white on blue", 0x1F, 0x0F},
-      {"the default Menu: yellow on blue", 0x1E, 0x0F},
-      {"the default bar: black on cyan", 0x30, 0x70},
-      {"light grey on blue", 0x17, 0x07},
-      {"light blue on blue: underlined, bright", 0x19, 0x09},
-      {"blue on black, as the MDA reads it", 0x01, 0x01},
-      {"blue on light grey: the background is lighter", 0x71, 0x70},
-      {"red on yellow", 0xE4, 0x70},
-      {"yellow on red", 0x4E, 0x0F},
-      {"white on light grey", 0x7F, 0x0F},
-      {"green on brown, the closest pair: brown is a shade lighter", 0x62, 0x70},
-      {"the same colour twice shows nothing, as on a colour screen", 0x33, 0x00},
-      {"black on black", 0x00, 0x00},
-      {"the MDA's own bytes stay: normal", 0x07, 0x07},
-      {"reverse", 0x70, 0x70},
-      {"bright", 0x0F, 0x0F},
+      {"the default Text, Border and Help: bright white on blue", 0x1F, kBright},
+      {"the default Menu: yellow on blue", 0x1E, kBright},
+      {"the default bar: black on cyan", 0x30, kReverse},
+      {"light grey on blue", 0x17, kNormal},
+      {"light blue on blue: underlined, bright", 0x19, kUnderlinedBright},
+      {"blue on black, as the MDA reads it", 0x01, kUnderlined},
+      {"blue on light grey: the background is lighter", 0x71, kReverse},
+      {"red on yellow", 0xE4, kReverse},
+      {"yellow on red", 0x4E, kBright},
+      {"white on light grey", 0x7F, kBright},
+      {"green on brown, the closest pair: brown is a shade lighter", 0x62, kReverse},
+      {"the same colour twice shows nothing, as on a colour screen", 0x33, kNothing},
+      {"black on black", 0x00, kNothing},
+      {"the MDA's own bytes stay: normal", 0x07, kNormal},
+      {"reverse", 0x70, kReverse},
+      {"bright", 0x0F, kBright},
   };
   for (const Case& c : cases) EXPECT_EQ(mono_attribute(c.colour), c.mda) << c.what;
   // Whatever the colour, the byte is one the MDA shows as one of its looks, and never blinks.
   for (int colour = 0; colour < 256; ++colour) {
     const std::uint8_t b = mono_attribute(static_cast<std::uint8_t>(colour));
-    EXPECT_TRUE(b == 0x00 || b == 0x01 || b == 0x09 || b == 0x07 || b == 0x0F || b == 0x70) << colour;
+    EXPECT_TRUE(b == kNothing || b == kUnderlined || b == kUnderlinedBright || b == kNormal || b == kBright ||
+                b == kReverse)
+        << colour;
   }
 }
 
@@ -76,7 +85,7 @@ TEST(MonoAttribute, OnlyAMonochromeAdapterGetsIt) {
   core::ResidentState s{};
   EXPECT_EQ(shown_attribute(s, 0x30), 0x30);
   s.video_segment = core::video::kMonoSegment;
-  EXPECT_EQ(shown_attribute(s, 0x30), 0x70);
+  EXPECT_EQ(shown_attribute(s, 0x30), kReverse);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ static_assert(sizeof(Settings) == Settings::kSize);
 
 namespace option {
 inline constexpr std::uint8_t kSound = 0x01;
+inline constexpr std::uint8_t kFilter = 0x02;
 inline constexpr std::uint8_t kShowWindow = 0x04;
 inline constexpr std::uint8_t kAutolift = 0x08;
 }  // namespace option
