@@ -13,6 +13,19 @@ bool fits_transfer_area(std::size_t bytes) {
   return bytes <= core::ResidentState::kDosBufferSize;
 }
 
+// A read or a write of `count` bytes at `at` in the machine's memory: the count moved, or nothing.
+std::optional<std::uint16_t> transfer(pc::Cpu& cpu, std::uint8_t function_number, std::uint16_t handle,
+                                      pc::FarPtr at, std::uint16_t count) {
+  pc::Registers r = function(function_number);
+  r.bx = handle;
+  r.cx = count;
+  r.ds = at.segment;
+  r.dx = at.offset;
+  call(cpu, r);
+  if (r.carry()) return std::nullopt;
+  return r.ax;
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> open(pc::Cpu& cpu, pc::FarPtr path, std::uint8_t mode, std::uint16_t* error) {
@@ -68,26 +81,12 @@ std::size_t write_at(pc::Cpu& cpu, const core::ResidentState& state, std::uint16
 
 std::optional<std::uint16_t> read_into(pc::Cpu& cpu, std::uint16_t handle, pc::FarPtr to,
                                        std::uint16_t count) {
-  pc::Registers r = function(core::dos_fn::kRead);
-  r.bx = handle;
-  r.cx = count;
-  r.ds = to.segment;
-  r.dx = to.offset;
-  call(cpu, r);
-  if (r.carry()) return std::nullopt;
-  return r.ax;
+  return transfer(cpu, core::dos_fn::kRead, handle, to, count);
 }
 
 std::optional<std::uint16_t> write_from(pc::Cpu& cpu, std::uint16_t handle, pc::FarPtr from,
                                         std::uint16_t count) {
-  pc::Registers r = function(core::dos_fn::kWrite);
-  r.bx = handle;
-  r.cx = count;
-  r.ds = from.segment;
-  r.dx = from.offset;
-  call(cpu, r);
-  if (r.carry()) return std::nullopt;
-  return r.ax;
+  return transfer(cpu, core::dos_fn::kWrite, handle, from, count);
 }
 
 bool remove(pc::Cpu& cpu, pc::FarPtr path) {
