@@ -6,7 +6,7 @@
 // window itself, and it changes window_state only from 0, so it never disturbs a window that is
 // requested or open. It may interrupt the open window (which runs with interrupts enabled).
 //
-// run_window is the window: the tick and idle dispatch (core/dispatch.h) calls it once it has moved
+// run_window is the window: the tick and idle dispatch (program/dispatch.h) calls it once it has moved
 // window_state from 1 to 2, sent the end-of-interrupt and enabled interrupts. It runs inside that
 // timer or DOS idle interrupt until the user closes the window, and calls DOS in the context of the
 // interrupted program, so every file it opens takes a slot of that program's handle table and is
@@ -25,7 +25,7 @@ inline constexpr std::uint8_t kHotkeyScan = 0x25;
 
 void keyboard_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r);
 
-// Whether the window may open now (one task at a time, core/dispatch.h): it is requested, the
+// Whether the window may open now (one task at a time, program/dispatch.h): it is requested, the
 // call-record task is not running, and no hardware interrupt is in service but `own_irqs`.
 bool window_may_open(pc::Cpu& cpu, const core::ResidentState& state, std::uint8_t own_irqs);
 
