@@ -26,9 +26,9 @@
 #include "app/tools/linear_receiver.h"
 #include "reception/matrix.h"
 #include "reception/reception.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "phone/exchange.h"
 #include "phone/line.h"
 #include "reception/exchange_calls.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 #include "zib/line/number_receiver.h"
 
 namespace zib::reception {

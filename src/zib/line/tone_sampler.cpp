@@ -16,12 +16,17 @@ void start_channel2(pc::Cpu& cpu, std::uint16_t div) {
   cpu.out(core::port::kSystemB, static_cast<std::uint8_t>(b | core::system_bit::kGate2));
 }
 
-std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st, std::uint16_t port) {
+void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
+  std::uint8_t b = cpu.in(core::port::kSystemB);
+  cpu.out(core::port::kSystemB, static_cast<std::uint8_t>((b & ~kSpeakerBits) | bits));
+}
+
+std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t port) {
   // A falling edge is a high read followed by a low one; a low read before any high one only
   // means the wait began inside the low half.
   bool seen_high = false;
   for (std::uint32_t polls = 0; polls < kEdgePollLimit; ++polls) {
-    bool high = cpu.in(st.timer_out_port) & core::system_bit::kOut2;
+    bool high = cpu.in(state.timer_out_port) & core::system_bit::kOut2;
     if (high) {
       seen_high = true;
     } else if (seen_high) {
@@ -31,17 +36,17 @@ std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st
   return std::nullopt;
 }
 
-bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& st) {
+bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& state) {
   start_channel2(cpu, divisor::kRequest);
   int writes = 0;
   int last = -1;
   std::uint32_t polls = 0;
   while (writes < kRequestToneWrites) {
-    bool high = cpu.in(st.timer_out_port) & core::system_bit::kOut2;
+    bool high = cpu.in(state.timer_out_port) & core::system_bit::kOut2;
     std::uint8_t v =
-        static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | st.line_held);
+        static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | state.line_held);
     if (v != last) {
-      cpu.out(st.mcr_port, v);
+      cpu.out(state.mcr_port, v);
       last = v;
       ++writes;
       polls = 0;
