@@ -35,8 +35,9 @@ std::string help_text() {
          "what ZIB logged and the symbols it stored, beside what a linear receiver reads from the same\n"
          "recording at 16-bit resolution. Any file libsndfile reads, its first channel, any rate; it is\n"
          "played as it was recorded, at the line's end (the subscriber's loop is not applied again).\n"
-         "Only the 4 s from the start are played and read, which hold ZIB's longest reception (some\n"
-         "2.5 s), so a recording of any length takes little memory; the linear receiver reads the same.\n"
+         "Only the 4 s from --start on are played and read: they hold ZIB's longest reception (some\n"
+         "2.5 s), and the linear receiver reads the same 4 s, so any length of recording takes little\n"
+         "memory.\n"
          "  --machine AT|XT  the PC's class (default AT)\n" +
          adapter_option_help() +
          "  --start S        begin S seconds into the recording (where the call is answered)\n"
