@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/tools/linear_receiver.h"
 #include "pc/machine.h"
 #include "phone/exchange.h"
 #include "phone/line.h"
-#include "app/tools/linear_receiver.h"
 #include "reception/exchange_calls.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
@@ -141,8 +141,8 @@ std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> r
   pc::Machine m;
   phone::Line line(m, 1, seed);
   core::ResidentState st;
-  st.mcr_port = pc::Uart::kCom1 + 4;
-  st.msr_port = pc::Uart::kCom1 + 6;
+  st.mcr_port = pc::Uart::kCom1 + pc::uart_reg::kMcr;
+  st.msr_port = pc::Uart::kCom1 + pc::uart_reg::kMsr;
   st.timer_out_port = 0x61;
 
   // The far party is put through at the answer, so its recording starts when the exchange sees

@@ -32,25 +32,6 @@ Pc::Pc(PcOptions options) : options_(std::move(options)) {
   machine_->start([this] { dos_->run_shell(pc::command_prompt({options_.autoexec})); });
 }
 
-std::string adapter_option_help() {
-  std::string out = "  --adapter A      how the line adapter makes CTS one bit (default " +
-                    std::string(phone::adapter_name(phone::kDefaultAdapter).name) + "):\n";
-  for (const phone::AdapterName& a : phone::kAdapterNames) {
-    std::string name(a.name);
-    name.resize(7, ' ');
-    out += "                     " + name + std::string(a.what) + "\n";
-  }
-  return out;
-}
-
-std::string adapter_choices() {
-  std::string out;
-  const std::size_t n = std::size(phone::kAdapterNames);
-  for (std::size_t i = 0; i < n; ++i)
-    out += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(phone::kAdapterNames[i].name);
-  return out;
-}
-
 Pc::~Pc() {
   machine_->stop();  // the CPU thread runs DOS's code: end it while DOS is still there
   dos_.reset();

@@ -2,12 +2,10 @@
 //
 //   +0  RW RBR/THR (DLL with DLAB)   not used: nothing is ever sent or received on this machine
 //   +1  RW IER (DLM with DLAB)       bit 3 enables the modem-status interrupt
-//   +2  R  IIR                       bit 0 clear while an interrupt is pending; 00b in bits 2-1 = modem status
-//   +3  RW LCR                       bit 7 DLAB
-//   +4  RW MCR                       bit 0 DTR, 1 RTS, 2 OUT1, 3 OUT2, 4 loop-back
-//   +5  R  LSR                       transmitter always empty (60h)
-//   +6  R  MSR                       bits 0-3 DCTS, DDSR, TERI, DDCD; bits 4-7 CTS, DSR, RI, DCD
-//   +7  RW SCR
+//   +2  R  IIR                       bit 0 clear while an interrupt is pending; 00b in bits 2-1 = modem
+//   status +3  RW LCR                       bit 7 DLAB +4  RW MCR                       bit 0 DTR, 1 RTS, 2
+//   OUT1, 3 OUT2, 4 loop-back +5  R  LSR                       transmitter always empty (60h) +6  R  MSR bits
+//   0-3 DCTS, DDSR, TERI, DDCD; bits 4-7 CTS, DSR, RI, DCD +7  RW SCR
 //
 // The delta bits collect every change of the input lines since the MSR was last read, and the read
 // clears them; TERI is set only on the trailing edge of RI. A modem-status interrupt is pending
@@ -41,12 +39,25 @@ class ModemConnection {
   virtual ModemInputs modem_inputs() = 0;
 };
 
+// The registers, by their offset from the port's base address (the table above).
+namespace uart_reg {
+inline constexpr std::uint16_t kData = 0;  // RBR/THR; DLL with DLAB
+inline constexpr std::uint16_t kIer = 1;   // DLM with DLAB
+inline constexpr std::uint16_t kIir = 2;
+inline constexpr std::uint16_t kLcr = 3;
+inline constexpr std::uint16_t kMcr = 4;
+inline constexpr std::uint16_t kLsr = 5;
+inline constexpr std::uint16_t kMsr = 6;
+inline constexpr std::uint16_t kScr = 7;
+}  // namespace uart_reg
+
 namespace mcr {
 inline constexpr std::uint8_t kDtr = 0x01;
 inline constexpr std::uint8_t kRts = 0x02;
 inline constexpr std::uint8_t kOut1 = 0x04;
 inline constexpr std::uint8_t kOut2 = 0x08;
 inline constexpr std::uint8_t kLoop = 0x10;
+inline constexpr std::uint8_t kWritable = 0x1F;  // bits 5-7 read as 0
 }  // namespace mcr
 
 namespace msr {
@@ -59,9 +70,15 @@ inline constexpr std::uint8_t kDsr = 0x20;
 inline constexpr std::uint8_t kRi = 0x40;
 inline constexpr std::uint8_t kDcd = 0x80;
 inline constexpr std::uint8_t kDeltas = 0x0F;
+inline constexpr std::uint8_t kLevels = 0xF0;
 }  // namespace msr
 
 inline constexpr std::uint8_t kIerModemStatus = 0x08;
+inline constexpr std::uint8_t kIerWritable = 0x0F;  // the four interrupt enables; bits 4-7 read as 0
+inline constexpr std::uint8_t kIirNoInterrupt = 0x01;
+inline constexpr std::uint8_t kLcrDlab = 0x80;
+// LSR bits 5 and 6: the holding register and the transmitter empty, as they always are here.
+inline constexpr std::uint8_t kLsrTransmitterIdle = 0x60;
 
 class Uart final : public PortDevice {
  public:
@@ -70,6 +87,8 @@ class Uart final : public PortDevice {
   explicit Uart(std::uint16_t base) : base_(base) {}
 
   std::uint16_t base() const { return base_; }
+  // The port of a register (uart_reg).
+  std::uint16_t port(std::uint16_t reg) const { return static_cast<std::uint16_t>(base_ + reg); }
   // The card's IRQ output, after the OUT2 gate.
   void on_irq(std::function<void(bool)> fn) { irq_ = std::move(fn); }
   void connect(ModemConnection* dev);
@@ -87,7 +106,7 @@ class Uart final : public PortDevice {
   std::uint8_t ier() const { return ier_; }
   bool irq_level() const { return irq_level_; }
   // The input levels as last taken (the MSR's bits 4-7).
-  std::uint8_t input_levels() const { return msr_ & 0xF0; }
+  std::uint8_t input_levels() const { return msr_ & msr::kLevels; }
   bool dtr_pin() const { return (mcr_ & mcr::kDtr) && !(mcr_ & mcr::kLoop); }
   bool rts_pin() const { return (mcr_ & mcr::kRts) && !(mcr_ & mcr::kLoop); }
 

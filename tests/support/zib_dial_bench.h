@@ -25,8 +25,8 @@ using pc::timer_ticks;
 
 inline constexpr std::uint16_t kPsp = 0x1000;
 inline constexpr pc::FarPtr kInDos{0x0070, 0x0010};
-inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
-inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
+inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + pc::uart_reg::kMcr;
+inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + pc::uart_reg::kMsr;
 
 // The deferred tasks need DOS, which this machine has not: a received number stays pending.
 inline void no_task(pc::Cpu&, core::ResidentState&) {}
@@ -66,7 +66,7 @@ struct DialBench {
       line::line_event_handler(m.cpu, st, r);
     }));
     m.pic.write(0x21, 0x00);
-    m.com(1).write(pc::Uart::kCom1 + 1, 0x08);
+    m.com(1).write(pc::Uart::kCom1 + pc::uart_reg::kIer, pc::kIerModemStatus);
     m.com(1).write(kMcr, 0x08);
     m.com(1).read(kMsr);
     // The foreground program sleeps and runs what the test hands it, with interrupts enabled.

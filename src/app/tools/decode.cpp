@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/drive.h"
 #include "app/outputs/run_outputs.h"
 #include "app/outputs/sound.h"
 #include "app/pc_setup.h"
 #include "app/tools/linear_receiver.h"
+#include "app/values.h"
 #include "zib/core/resident_image.h"
 #include "zib/records/formats.h"
 
@@ -39,7 +41,7 @@ std::string help_text() {
          "2.5 s), and the linear receiver reads the same 4 s, so any length of recording takes little\n"
          "memory.\n"
          "  --machine AT|XT  the PC's class (default AT)\n" +
-         adapter_option_help() +
+         values::option_help("--adapter", "A", values::adapter_help()) +
          "  --start S        begin S seconds into the recording (where the call is answered)\n"
          "  --trace FILE     a VCD trace of the run (one recording)\n"
          "  --line-sound FILE  the line as the adapter heard it, as WAV (one recording)\n"
@@ -90,7 +92,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   const std::filesystem::path zib_dir = pc.drive_path() / "zib";
   std::filesystem::create_directories(zib_dir);
   {
-    std::ofstream f(zib_dir / "config.zib", std::ios::binary);
+    std::ofstream f(zib_dir / zib_file_name(core::kConfigPath), std::ios::binary);
     for (std::size_t i = 0; i < core::Settings::kSize; ++i) f.put(static_cast<char>(settings.byte(i)));
   }
 
@@ -134,7 +136,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   r.stored.assign(st.symbol_buffer.begin(),
                   st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, st.symbol_buffer.size()));
 
-  const std::filesystem::path log = zib_dir / "zib.log";
+  const std::filesystem::path log = zib_dir / zib_file_name(core::kLogPath);
   const pc::Ticks until = m.now() + kLogWait;
   std::error_code ec;
   // No log yet is a size of 0, not the error's size: the call-record task may take a few ticks.
@@ -229,16 +231,6 @@ int decode_file(const std::string& path, const Options& o, std::ostream& out, st
   return whole_number(zib.logged) ? 0 : 1;
 }
 
-std::optional<double> number(std::string_view s) {
-  try {
-    std::size_t used = 0;
-    double v = std::stod(std::string(s), &used);
-    if (used == s.size() && std::isfinite(v) && v >= 0) return v;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int decode_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -254,20 +246,17 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
       return 0;
     } else if (a == "--machine") {
       auto v = value();
-      if (v == "AT" || v == "at")
-        o.machine = pc::MachineClass::AT;
-      else if (v == "XT" || v == "xt")
-        o.machine = pc::MachineClass::XT;
-      else
-        return err << "zib decode: --machine takes AT or XT\n", 2;
+      auto machine = v ? values::machine_class(*v) : std::nullopt;
+      if (!machine) return err << "zib decode: --machine takes " << values::kMachineClasses << "\n", 2;
+      o.machine = *machine;
     } else if (a == "--adapter") {
       auto v = value();
-      auto kind = v ? phone::adapter_named(*v) : std::nullopt;
-      if (!kind) return err << "zib decode: --adapter takes " << adapter_choices() << "\n", 2;
+      auto kind = v ? values::adapter(*v) : std::nullopt;
+      if (!kind) return err << "zib decode: --adapter takes " << values::adapter_choices() << "\n", 2;
       o.adapter = *kind;
     } else if (a == "--start") {
       auto v = value();
-      auto s = v ? number(*v) : std::nullopt;
+      auto s = v ? values::seconds(*v) : std::nullopt;
       if (!s) return err << "zib decode: --start takes seconds from the start of the recording\n", 2;
       o.start = *s;
     } else if (a == "--trace" || a == "--line-sound") {
