@@ -17,7 +17,7 @@
 
 #include "held_call.h"
 #include "host_clock.h"
-#include "zib/line/line_timing.h"
+#include "zib/core/line_timing.h"
 
 namespace zib::bench {
 namespace {

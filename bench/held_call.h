@@ -27,7 +27,7 @@
 
 namespace zib::bench {
 
-inline constexpr std::uint16_t kCom1Mcr = pc::Uart::kCom1 + 4;
+inline constexpr std::uint16_t kCom1Mcr = pc::Uart::kCom1 + pc::uart_reg::kMcr;
 inline constexpr std::uint8_t kComIrqVector = 0x0C;      // IRQ 4
 inline constexpr pc::Ticks kInstalled = pc::seconds(2);  // AUTOEXEC has run ZIB 1 by then
 // From the first ring to well past the release (about 67 s after the ring).

@@ -13,7 +13,8 @@
 namespace zib::phone {
 namespace {
 
-constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4, kMsr = pc::Uart::kCom1 + 6;
+constexpr std::uint16_t kMcr = pc::Uart::kCom1 + pc::uart_reg::kMcr,
+                        kMsr = pc::Uart::kCom1 + pc::uart_reg::kMsr;
 
 // Reported as ns_per_sample: host nanoseconds per MSR read polled as ZIB's MF detector polls it,
 // with and without a trace recorder listening to the modem lines.

@@ -40,7 +40,7 @@ namespace divisor = line::divisor;
 
 constexpr std::uint16_t kPicCommand = 0x20, kPitChannel2 = 0x42, kPitControl = 0x43;
 constexpr std::uint16_t kSystemB = 0x61, kSystemC = 0x62;  // 62h: the XT's 8255 port C
-constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
+constexpr std::uint16_t kMsr = pc::Uart::kCom1 + pc::uart_reg::kMsr;
 constexpr std::uint16_t kVgaStatus = 0x3DA, kVgaAttribute = 0x3C0;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;  // channel 2, LSB then MSB, mode 3, binary
 constexpr std::uint8_t kGate2 = 0x01, kSpeakerData = 0x02;

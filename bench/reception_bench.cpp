@@ -25,9 +25,9 @@
 #include "reception/matrix.h"
 #include "reception/reception.h"
 #include "support/calls.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 
 namespace {
 

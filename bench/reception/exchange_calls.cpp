@@ -11,9 +11,9 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/prompt.h"
 #include "pc/machine.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
+#include "zib/program/installer.h"
 
 namespace zib::reception {
 
@@ -36,7 +36,7 @@ class InstalledZib {
     dos_ = std::make_unique<pc::Dos>(m_, pc::DosConfig{drive_, {}});
     dos_->register_program(
         {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
-         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { core::zib_program(mm.cpu, psp); }});
+         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { program::zib_program(mm.cpu, psp); }});
     dos_->install_images();
     std::ofstream(zib_dir() / "config.zib", std::ios::binary)
         .write(std::string{'\x1F', '\x1E', '\x30', '\x1F', '\x1F', kAutoliftNoWindow, 1, 2}.data(), 8);

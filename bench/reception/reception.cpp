@@ -14,10 +14,10 @@
 #include "phone/exchange.h"
 #include "phone/line.h"
 #include "reception/exchange_calls.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/adapter.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 #include "zib/line/number_receiver.h"
 
 namespace zib::reception {
@@ -152,8 +152,8 @@ std::vector<PcReception> receive_call(const phone::IncomingCall& call, std::uint
   pc::Machine m;
   phone::Line line(m, 1, seed);
   core::ResidentState st;
-  st.mcr_port = pc::Uart::kCom1 + 4;
-  st.msr_port = pc::Uart::kCom1 + 6;
+  st.mcr_port = pc::Uart::kCom1 + pc::uart_reg::kMcr;
+  st.msr_port = pc::Uart::kCom1 + pc::uart_reg::kMsr;
   st.timer_out_port = 0x61;
   line.place_call(call);
 

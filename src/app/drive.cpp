@@ -57,6 +57,10 @@ std::string prepare_drive(const std::filesystem::path& dir, bool may_create, int
   return {};
 }
 
+std::string zib_dos_path(std::uint16_t slot) {
+  return "C:\\ZIB\\" + std::string(zib_file_name(slot));
+}
+
 std::vector<std::string> read_autoexec(const std::filesystem::path& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

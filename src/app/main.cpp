@@ -22,6 +22,7 @@
 #include "app/tools/book.h"
 #include "app/tools/decode.h"
 #include "app/tools/log.h"
+#include "app/values.h"
 
 namespace zib::app {
 
@@ -40,8 +41,8 @@ void fill_host_clock(Options& o) {
   if (!o.date) {
     // DOS's calendar ends in 2099; a host beyond it boots on the last day DOS knows.
     BootDate d{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    if (d.year > 2099) d = {2099, 12, 31};
-    if (d.year < 1980) d = {1980, 1, 1};
+    if (d.year > values::kLastYear) d = {values::kLastYear, 12, 31};
+    if (d.year < values::kFirstYear) d = {values::kFirstYear, 1, 1};
     o.date = d;
   }
   if (!o.time_seconds)

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/cp437.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/installer.h"
 
 namespace zib::app {
 
@@ -26,29 +26,10 @@ Pc::Pc(PcOptions options) : options_(std::move(options)) {
   pc::register_tools(*dos_);
   dos_->register_program(
       {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
-       [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { core::zib_program(m.cpu, psp); }});
+       [](pc::Machine& m, pc::Dos&, std::uint16_t psp) { program::zib_program(m.cpu, psp); }});
   dos_->install_images();
   line_ = std::make_unique<phone::Line>(*machine_, options_.line_port, options_.line_seed, options_.line);
   machine_->start([this] { dos_->run_shell(pc::command_prompt({options_.autoexec})); });
-}
-
-std::string adapter_option_help() {
-  std::string out = "  --adapter A      how the line adapter makes CTS one bit (default " +
-                    std::string(phone::adapter_name(phone::kDefaultAdapter).name) + "):\n";
-  for (const phone::AdapterName& a : phone::kAdapterNames) {
-    std::string name(a.name);
-    name.resize(7, ' ');
-    out += "                     " + name + std::string(a.what) + "\n";
-  }
-  return out;
-}
-
-std::string adapter_choices() {
-  std::string out;
-  const std::size_t n = std::size(phone::kAdapterNames);
-  for (std::size_t i = 0; i < n; ++i)
-    out += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(phone::kAdapterNames[i].name);
-  return out;
 }
 
 Pc::~Pc() {

@@ -30,11 +30,6 @@ struct PcOptions {
   std::vector<std::string> autoexec;
 };
 
-// The lines --help gives --adapter in zib and zib decode: its choices and the default; and the
-// choices for a message ("rs232 or ideal").
-std::string adapter_option_help();
-std::string adapter_choices();
-
 class Pc {
  public:
   // Builds the machine and boots DOS to the prompt; nothing runs until the first run_until().

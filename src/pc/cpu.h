@@ -202,7 +202,6 @@ class Cpu {
 
   // Places code at an address; returns that address for the vector table or a far call.
   FarPtr define_code(FarPtr where, Handler fn);
-  bool has_code(FarPtr where) const { return find_code(key(where)) != nullptr; }
 
   // INT n: flags pushed, interrupt flag cleared, the vector's handler called; its return restores
   // the interrupt flag. Result flags come back in regs.flags as the handler left them.

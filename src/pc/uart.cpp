@@ -40,7 +40,7 @@ void Uart::sample(bool cts_seen) {
                          ? static_cast<std::uint8_t>((levels_of(*but_cts) & ~msr::kCts) | (msr_ & msr::kCts))
                          : levels_now();
   cts_left_out_ = but_cts.has_value();
-  std::uint8_t old = msr_ & 0xF0;
+  std::uint8_t old = msr_ & msr::kLevels;
   std::uint8_t changed = now ^ old;
   std::uint8_t deltas = msr_ & msr::kDeltas;
   if (changed & msr::kCts) deltas |= msr::kDcts;
@@ -71,10 +71,10 @@ void Uart::update_irq() {
 
 std::uint8_t Uart::read(std::uint16_t port) {
   switch (port - base_) {
-    case 6: {
+    case uart_reg::kMsr: {
       sample(true);
       std::uint8_t v = msr_;
-      msr_ &= 0xF0;
+      msr_ &= msr::kLevels;
       update_irq();
       return v;
     }
@@ -84,56 +84,56 @@ std::uint8_t Uart::read(std::uint16_t port) {
 }
 
 std::uint8_t Uart::peek(std::uint16_t port) const {
-  bool dlab = lcr_ & 0x80;
+  bool dlab = lcr_ & kLcrDlab;
   switch (port - base_) {
-    case 0:
+    case uart_reg::kData:
       return dlab ? dll_ : 0;
-    case 1:
+    case uart_reg::kIer:
       return dlab ? dlm_ : ier_;
-    case 2:
-      return interrupt_pending() ? 0x00 : 0x01;
-    case 3:
+    case uart_reg::kIir:
+      return interrupt_pending() ? 0x00 : kIirNoInterrupt;  // 00h: modem status, the only source
+    case uart_reg::kLcr:
       return lcr_;
-    case 4:
+    case uart_reg::kMcr:
       return mcr_;
-    case 5:
-      return 0x60;
-    case 6:
+    case uart_reg::kLsr:
+      return kLsrTransmitterIdle;
+    case uart_reg::kMsr:
       settle_cts();
       return msr_;
-    case 7:
+    case uart_reg::kScr:
       return scr_;
   }
   return 0xFF;
 }
 
 void Uart::write(std::uint16_t port, std::uint8_t v) {
-  bool dlab = lcr_ & 0x80;
+  bool dlab = lcr_ & kLcrDlab;
   switch (port - base_) {
-    case 0:
+    case uart_reg::kData:
       if (dlab) dll_ = v;
       return;
-    case 1:
+    case uart_reg::kIer:
       if (dlab) {
         dlm_ = v;
       } else {
-        ier_ = v & 0x0F;
+        ier_ = v & kIerWritable;
         update_irq();
       }
       return;
-    case 3:
+    case uart_reg::kLcr:
       lcr_ = v;
       return;
-    case 4: {
+    case uart_reg::kMcr: {
       bool dtr = dtr_pin(), rts = rts_pin();
       std::uint8_t old = mcr_;
-      mcr_ = v & 0x1F;
+      mcr_ = v & mcr::kWritable;
       if (dev_ && (dtr != dtr_pin() || rts != rts_pin())) dev_->modem_control(dtr_pin(), rts_pin());
       if (mcr_ != old && lines_changed_) lines_changed_();
       sample(false);
       return;
     }
-    case 7:
+    case uart_reg::kScr:
       scr_ = v;
       return;
   }

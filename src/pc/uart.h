@@ -52,12 +52,25 @@ class ModemConnection {
   virtual bool left_out_cts() { return false; }
 };
 
+// The registers, by their offset from the port's base address (the table above).
+namespace uart_reg {
+inline constexpr std::uint16_t kData = 0;  // RBR/THR; DLL with DLAB
+inline constexpr std::uint16_t kIer = 1;   // DLM with DLAB
+inline constexpr std::uint16_t kIir = 2;
+inline constexpr std::uint16_t kLcr = 3;
+inline constexpr std::uint16_t kMcr = 4;
+inline constexpr std::uint16_t kLsr = 5;
+inline constexpr std::uint16_t kMsr = 6;
+inline constexpr std::uint16_t kScr = 7;
+}  // namespace uart_reg
+
 namespace mcr {
 inline constexpr std::uint8_t kDtr = 0x01;
 inline constexpr std::uint8_t kRts = 0x02;
 inline constexpr std::uint8_t kOut1 = 0x04;
 inline constexpr std::uint8_t kOut2 = 0x08;
 inline constexpr std::uint8_t kLoop = 0x10;
+inline constexpr std::uint8_t kWritable = 0x1F;  // bits 5-7 read as 0
 }  // namespace mcr
 
 namespace msr {
@@ -70,9 +83,15 @@ inline constexpr std::uint8_t kDsr = 0x20;
 inline constexpr std::uint8_t kRi = 0x40;
 inline constexpr std::uint8_t kDcd = 0x80;
 inline constexpr std::uint8_t kDeltas = 0x0F;
+inline constexpr std::uint8_t kLevels = 0xF0;
 }  // namespace msr
 
 inline constexpr std::uint8_t kIerModemStatus = 0x08;
+inline constexpr std::uint8_t kIerWritable = 0x0F;  // the four interrupt enables; bits 4-7 read as 0
+inline constexpr std::uint8_t kIirNoInterrupt = 0x01;
+inline constexpr std::uint8_t kLcrDlab = 0x80;
+// LSR bits 5 and 6: the holding register and the transmitter empty, as they always are here.
+inline constexpr std::uint8_t kLsrTransmitterIdle = 0x60;
 
 class Uart final : public PortDevice {
  public:
@@ -81,6 +100,8 @@ class Uart final : public PortDevice {
   explicit Uart(std::uint16_t base) : base_(base) {}
 
   std::uint16_t base() const { return base_; }
+  // The port of a register (uart_reg).
+  std::uint16_t port(std::uint16_t reg) const { return static_cast<std::uint16_t>(base_ + reg); }
   // The card's IRQ output, after the OUT2 gate.
   void on_irq(std::function<void(bool)> fn) { irq_ = std::move(fn); }
   void connect(ModemConnection* dev);
@@ -106,7 +127,7 @@ class Uart final : public PortDevice {
   // The input levels as last taken (the MSR's bits 4-7).
   std::uint8_t input_levels() const {
     settle_cts();
-    return msr_ & 0xF0;
+    return msr_ & msr::kLevels;
   }
   bool dtr_pin() const { return (mcr_ & mcr::kDtr) && !(mcr_ & mcr::kLoop); }
   bool rts_pin() const { return (mcr_ & mcr::kRts) && !(mcr_ & mcr::kLoop); }

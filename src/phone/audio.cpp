@@ -53,7 +53,36 @@ std::vector<float> convert(const std::vector<float>& in, double ratio) {
   return out;
 }
 
+// The converter's best filter reaches some 143 samples either side of the instant it gives, at the
+// lower of the two rates (its coefficients span that many zero crossings).
+constexpr double kConverterReach = 150;
+
+// Grid points that the first `played` samples at `rate_hz` give, of `grid`: through the last
+// sample's instant and one point more, between which it is read.
+std::vector<float> cut_grid(std::vector<float> grid, std::size_t played, double rate_hz) {
+  const double points =
+      std::floor(static_cast<double>(played) / rate_hz * Recording::kChannelRate * Recording::kGridPerSample);
+  grid.resize(std::min(grid.size(), static_cast<std::size_t>(points) + 2));
+  return grid;
+}
+
 }  // namespace
+
+std::size_t converter_context(double rate_hz) {
+  const double per_channel_sample = rate_hz / Recording::kChannelRate;
+  // On the way to the channel the filter reaches across the lower rate's samples; on to the grid,
+  // across the channel's.
+  return static_cast<std::size_t>(
+             std::ceil(kConverterReach * (std::max(1.0, per_channel_sample) + per_channel_sample))) +
+         2;
+}
+
+std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz, std::size_t played) {
+  std::vector<float> out = to_channel_rate(std::move(samples), rate_hz);
+  const double points = std::ceil(static_cast<double>(played) / rate_hz * Recording::kChannelRate);
+  out.resize(std::min(out.size(), static_cast<std::size_t>(points)));
+  return out;
+}
 
 std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz) {
   if (!(rate_hz > 0)) throw std::invalid_argument("a recording's sample rate must be positive");
@@ -70,6 +99,11 @@ Recording::Recording(std::vector<float> samples, double rate_hz)
     : grid_(convert(to_channel_rate(samples, rate_hz), kGridPerSample)),
       size_(samples.size()),
       rate_(rate_hz) {}
+
+Recording::Recording(std::vector<float> samples, double rate_hz, std::size_t played)
+    : size_(std::min(played, samples.size())), rate_(rate_hz) {
+  grid_ = cut_grid(convert(to_channel_rate(std::move(samples), rate_hz), kGridPerSample), size_, rate_hz);
+}
 
 Recording Recording::with_grid(std::vector<float> grid) const {
   Recording r = *this;

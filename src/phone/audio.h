@@ -108,11 +108,17 @@ NearValue voice_near(const Voice& v, double t, const Syllable& syl, const Harmon
 // keeps its power within 0.2 dB (the converter passes 97 % of the band, the grid loses 0.04 dB),
 // where interpolating between the channel's own samples lost 1.8 dB: a noise sample read midway
 // is the mean of two independent ones.
+//
+// A stretch of a longer recording plays as that part of the whole would: the converter reads a
+// little beyond every instant it gives, so the samples after the stretch, as many as
+// converter_context() says (or to the recording's end), come with it and are not played.
 class Recording {
  public:
   // Throws std::invalid_argument for a rate that is not positive or that the converter cannot bring
   // to the channel's (more than 256 times above or below it).
   Recording(std::vector<float> samples, double rate_hz);
+  // The first `played` of the samples, those after them being the converter's context.
+  Recording(std::vector<float> samples, double rate_hz, std::size_t played);
 
   static constexpr double kChannelRate = 8000;
   static constexpr int kGridPerSample = 8;
@@ -134,8 +140,13 @@ class Recording {
 };
 
 // The samples of a recording at `rate_hz` brought to the channel's 8000 a second, as the line
-// carries them (the same errors as Recording's constructor).
+// carries them (the same errors as Recording's constructor); with `played`, those of the first
+// `played` samples, the rest being the converter's context.
 std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz);
+std::vector<float> to_channel_rate(std::vector<float> samples, double rate_hz, std::size_t played);
+// How many samples at `rate_hz` after a stretch of a recording the converter reads, on the way to
+// the channel and on to the fine grid, for the stretch to play as it does in the whole.
+std::size_t converter_context(double rate_hz);
 
 // Full scale of a recording: the peak of a +3.14 dBm0 sine, as in PCM telephony.
 inline constexpr double kFullScaleDbm0 = 3.14;

@@ -179,7 +179,8 @@ Outcome run_scenario(Fault kind, std::uint64_t at) {
   o.log = read_file(zib_dir / "zib.log");
   o.book = read_file(zib_dir / "notebook.dbf");
   // A delete that fails leaves the file, and nothing can take it away.
-  o.screen_file_left = std::filesystem::exists(zib_dir / "tempor.tmp") && pc.dos().faulted_function() != 0x41;
+  o.screen_file_left = std::filesystem::exists(zib_dir / "tempor.tmp") &&
+                       pc.dos().faulted_function() != pc::int21::kDeleteFile;
   // The prompt waits for a line inside DOS's console input, InDOS set: the foreground came back.
   o.at_prompt = pc.dos().indos() != 0 && !m.foreground_done();
 

@@ -14,8 +14,8 @@ void crtc(pc::Machine& m, std::uint16_t port, std::uint8_t index, std::uint8_t v
 
 TEST(MachineScreen, ShowsWhatTheAdapterShows) {
   pc::Machine m;
-  m.memory.write16(0xB800, 0, 0x1F41);
-  m.memory.write16(0xB800, 2 * 1999, 0x7042);
+  m.memory.write16(pc::kColourTextSegment, 0, 0x1F41);
+  m.memory.write16(pc::kColourTextSegment, 2 * 1999, 0x7042);
   constexpr int kCursor = 10 * 80 + 5;
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorHigh, kCursor >> 8);
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorLow, kCursor & 0xFF);
@@ -37,7 +37,7 @@ TEST(MachineScreen, ShowsWhatTheAdapterShows) {
   // The start address moves the page; the cursor off bit hides the cursor.
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kStartLow, 80);
   crtc(m, pc::Video::kColourCrtcPort, pc::crtc::kCursorStart, pc::crtc::kCursorOff);
-  m.memory.write16(0xB800, 160, 0x0743);
+  m.memory.write16(pc::kColourTextSegment, 160, 0x0743);
   s = capture_screen(m.video);
   EXPECT_FALSE(s.blink);
   EXPECT_EQ(s.character(0, 0), 'C');
@@ -48,7 +48,7 @@ TEST(MachineScreen, MonochromeAdapterShowsMdaText) {
   pc::MachineConfig cfg;
   cfg.monochrome = true;
   pc::Machine m(cfg);
-  m.memory.write16(0xB000, 0, 0x0744);
+  m.memory.write16(pc::kMonoTextSegment, 0, 0x0744);
   TextScreen s = capture_screen(m.video);
   EXPECT_TRUE(s.monochrome);
   EXPECT_EQ(s.character(0, 0), 'D');

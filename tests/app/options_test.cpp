@@ -68,6 +68,16 @@ TEST(Options, HelpNamesTheAdaptersAndTheDefault) {
     EXPECT_NE(help.find(t), std::string::npos) << t;
 }
 
+// --help as zib has always printed it, byte for byte: its options, the panel's keys, the other
+// commands.
+TEST(Options, HelpIsTheRecordedText) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "golden" / "zib_help.txt",
+                   std::ios::binary);
+  const std::string recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(usage_text(), recorded);
+}
+
 TEST(Options, DefaultDriveFollowsTheDataDirectoryConvention) {
   EXPECT_EQ(default_drive("/x/data", "/home/u"), "/x/data/zib");
   EXPECT_EQ(default_drive("relative", "/home/u"), "/home/u/.local/share/zib");

@@ -317,7 +317,7 @@ TEST(TracePicture, LabelsStayWholeInsideThePicture) {
 // One call on COM1: the port's OUT2 on, the line rings twice, DTR answers, the exchange sends its
 // frames at the answer; then the speaker beeps at 1000 Hz.
 TEST(CallTrace, VcdHasThePortTheLineAndTheSpeakerAtTheirTimes) {
-  constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
+  constexpr std::uint16_t kMcr = pc::Uart::kCom1 + pc::uart_reg::kMcr;
   pc::Machine m;
   phone::Line line(m, 1, 7);
   TraceRecorder recorder(m, 1);
@@ -453,7 +453,7 @@ TEST_F(OutputFiles, SpeakerWavHasTheDivisorsToneForAsLongAsItSounds) {
 TEST_F(OutputFiles, LineWavHasTheDialTone) {
   pc::Machine m;
   phone::Line line(m, 1, 3);
-  m.com(1).write(pc::Uart::kCom1 + 4, pc::mcr::kDtr);
+  m.com(1).write(pc::Uart::kCom1 + pc::uart_reg::kMcr, pc::mcr::kDtr);
   const pc::Ticks from = pc::seconds(0.5);
   m.run_until(from + pc::seconds(1));
   write_wav(file("line.wav"), line_samples(line, from, from + pc::seconds(1)), kLineSampleRate);

@@ -242,7 +242,7 @@ TEST(Panel, RowsShowTheLineAndFitTheTerminal) {
   v.handset_off_hook = true;
   v.port = 2;
   v.mcr = test_support::mcr_value::kHeld;
-  v.msr = 0xB0;
+  v.msr = pc::msr::kDcd | pc::msr::kDsr | pc::msr::kCts;
   v.dial_outcome = DialOutcome::kBusy;
   PanelInput in;
   auto rows = panel_rows(v, in);

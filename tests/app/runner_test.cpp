@@ -39,7 +39,7 @@ TEST(Runner, KeyNames) {
   };
   for (auto c :
        {Case{"Enter", pc::scan::kEnter, 0}, Case{"ctrl+alt+K", 0x25, pc::mod::kCtrl | pc::mod::kAlt},
-        Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", 0x58, 0},
+        Case{"Shift+Tab", pc::scan::kTab, pc::mod::kShift}, Case{"F12", pc::scan::kF12, 0},
         Case{"PgDn", pc::scan::kPgDn, 0}, Case{"Alt+F10", pc::scan::kF10, pc::mod::kAlt},
         Case{"Del", pc::scan::kDel, 0}, Case{"?", 0x35, pc::mod::kShift}, Case{"+", 0x0D, pc::mod::kShift},
         Case{"NumLock", pc::scan::kNumLock, 0}, Case{"Pad8", pc::scan::kUp, 0},

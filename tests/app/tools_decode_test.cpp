@@ -1,11 +1,15 @@
 // zib decode on recordings made by the caller-audio generator: the rates, channel counts and sample
 // formats people bring, noise, a start offset into the recording, and files that give no number
-// or cannot be read at all, each with what the tool prints and its exit status.
+// or cannot be read at all, each with what the tool prints and its exit status. Then recordings
+// that the line's own sender did not make (spandsp's tone generator), and long ones, of which only
+// the stretch a reception can use is read.
 #include <gtest/gtest.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <spandsp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -15,6 +19,7 @@
 #include "app/tools/decode.h"
 #include "phone/caller_audio.h"
 #include "phone/exchange.h"
+#include "support/mf_pairs.h"
 #include "support/temp_dir.h"
 
 namespace zib::app::tools {
@@ -255,6 +260,110 @@ TEST_F(Decode, ACommandLineItCannotTakeIsRefused) {
     EXPECT_EQ(d.status, 2) << testing::PrintToString(args);
     EXPECT_NE(d.err, "") << testing::PrintToString(args);
   }
+}
+
+// Caller-number audio from spandsp's tone generator, made without the line's own sender: `lead`
+// seconds of silence, then `frames` rounds of `frame` back to back and the closing C, 40 ms a
+// symbol, each tone at `level` dBm0; spandsp's Gaussian noise `snr` dB below a symbol over all of
+// it, and `tail` seconds more of it after the last C. 8000 samples a second, full scale +-1 (the
+// peak of a +3.14 dBm0 sine, as spandsp has it).
+std::vector<float> spandsp_caller(const std::string& frame, double lead, int level, int frames,
+                                  double tail = 0.2, double snr = 30) {
+  std::string symbols;
+  for (int i = 0; i < frames; ++i) symbols += frame;
+  symbols += 'C';
+  std::vector<std::int16_t> pcm(static_cast<std::size_t>(lead * 8000));
+  for (char s : symbols) {
+    const auto* pair =
+        std::find_if(test_support::kIndependentMfPairs.begin(), test_support::kIndependentMfPairs.end(),
+                     [s](const test_support::MfTones& t) { return t.symbol == s; });
+    tone_gen_descriptor_t* d =
+        tone_gen_descriptor_init(nullptr, static_cast<int>(pair->low_hz), level,
+                                 static_cast<int>(pair->high_hz), level, 40, 0, 0, 0, 0);
+    tone_gen_state_t* g = tone_gen_init(nullptr, d);
+    std::int16_t symbol[320];
+    pcm.insert(pcm.end(), symbol, symbol + tone_gen(g, symbol, 320));
+    tone_gen_free(g);
+    tone_gen_descriptor_free(d);
+  }
+  pcm.resize(pcm.size() + static_cast<std::size_t>(tail * 8000));
+  awgn_state_t* noise = awgn_init_dbm0(nullptr, 1994, static_cast<float>(level + 3.01 - snr));
+  std::vector<float> out(pcm.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    out[i] = static_cast<float>(std::clamp(pcm[i] + awgn(noise), -32768, 32767)) / 32768.0f;
+  awgn_free(noise);
+  return out;
+}
+
+// 4556789 of category 3, last digit first, the repeated 5 sent as D; and 1336890 of category 4.
+const std::string kFrame = "C39876D54";
+const std::string kOtherFrame = "C40986D31";
+
+TEST_F(Decode, SpandspRecordingsAtLeadsLevelsAndRatesGiveTheNumber) {
+  struct Case {
+    const char* name;
+    int rate;
+    double lead;
+    int level;
+    int frames;
+  };
+  const Case cases[] = {
+      // what the issue tried: a 100 ms lead, 6 frames, 30 dB SNR
+      {"8k-lead-100ms.wav", 8000, 0.1, -10, 6},
+      {"11k025-no-lead-loud.wav", 11025, 0, -7, 6},
+      {"16k-lead-400ms-two-frames.wav", 16000, 0.4, -16, 2},
+      {"44k1-lead-1s-quiet.wav", 44100, 1.0, -25, 6},
+      {"44k1-lead-250ms-quieter.wav", 44100, 0.25, -35, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> samples = spandsp_caller(kFrame, c.lead, c.level, c.frames);
+    if (c.rate != 8000) samples = resampled(samples, c.rate);
+    write_sound(file(c.name), samples, c.rate, 1, kWav16);
+    Decoded d = decode({file(c.name)});
+    EXPECT_EQ(d.status, 0) << c.name << "\n" << d.out << d.err;
+    EXPECT_EQ(d.err, "") << c.name;
+    EXPECT_NE(d.out.find("\n  ZIB logged 4556789 after "), std::string::npos) << c.name << "\n" << d.out;
+    EXPECT_NE(d.out.find("D54C\n  the line carried 4556789 (category 3), reading "), std::string::npos)
+        << c.name << "\n"
+        << d.out;
+  }
+}
+
+// An hour's recording costs what a short one does: only the stretch from --start that a reception
+// can use is read, and it plays as that part of the whole. So a long recording decodes as a short
+// file holding its first seconds does, and from --start as a file beginning there.
+TEST_F(Decode, OfALongRecordingOnlyTheStretchFromTheStartIsRead) {
+  std::vector<float> first = spandsp_caller(kFrame, 0.1, -10, 6, 298);
+  first.resize(300 * 8000);  // noise to the five minutes
+  const std::vector<float> second = spandsp_caller(kOtherFrame, 0.05, -16, 6, 1);
+  std::vector<float> whole = first;
+  whole.insert(whole.end(), second.begin(), second.end());
+  write_sound(file("long.wav"), whole, 8000, 1, kWav16);
+  write_sound(file("opening.wav"), std::vector<float>(first.begin(), first.begin() + 6 * 8000), 8000, 1,
+              kWav16);
+  write_sound(file("closing.wav"), second, 8000, 1, kWav16);
+  auto without_path = [](const Decoded& d) { return d.out.substr(d.out.find('\n')); };
+
+  Decoded whole_from_0 = decode({file("long.wav")});
+  Decoded opening = decode({file("opening.wav")});
+  EXPECT_EQ(whole_from_0.status, 0) << whole_from_0.out << whole_from_0.err;
+  EXPECT_NE(whole_from_0.out.find("ZIB logged 4556789"), std::string::npos) << whole_from_0.out;
+  EXPECT_EQ(without_path(whole_from_0), without_path(opening));
+
+  Decoded whole_from_300 = decode({"--start", "300", file("long.wav")});
+  Decoded closing = decode({file("closing.wav")});
+  EXPECT_EQ(whole_from_300.status, 0) << whole_from_300.out << whole_from_300.err;
+  EXPECT_NE(whole_from_300.out.find("ZIB logged 1336890"), std::string::npos) << whole_from_300.out;
+  EXPECT_NE(whole_from_300.out.find("the line carried 1336890 (category 4)"), std::string::npos)
+      << whole_from_300.out;
+  EXPECT_EQ(without_path(whole_from_300), without_path(closing));
+
+  // From beyond the end the line is silent.
+  Decoded beyond = decode({"--start", "1e30", file("long.wav")});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.out.find("ZIB logged Unknown after "), std::string::npos) << beyond.out;
+  EXPECT_NE(beyond.out.find("the linear receiver found no number, reading no symbol"), std::string::npos)
+      << beyond.out;
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ TEST_F(DosTest, ResidentProgramKeepsItsMemoryAndVectorsNormalEndFreesEverything)
                           r.ds = kTickHandler.segment;
                           r.dx = kTickHandler.offset;
                           mm.cpu.define_code(kTickHandler, [&](Registers&) { ++ticks; });
-                          d.call(0x251C, r);
+                          d.call(DosCaller::ax_of(int21::kSetInterruptVector, 0x1C), r);
                           d.open("C:\\RES.COM", 0);  // a resident program's files stay open
                           r.dx = 0x40;
-                          d.call(0x3103, r);
+                          d.call(DosCaller::ax_of(int21::kKeepResident, 3), r);
                           ADD_FAILURE() << "31h returned";
                         }});
   dos.register_program({"ONE", "C:\\ONE.COM", 0x1000, [&](Machine& mm, Dos&, std::uint16_t psp) {
@@ -68,7 +68,7 @@ TEST_F(DosTest, ResidentProgramKeepsItsMemoryAndVectorsNormalEndFreesEverything)
                           DosCaller d(mm, psp);
                           // Leaves its handles open: ending the program closes them.
                           for (int i = 0; i < 15; ++i) EXPECT_FALSE(d.open("C:\\ONE.COM", 0).carry());
-                          d.call(0x4C07);
+                          d.call(DosCaller::ax_of(int21::kTerminateWithCode, 7));
                         }});
   dos.install_images();
   std::vector<Dos::ExecResult> results;
@@ -153,12 +153,12 @@ TEST_F(DosTest, ConsoleInputWaitsInsideDosAndRaisesTheIdleInterrupt) {
   run(
       [&](Machine& mm, Dos&, std::uint16_t psp) {
         DosCaller d(mm, psp);
-        Registers r = d.call(0x3400);
+        Registers r = d.call(DosCaller::ax_of(int21::kGetInDosAddress));
         FarPtr indos{r.es, r.bx};
         mm.memory.write8(d.seg, DosCaller::kBuffer, 6);
         r.ds = d.seg;
         r.dx = DosCaller::kBuffer;
-        d.call(0x0A00, r);
+        d.call(DosCaller::ax_of(int21::kBufferedInput), r);
         std::uint8_t n = mm.memory.read8(d.seg, DosCaller::kBuffer + 1);
         for (std::uint8_t i = 0; i <= n; ++i)
           line.push_back(static_cast<char>(
@@ -184,8 +184,8 @@ TEST_F(DosTest, DefaultHandlersAndVectors) {
     Registers r;
     r.ds = 0x1234;
     r.dx = 0x5678;
-    d.call(0x2560, r);
-    r = d.call(0x3560);
+    d.call(DosCaller::ax_of(int21::kSetInterruptVector, 0x60), r);
+    r = d.call(DosCaller::ax_of(int21::kGetInterruptVector, 0x60));
     EXPECT_EQ(FarPtr(r.es, r.bx), FarPtr(0x1234, 0x5678));
     // The idle and multiplex interrupts have handlers to chain to; they and INT 15h's multitasker
     // calls leave the registers alone.
@@ -215,9 +215,9 @@ TEST(DosClock, DateAndTimeFromTheBootDateAndTheTickCount) {
   std::vector<Stamp> stamps;
   auto stamp = [&](Machine& mm) {
     Registers t, dt;
-    t.ax = 0x2C00;
+    t.ax = DosCaller::ax_of(int21::kGetSystemTime);
     mm.cpu.interrupt(0x21, t);
-    dt.ax = 0x2A00;
+    dt.ax = DosCaller::ax_of(int21::kGetSystemDate);
     mm.cpu.interrupt(0x21, dt);
     stamps.push_back({t.ch(), t.cl(), t.dh(), dt.cx, dt.dh(), dt.dl(), dt.al()});
   };

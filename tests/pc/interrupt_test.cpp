@@ -90,7 +90,7 @@ TEST(Interrupts, LowerPriorityLineWaitsForTheEoiOfAHigherOne) {
     m.cpu.cli();
     m.pic.set_line(4, false);
   }));
-  m.cpu.set_vector(0x0C, m.cpu.define_code({0x5000, 0x10}, [&](Registers&) {
+  m.cpu.set_vector(Machine::uart_vector(1), m.cpu.define_code({0x5000, 0x10}, [&](Registers&) {
     order.push_back("serial");
     m.cpu.out(Pic::kCommandPort, Pic::kNonSpecificEoi);
   }));

@@ -151,7 +151,7 @@ TEST(Keyboard, ReadWaitsForTheTypedKeyWhileTicksGoOn) {
     m.cpu.interrupt(0x16, r);
     empty_after = r.zero();
   });
-  Ticks typed = m.keyboard.type_at(seconds(1), {0x3E, 0});
+  Ticks typed = m.keyboard.type_at(seconds(1), {scan::kF4, 0});
   m.run_until(seconds(2));
   EXPECT_EQ(key, 0x3E00);
   EXPECT_GE(read_at, seconds(1));
@@ -173,7 +173,7 @@ TEST(Keyboard, TestForKeyLeavesItInTheBufferAndPollingLetsTimeRun) {
     } while (r.zero());
     seen = r.ax;
   });
-  m.keyboard.type_at(milliseconds(10), {0x01, 0});
+  m.keyboard.type_at(milliseconds(10), {scan::kEsc, 0});
   m.run_until(milliseconds(100));
   EXPECT_EQ(seen, 0x011B);
   EXPECT_GT(polls, 100);

@@ -22,13 +22,15 @@ class Channel2Edges : public testing::TestWithParam<EdgeCase> {
  protected:
   Channel2Edges() : m_({.machine_class = GetParam().machine_class}) {}
 
-  std::uint16_t out_port() const { return GetParam().machine_class == MachineClass::AT ? 0x61 : 0x62; }
+  std::uint16_t out_port() const {
+    return GetParam().machine_class == MachineClass::AT ? SystemPort::kPortB : SystemPort::kPortC;
+  }
   bool out2() { return m_.ports.peek(out_port()) & SystemPort::kOut2; }
 
   // Programs channel 2 as ZIB's start_channel2 does, the gate already open, at a PIT clock boundary.
   Ticks program(std::uint32_t divisor) {
     m_.run_until(pit_clocks(1000));
-    m_.ports.write(0x61, SystemPort::kGate2);
+    m_.ports.write(SystemPort::kPortB, SystemPort::kGate2);
     m_.ports.write(Pit::kControlPort, kChannel2Mode3Word);
     m_.ports.write(Pit::kChannel2Port, static_cast<std::uint8_t>(divisor));
     m_.ports.write(Pit::kChannel2Port, static_cast<std::uint8_t>(divisor >> 8));
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Pit, ControlWordSetsTheOutputHighAndTheCountRestartsThePeriod) {
   Machine m;
-  m.ports.write(0x61, SystemPort::kGate2);
+  m.ports.write(SystemPort::kPortB, SystemPort::kGate2);
   m.ports.write(Pit::kControlPort, kChannel2Mode3Word);
   m.ports.write(Pit::kChannel2Port, 0x2A);  // 298
   m.ports.write(Pit::kChannel2Port, 0x01);
@@ -109,7 +111,7 @@ TEST(Pit, ClosedGateHoldsTheOutputHighAndItsOpeningStartsThePeriod) {
   m.run_for(pit_clocks(1000));
   EXPECT_TRUE(m.pit.out2());  // gate (port 61h bit 0) is closed at power-on
 
-  m.ports.write(0x61, SystemPort::kGate2);
+  m.ports.write(SystemPort::kPortB, SystemPort::kGate2);
   Ticks opened = m.now();
   m.run_until(opened + pit_clocks(149) - 1);
   EXPECT_TRUE(m.pit.out2());

@@ -48,11 +48,11 @@ TEST_F(PromptTest, ResidentProgramStaysLiveAfterThePromptHasTakenOver) {
   dos.register_program({"TSR", "C:\\TSR.COM", 0x800, [&](Machine& mm, Dos&, std::uint16_t psp) {
                           mm.cpu.define_code(kHook, [&](Registers&) { ++ticks; });
                           Registers r;
-                          r.ax = 0x251C;
+                          r.ax = DosCaller::ax_of(int21::kSetInterruptVector, 0x1C);
                           r.ds = kHook.segment;
                           r.dx = kHook.offset;
                           mm.cpu.interrupt(0x21, r);
-                          r.ax = 0x3103;
+                          r.ax = DosCaller::ax_of(int21::kKeepResident, 3);
                           r.dx = 0x20;
                           (void)psp;
                           mm.cpu.interrupt(0x21, r);

@@ -12,9 +12,9 @@
 namespace zib::pc {
 namespace {
 
-constexpr std::uint16_t kMsr = Uart::kCom1 + 6;
-constexpr std::uint16_t kMcr = Uart::kCom1 + 4;
-constexpr std::uint16_t kIer = Uart::kCom1 + 1;
+constexpr std::uint16_t kMsr = Uart::kCom1 + uart_reg::kMsr;
+constexpr std::uint16_t kMcr = Uart::kCom1 + uart_reg::kMcr;
+constexpr std::uint16_t kIer = Uart::kCom1 + uart_reg::kIer;
 
 // A line adapter stand-in whose input pins the test sets.
 class TestLine : public ModemConnection {
@@ -56,7 +56,7 @@ TEST_F(UartTest, DeltaBitsCollectLineChangesUntilTheMsrIsRead) {
     set(c.pin, true);
     std::uint8_t v = m_.ports.read(kMsr);
     EXPECT_EQ(v & msr::kDeltas, c.delta);
-    EXPECT_EQ(v & 0xF0, c.level);
+    EXPECT_EQ(v & msr::kLevels, c.level);
     EXPECT_EQ(m_.ports.read(kMsr), c.level) << "the read clears the delta";
     set(c.pin, false);
     EXPECT_EQ(m_.ports.read(kMsr), c.delta) << "a change back is a change too";
@@ -83,7 +83,8 @@ TEST_F(UartTest, LineSeesDtrAndRtsButNotInLoopBack) {
   m_.ports.write(kMcr, mcr::kDtr | mcr::kRts | mcr::kLoop);
   EXPECT_FALSE(line_.dtr);
   EXPECT_FALSE(line_.rts);
-  EXPECT_EQ(m_.ports.read(kMsr) & 0xF0, msr::kCts | msr::kDsr) << "outputs feed the inputs inside the chip";
+  EXPECT_EQ(m_.ports.read(kMsr) & msr::kLevels, msr::kCts | msr::kDsr)
+      << "outputs feed the inputs inside the chip";
 }
 
 // The serial interrupt reaches its vector (IRQ 4, vector 0Ch, for COM1) only when the UART enables
@@ -101,7 +102,7 @@ TEST_P(ModemStatusInterrupt, ReachesItsVectorOnlyThroughAllThreeGates) {
   m.com(1).connect(&line);
   int taken = 0;
   std::uint8_t msr_seen = 0;
-  m.cpu.set_vector(0x0C, m.cpu.define_code({0x5000, 0}, [&](Registers&) {
+  m.cpu.set_vector(Machine::uart_vector(1), m.cpu.define_code({0x5000, 0}, [&](Registers&) {
     ++taken;
     msr_seen = m.cpu.in(kMsr);
     m.cpu.out(Pic::kCommandPort, Pic::kNonSpecificEoi);
@@ -111,7 +112,8 @@ TEST_P(ModemStatusInterrupt, ReachesItsVectorOnlyThroughAllThreeGates) {
     cpu.out(kIer, g.ier ? kIerModemStatus : 0);
     cpu.out(kMcr, g.out2 ? mcr::kOut2 : 0);
     std::uint8_t mask = cpu.in(Pic::kDataPort);
-    cpu.out(Pic::kDataPort, g.unmasked ? (mask & ~0x10) : (mask | 0x10));
+    const std::uint8_t irq = 1 << Machine::kUartIrq[0];
+    cpu.out(Pic::kDataPort, g.unmasked ? (mask & ~irq) : (mask | irq));
     for (;;) cpu.spend(microseconds(10));
   });
   auto change = [&](bool ModemInputs::*pin, bool level) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "phone/receive_path.h"
 #include "support/line_fixture.h"
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
@@ -143,6 +144,43 @@ TEST(Recording, AnotherRateIsBroughtToTheChannel) {
   for (double s = 0.1; s < 0.4; s += 0.00731) ASSERT_NEAR(beyond.at(s), 0.0, 2e-3) << s;
   EXPECT_EQ(in_band.at(0.5), 0.0);
   EXPECT_EQ(in_band.at(-0.001), 0.0);
+}
+
+// zib decode plays only the stretch of a recording that a reception can use. Given with the
+// converter's context after it, the stretch is that part of the whole value for value: on the
+// channel, on the fine grid and through the adapter's amplifier; without the context its end is
+// not.
+TEST(Recording, AStretchWithItsContextPlaysAsThatPartOfTheWhole) {
+  for (double rate : {8000.0, 11025.0, 16000.0, 44100.0, 4000.0}) {
+    std::vector<float> whole = sine(1100, 0.3, rate, 1.5);
+    for (std::size_t i = 0; i < whole.size(); ++i) whole[i] += static_cast<float>(0.2 * unit(3, i) - 0.1);
+    const auto played = static_cast<std::size_t>(0.6 * rate);
+    const auto with_context = whole.begin() + static_cast<std::ptrdiff_t>(played + converter_context(rate));
+    auto all = std::make_shared<const Recording>(whole, rate);
+    auto part =
+        std::make_shared<const Recording>(std::vector<float>(whole.begin(), with_context), rate, played);
+    EXPECT_EQ(part->size(), played);
+    ASSERT_LT(part->grid().size(), all->grid().size()) << rate;
+    EXPECT_TRUE(std::equal(part->grid().begin(), part->grid().end(), all->grid().begin())) << rate;
+    const std::vector<float> channel = to_channel_rate(whole, rate);
+    const std::vector<float> part_channel = to_channel_rate({whole.begin(), with_context}, rate, played);
+    EXPECT_EQ(part_channel.size(), static_cast<std::size_t>(std::ceil(0.6 * 8000)));
+    EXPECT_TRUE(std::equal(part_channel.begin(), part_channel.end(), channel.begin())) << rate;
+
+    LineAudio all_audio, part_audio;
+    all_audio.add({0, kForever, Playback{all}});
+    part_audio.add({0, kForever, Playback{part}});
+    ReceivePath all_path(all_audio), part_path(part_audio);
+    for (pc::Ticks t = 0; t < seconds(0.6); t += pc::microseconds(7.3))
+      ASSERT_EQ(part_path.input_at(t), all_path.input_at(t))
+          << rate << " Hz, at " << pc::to_seconds(t) << " s";
+    EXPECT_EQ(part->at(0.6), 0.0);
+    EXPECT_NE(all->at(0.6), 0.0);
+
+    Recording bare(std::vector<float>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(played)),
+                   rate, played);
+    EXPECT_FALSE(std::equal(bare.grid().begin(), bare.grid().end(), all->grid().begin())) << rate;
+  }
 }
 
 TEST(Recording, RefusesARateTheChannelCannotTake) {

@@ -29,7 +29,7 @@ TEST_F(Incoming, RingOfTheDefaultCadenceGivesTensOfStatusInterrupts) {
   m.cpu.set_vector(0x0C, handler);
   m.start([&] {
     m.cpu.out(0x21, m.cpu.in(0x21) & ~0x10);  // IRQ 4 open
-    m.cpu.out(pc::Uart::kCom1 + 1, pc::kIerModemStatus);
+    m.cpu.out(pc::Uart::kCom1 + pc::uart_reg::kIer, pc::kIerModemStatus);
     m.cpu.out(kMcr, pc::mcr::kOut2);
     m.cpu.in(kMsr);
     m.cpu.sti();

@@ -22,8 +22,13 @@ struct DosCaller {
   static constexpr std::uint16_t kPath = 0x0000;
   static constexpr std::uint16_t kBuffer = 0x0100;
 
-  DosCaller(Machine& machine, std::uint16_t psp) : m(machine), seg(static_cast<std::uint16_t>(psp + 0x10)) {}
+  DosCaller(Machine& machine, std::uint16_t psp)
+      : m(machine), seg(static_cast<std::uint16_t>(psp + psp::kParagraphs)) {}
 
+  // AX for an INT 21h function (int21) with its subfunction or argument in AL.
+  static constexpr std::uint16_t ax_of(std::uint8_t function, std::uint8_t al = 0) {
+    return static_cast<std::uint16_t>(function << 8 | al);
+  }
   Registers call(std::uint16_t ax, Registers r = {}) {
     r.ax = ax;
     m.cpu.interrupt(0x21, r);
@@ -37,15 +42,15 @@ struct DosCaller {
     r.dx = kPath;
     return call(ax, r);
   }
-  Registers create(std::string_view path) { return with_path(0x3C00, path); }
+  Registers create(std::string_view path) { return with_path(ax_of(int21::kCreateFile), path); }
   Registers open(std::string_view path, std::uint8_t mode = 2) {
-    return with_path(static_cast<std::uint16_t>(0x3D00 | mode), path);
+    return with_path(ax_of(int21::kOpenFile, mode), path);
   }
-  Registers remove(std::string_view path) { return with_path(0x4100, path); }
+  Registers remove(std::string_view path) { return with_path(ax_of(int21::kDeleteFile), path); }
   Registers close(std::uint16_t h) {
     Registers r;
     r.bx = h;
-    return call(0x3E00, r);
+    return call(ax_of(int21::kCloseFile), r);
   }
   Registers write(std::uint16_t h, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -55,7 +60,7 @@ struct DosCaller {
     r.cx = static_cast<std::uint16_t>(bytes.size());
     r.ds = seg;
     r.dx = kBuffer;
-    return call(0x4000, r);
+    return call(ax_of(int21::kWriteFile), r);
   }
   // Reads up to n bytes; the bytes read are in `got`.
   Registers read(std::uint16_t h, std::uint16_t n, std::string* got = nullptr) {
@@ -64,7 +69,7 @@ struct DosCaller {
     r.cx = n;
     r.ds = seg;
     r.dx = kBuffer;
-    r = call(0x3F00, r);
+    r = call(ax_of(int21::kReadFile), r);
     if (got && !r.carry()) {
       got->clear();
       for (std::uint16_t i = 0; i < r.ax; ++i)
@@ -77,7 +82,7 @@ struct DosCaller {
     r.bx = h;
     r.cx = static_cast<std::uint16_t>(static_cast<std::uint32_t>(offset) >> 16);
     r.dx = static_cast<std::uint16_t>(offset);
-    return call(static_cast<std::uint16_t>(0x4200 | method), r);
+    return call(ax_of(int21::kMoveFilePointer, method), r);
   }
   static std::uint32_t position(const Registers& r) { return (std::uint32_t{r.dx} << 16) | r.ax; }
 };

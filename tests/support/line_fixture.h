@@ -18,8 +18,8 @@ namespace zib::phone::testing {
 
 namespace mcr_value = test_support::mcr_value;
 
-inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
-inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
+inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + pc::uart_reg::kMcr;
+inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + pc::uart_reg::kMsr;
 inline constexpr pc::Ticks kSamplePeriod = pc::pit_clocks(298);  // ZIB's sampling clock
 
 class LineTest : public ::testing::Test {

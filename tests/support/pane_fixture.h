@@ -2,10 +2,12 @@
 // memory, and a book with every shown field set.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pc/machine.h"
 #include "support/records_fixture.h"
+#include "zib/core/resident_state.h"
 
 namespace zib::window::testing {
 
@@ -27,6 +29,26 @@ inline std::uint8_t attribute(pc::Machine& m, int row, int col) {
 inline void fill_screen(pc::Machine& m, char c) {
   for (std::uint16_t i = 0; i < 4000; i += 2) m.memory.write8(0xB800, i, static_cast<std::uint8_t>(c));
 }
+
+// A bare machine whose page is all "." in 07h, with a resident block of defaults that draws on it:
+// for the screen primitives and the help line, cell by cell.
+struct BareScreen {
+  pc::Machine m;
+  core::ResidentState s{};
+  BareScreen() {
+    for (std::uint16_t i = 0; i < 4002; i += 2) {
+      m.memory.write8(0xB800, i, '.');
+      m.memory.write8(0xB800, static_cast<std::uint16_t>(i + 1), 0x07);
+    }
+  }
+  std::string row(int r, int col, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i)
+      t.push_back(static_cast<char>(m.memory.read8(0xB800, core::screen::char_at(r, col + i))));
+    return t;
+  }
+  std::uint8_t attr(int r, int col) { return m.memory.read8(0xB800, core::screen::bar_at(r, col)); }
+};
 
 // A record with every field of the book given: PHONE, LAST, NAME, DESCR, MEMO1, MEMO2.
 struct FullRec {

@@ -22,15 +22,19 @@
 #include "pc/machine.h"
 #include "phone/line.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
+#include "zib/program/installer.h"
 
 namespace zib::window::testing {
 
+// The four options of option_flags, all on: the defaults.
+inline constexpr std::uint8_t kAllOptions =
+    core::option::kSound | core::option::kFilter | core::option::kShowWindow | core::option::kAutolift;
+
 // A config.zib: the five colours, then the options, Retr. Dial and Ring count.
-inline std::string config_bytes(std::uint8_t options = 0x0F, std::uint8_t redial = 1, std::uint8_t ring = 2,
-                                std::string colours = "\x1F\x1E\x30\x1F\x1F") {
+inline std::string config_bytes(std::uint8_t options = kAllOptions, std::uint8_t redial = 1,
+                                std::uint8_t ring = 2, std::string colours = "\x1F\x1E\x30\x1F\x1F") {
   return colours +
          std::string{static_cast<char>(options), static_cast<char>(redial), static_cast<char>(ring)};
 }
@@ -49,7 +53,7 @@ class WindowPc {
     dos.register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
                           [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
                             psp = p;
-                            core::zib_program(mm.cpu, p);
+                            program::zib_program(mm.cpu, p);
                           }});
     pc::register_tools(dos);
     if (o.programs) o.programs(dos);
@@ -83,7 +87,7 @@ class WindowPc {
       key(k->scan, k->modifiers);
     }
   }
-  void hotkey() { key(0x25, pc::mod::kCtrl | pc::mod::kAlt); }
+  void hotkey() { key(pc::keystroke_for('k')->scan, pc::mod::kCtrl | pc::mod::kAlt); }
 
   // The page as ZIB writes it: at video_segment, whatever the adapter shows.
   std::uint16_t segment() { return state().video_segment; }

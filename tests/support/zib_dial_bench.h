@@ -12,12 +12,13 @@
 
 #include "pc/machine.h"
 #include "phone/line.h"
+#include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
-#include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
 #include "zib/dialer/pulse_dialer.h"
 #include "zib/line/line_event.h"
 #include "zib/line/line_hold.h"
+#include "zib/program/dispatch.h"
 
 namespace zib::dialer::testing {
 
@@ -25,12 +26,12 @@ using pc::timer_ticks;
 
 inline constexpr std::uint16_t kPsp = 0x1000;
 inline constexpr pc::FarPtr kInDos{0x0070, 0x0010};
-inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + 4;
-inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + 6;
+inline constexpr std::uint16_t kMcr = pc::Uart::kCom1 + pc::uart_reg::kMcr;
+inline constexpr std::uint16_t kMsr = pc::Uart::kCom1 + pc::uart_reg::kMsr;
 
 // The deferred tasks need DOS, which this machine has not: a received number stays pending.
 inline void no_task(pc::Cpu&, core::ResidentState&) {}
-inline constexpr core::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_tick};
+inline constexpr program::TickRoutines kRoutines{dial_step, no_task, no_task, line::hold_tick};
 
 // The dialer's state around one tick.
 struct TickView {
@@ -55,7 +56,7 @@ struct DialBench {
     st.prev_timer = m.cpu.vector(0x08);
     m.cpu.set_vector(0x08, m.cpu.define_code({0x2000, 0x10}, [this](pc::Registers& r) {
       TickView v{st.dial_state, DialState::idle, st.dial_delay_ticks, 0};
-      core::timer_hook(m.cpu, st, r, kRoutines);
+      program::timer_hook(m.cpu, st, r, kRoutines);
       v.state_after = st.dial_state;
       v.timeout_after = st.dial_timeout_ticks;
       views.push_back(v);
@@ -66,8 +67,8 @@ struct DialBench {
       line::line_event_handler(m.cpu, st, r);
     }));
     m.pic.write(0x21, 0x00);
-    m.com(1).write(pc::Uart::kCom1 + 1, 0x08);
-    m.com(1).write(kMcr, 0x08);
+    m.com(1).write(pc::Uart::kCom1 + pc::uart_reg::kIer, pc::kIerModemStatus);
+    m.com(1).write(kMcr, test_support::mcr_value::kIdle);
     m.com(1).read(kMsr);
     // The foreground program sleeps and runs what the test hands it, with interrupts enabled.
     m.start([this] {
@@ -115,7 +116,9 @@ struct DialBench {
     long last_make = -10;
     const auto& w = tap.writes;
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-      if (w[i].value != 0x08 || w[i + 1].value != 0x09 || tick_of(w[i + 1]) != tick_of(w[i]) + 1) continue;
+      if (w[i].value != test_support::mcr_value::kIdle || w[i + 1].value != test_support::mcr_value::kHeld ||
+          tick_of(w[i + 1]) != tick_of(w[i]) + 1)
+        continue;
       if (!out.empty() && tick_of(w[i]) == last_make + 1)
         ++out.back();
       else

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/system_port.h"
+#include "support/mcr_values.h"
 #include "support/zib_dial_bench.h"
 
 namespace zib::dialer {
@@ -15,6 +17,9 @@ namespace {
 using pc::timer_ticks;
 using testing::DialBench;
 using testing::kMcr;
+namespace mcr = test_support::mcr_value;
+// Port 61h's gate of channel 2 and its speaker bit.
+constexpr std::uint8_t kSpeakerBits = pc::SystemPort::kGate2 | pc::SystemPort::kSpeakerData;
 
 // One tone measurement on a scripted CTS: 20 samples of channel 2 at 4003.97 Hz, later samples
 // weighing more, 48 or more out of 101 is tone. 'H' is a sample that reads CTS high.
@@ -35,7 +40,7 @@ TEST(DetectLineTone, WeightedSamples) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line::testing::LineBench b;
-    b.m.com(1).write(kMcr, 0x02);  // RTS: CTS carries the line
+    b.m.com(1).write(kMcr, mcr::kListen);  // RTS: CTS carries the line
     bool tone = false;
     pc::Ticks start = 0;
     // Sample n falls half a period after the channel starts, then every period.
@@ -62,15 +67,15 @@ TEST(Dialling, FirstDialOf21TickByTick) {
   // The line let go at once; seized 21 ticks later; the dial tone confirmed on the 20th listening
   // tick (51 ticks after the seize); break, make, break, make; 20 ticks without action; break,
   // make, and the watch's 0Ah at once after the last make.
-  EXPECT_EQ(b.mcr_writes(), (W{{1, 0x08},
-                               {22, 0x02},
-                               {93, 0x08},
-                               {94, 0x09},
-                               {95, 0x08},
-                               {96, 0x09},
-                               {117, 0x08},
-                               {118, 0x09},
-                               {118, 0x0A}}));
+  EXPECT_EQ(b.mcr_writes(), (W{{1, mcr::kIdle},
+                               {22, mcr::kListen},
+                               {93, mcr::kIdle},
+                               {94, mcr::kHeld},
+                               {95, mcr::kIdle},
+                               {96, mcr::kHeld},
+                               {117, mcr::kIdle},
+                               {118, mcr::kHeld},
+                               {118, mcr::kListenEvents}}));
   auto listened = b.listening_ticks();
   ASSERT_GE(listened.size(), 21u);
   EXPECT_EQ(listened.front(), 73);
@@ -91,7 +96,7 @@ TEST(Dialling, RingBackRunsTheWholeWatch) {
   ASSERT_EQ(listened.size(), 20u + 1999u);
   EXPECT_EQ(listened.back(), 139 + 1998);
   EXPECT_EQ(b.tick_where_state_became(DialState::prepare), 2138);
-  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{2139, 0x08}));
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{2139, mcr::kIdle}));
   EXPECT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_EQ(b.line.dialled(), std::vector<std::string>{"21"});
 }
@@ -119,10 +124,11 @@ TEST(Dialling, WaitsForTheSecondDialToneAfterNine) {
   EXPECT_EQ(b.events(phone::EventKind::loop_opened), 14u) << "the pulses' breaks and no other";
   auto w = b.mcr_writes();
   // The ninth make (after the first of 9 at 93) and the 02h in the same tick.
-  auto ninth = std::find(w.begin(), w.end(), std::pair<long, int>{93 + 17, 0x09});
+  auto ninth = std::find(w.begin(), w.end(), std::pair<long, int>{93 + 17, mcr::kHeld});
   ASSERT_NE(ninth, w.end());
-  EXPECT_EQ(*(ninth + 1), (std::pair<long, int>{110, 0x02}));
-  EXPECT_EQ(*(ninth + 2), (std::pair<long, int>{110 + 21 + 20, 0x08})) << "21 ticks of pause, 20 tone ticks";
+  EXPECT_EQ(*(ninth + 1), (std::pair<long, int>{110, mcr::kListen}));
+  EXPECT_EQ(*(ninth + 2), (std::pair<long, int>{110 + 21 + 20, mcr::kIdle}))
+      << "21 ticks of pause, 20 tone ticks";
 }
 
 // Without the second tone the wait gives up after 99 listening ticks and the attempt is over.
@@ -135,7 +141,7 @@ TEST(Dialling, WaitWithoutDialToneGivesUpAfter99Ticks) {
   ASSERT_EQ(listened.size(), 20u + 99u);
   EXPECT_EQ(listened[20], 110 + 21);
   EXPECT_EQ(b.tick_where_state_became(DialState::prepare), 110 + 21 + 99);
-  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{110 + 21 + 100, 0x08}));
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{110 + 21 + 100, mcr::kIdle}));
   EXPECT_EQ(b.st.dial_state, DialState::idle);
 }
 
@@ -169,9 +175,9 @@ TEST(Dialling, BusyEndsTheAttemptAndRedials) {
   long busy_tick = heard_first + 16 + 8;  // the silent tick after the second whole burst
   EXPECT_EQ(b.tick_where_state_became(DialState::prepare), busy_tick);
   auto w = b.mcr_writes();
-  auto let_go = std::find(w.begin(), w.end(), std::pair<long, int>{busy_tick + 1, 0x08});
+  auto let_go = std::find(w.begin(), w.end(), std::pair<long, int>{busy_tick + 1, mcr::kIdle});
   ASSERT_NE(let_go, w.end());
-  EXPECT_EQ(*(let_go + 1), (std::pair<long, int>{busy_tick + 22, 0x02}));
+  EXPECT_EQ(*(let_go + 1), (std::pair<long, int>{busy_tick + 22, mcr::kListen}));
   EXPECT_EQ(b.line.dialled(), (std::vector<std::string>{"21", "21"}));
 }
 
@@ -228,17 +234,18 @@ TEST(Dialling, AttemptsFollowRetrDial) {
     b.dial_at(10, "21");
     b.run_to_tick(10 + 2 + 153 * 11);
     auto w = b.mcr_writes();
-    long seizes = std::count_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x02; });
+    long seizes = std::count_if(w.begin(), w.end(), [](auto& x) { return x.second == mcr::kListen; });
     EXPECT_EQ(seizes, attempts);
     EXPECT_EQ(b.st.dial_state, DialState::idle);
     EXPECT_EQ(b.st.settings.redial_setting, setting);
     EXPECT_TRUE(b.line.dialled().empty());
     if (attempts == 0) {
-      EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}}));
+      EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, mcr::kIdle}}));
       EXPECT_EQ(b.views[11].state_after, DialState::idle) << "over at the first step";
     }
     if (attempts == 1) {
-      EXPECT_EQ(w, (std::vector<std::pair<long, int>>{{1, 0x08}, {22, 0x02}, {153, 0x08}}));
+      EXPECT_EQ(w,
+                (std::vector<std::pair<long, int>>{{1, mcr::kIdle}, {22, mcr::kListen}, {153, mcr::kIdle}}));
       EXPECT_EQ(b.listening_ticks().size(), 79u);
     }
   }
@@ -252,16 +259,16 @@ TEST(Dialling, F10InAPulseStopsAtOnce) {
   b.release_at(10 + 93);  // just after the first break
   b.run_to_tick(10 + 150);
   EXPECT_EQ(b.st.dial_state, DialState::idle);
-  EXPECT_EQ(b.m.com(1).mcr(), 0x08);
+  EXPECT_EQ(b.m.com(1).mcr(), mcr::kIdle);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
-  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{93, 0x08})) << "the release's own 08h";
+  EXPECT_EQ(b.mcr_writes().back(), (std::pair<long, int>{93, mcr::kIdle})) << "the release's own 08h";
   EXPECT_EQ(b.st.pulse_phase, -1);
   b.dial_at(200, "3");
   b.run_to_tick(200 + 200);
   auto w = b.mcr_writes();
   ASSERT_GE(w.size(), 3u);
-  EXPECT_EQ(w[2], (std::pair<long, int>{93, 0x08}));
-  EXPECT_EQ(w[3], (std::pair<long, int>{94, 0x09}));
+  EXPECT_EQ(w[2], (std::pair<long, int>{93, mcr::kIdle}));
+  EXPECT_EQ(w[3], (std::pair<long, int>{94, mcr::kHeld}));
   EXPECT_EQ(b.trains(), (std::vector<int>{3})) << "the first dial's break was never made";
   EXPECT_EQ(b.line.last_dialled(), "3");
 }
@@ -296,7 +303,7 @@ TEST(Dialling, DialEndLeavesSpeakerOffAndRingsHeard) {
   b.run_to_tick(10 + 2139);
   ASSERT_EQ(b.st.dial_state, DialState::idle);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
-  EXPECT_EQ(b.m.system_port.port_b() & 0x03, 0);
+  EXPECT_EQ(b.m.system_port.port_b() & kSpeakerBits, 0);
   b.run_to_tick(10 + 2200);
   EXPECT_EQ(b.ring_and_receive(), "7654321");
 }
@@ -322,7 +329,7 @@ TEST(Dialling, OnlyDigitsArePulsed) {
     EXPECT_EQ(b.trains(), c.trains);
     EXPECT_EQ(b.line.last_dialled(), c.dialled);
     if (c.dialled.empty()) {
-      EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
+      EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, mcr::kIdle}}));
       EXPECT_EQ(b.st.dial_state, DialState::idle);
     }
   }
@@ -335,7 +342,7 @@ TEST(Dialling, StartEndsAHold) {
   b.st.line_held = 1;
   b.st.alert_phase = 0x18;  // the hold's warble ticks
   b.st.settings.redial_setting = 0;
-  b.m.com(1).write(kMcr, 0x09);
+  b.m.com(1).write(kMcr, mcr::kHeld);
   b.run_to_tick(9);
   ASSERT_TRUE(b.m.system_port.speaker_sounding());
   ASSERT_LT(b.st.line_hold_ticks, 1200);
@@ -348,8 +355,8 @@ TEST(Dialling, StartEndsAHold) {
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   b.run_to_tick(10 + 200);
   EXPECT_EQ(b.st.dial_state, DialState::idle);
-  EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, 0x08}}));
-  EXPECT_EQ(b.m.com(1).mcr(), 0x08);
+  EXPECT_EQ(b.mcr_writes(), (std::vector<std::pair<long, int>>{{1, mcr::kIdle}}));
+  EXPECT_EQ(b.m.com(1).mcr(), mcr::kIdle);
 }
 
 // The dial field is blanked and refilled by the next F4 while a dial runs: the dial goes on with
@@ -374,9 +381,9 @@ TEST(Dialling, TwentyCharacterNumberEndsAtTheBuffersEnd) {
   EXPECT_EQ(b.trains(), std::vector<int>(20, 1));
   EXPECT_EQ(b.line.last_dialled(), number);
   auto w = b.mcr_writes();
-  auto watch = std::find_if(w.begin(), w.end(), [](auto& x) { return x.second == 0x0A; });
+  auto watch = std::find_if(w.begin(), w.end(), [](auto& x) { return x.second == mcr::kListenEvents; });
   ASSERT_NE(watch, w.end());
-  EXPECT_EQ(*(watch - 1), (std::pair<long, int>{watch->first, 0x09})) << "right after the 20th make";
+  EXPECT_EQ(*(watch - 1), (std::pair<long, int>{watch->first, mcr::kHeld})) << "right after the 20th make";
   EXPECT_EQ(b.st.dial_state, DialState::watch);
 }
 

@@ -13,7 +13,7 @@
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/records/book_lookup.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib {
@@ -84,7 +84,7 @@ TEST(RecordedInterrupts, AWindowSessionOnAHeldCall) {
   using namespace pc::scan;
   window::testing::WindowPc pc{
       {.line = true,
-       .files = {{"config.zib", window::testing::config_bytes(0x0F)},
+       .files = {{"config.zib", window::testing::config_bytes(window::testing::kAllOptions)},
                  {"notebook.dbf", records::testing::text(book_with_caller(5000, 4990))}}}};
   Recorder rec(pc.m);
   pc.line->place_call(test_support::call_from_2334567());

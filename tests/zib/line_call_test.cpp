@@ -19,8 +19,8 @@
 #include "support/mcr_values.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/installer.h"
 
 namespace zib::line {
 namespace {
@@ -28,6 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::call_from_2334567;
+namespace option = core::option;
+
+// The options of these calls: the window stays shut, so only the line is seen.
+constexpr std::uint8_t kHandsetOnly = option::kSound | option::kFilter;
+constexpr std::uint8_t kAutoliftNoWindow = kHandsetOnly | option::kAutolift;
 
 class Installed {
  public:
@@ -39,7 +44,7 @@ class Installed {
     dos->register_program({"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
                            [this](pc::Machine& mm, pc::Dos&, std::uint16_t p) {
                              psp = p;
-                             core::zib_program(mm.cpu, p);
+                             program::zib_program(mm.cpu, p);
                            }});
     dos->install_images();
     std::ofstream(zib_dir() / "config.zib", std::ios::binary)
@@ -93,7 +98,7 @@ class Installed {
 };
 
 TEST(IncomingCall, AnsweredAtTheHandset) {
-  Installed pc(0x03);  // Sound and Filter; no window, no Autolift
+  Installed pc(kHandsetOnly);
   ASSERT_NE(pc.psp, 0);
   ASSERT_TRUE(pc.line->place_call(call_from_2334567()));
   pc.m->run_until(pc::seconds(1.8));  // well into the first ring: more than 20 events counted
@@ -118,7 +123,7 @@ TEST(IncomingCall, NumbersWaitWhileDosIsBusyForMinutesAndTheRestAreCounted) {
   constexpr int kCalls = kQueue + 3;
   constexpr double kApart = 18;
   window::testing::WindowPc pc({.line = true,
-                                .files = {{"config.zib", window::testing::config_bytes(0x0B)}},
+                                .files = {{"config.zib", window::testing::config_bytes(kAutoliftNoWindow)}},
                                 .autoexec = {"ZIB 1", "DOSWAIT 650"}});
   for (int i = 0; i < kCalls; ++i) {
     pc::Ticks rang = pc.m.now();
@@ -145,7 +150,7 @@ TEST(IncomingCall, NumbersWaitWhileDosIsBusyForMinutesAndTheRestAreCounted) {
 }
 
 TEST(IncomingCall, SeizedByAutolift) {
-  Installed pc(0x0B);  // Sound, Filter and Autolift; no window
+  Installed pc(kAutoliftNoWindow);
   ASSERT_TRUE(pc.line->place_call(call_from_2334567()));
   pc.m->run_until(pc::seconds(5));
   EXPECT_EQ(pc.number(), "2334567 ");
@@ -189,14 +194,14 @@ phone::IncomingCall noisy_call_from_5552227() {
 TEST(IncomingCall, PortAccessesAreTheRecordedOnes) {
   const double kHoldEnd = pc::to_seconds(pc::seconds(3) + pc::timer_ticks(1200)) + 1;
   const RecordedCall cases[] = {
-      {"AT, held to the time-out", pc::MachineClass::AT, 0x0B, call_from_2334567(), 0, kHoldEnd, 16565344,
-       0xF6700E5F6C5DA37A},
-      {"XT, held to the time-out", pc::MachineClass::XT, 0x0B, call_from_2334567(), 0, kHoldEnd, 6430562,
-       0x0D438EE21EE3F3F2},
-      {"AT, answered at the handset", pc::MachineClass::AT, 0x03, call_from_2334567(), 1.8, 6, 937980,
+      {"AT, held to the time-out", pc::MachineClass::AT, kAutoliftNoWindow, call_from_2334567(), 0, kHoldEnd,
+       16565344, 0xF6700E5F6C5DA37A},
+      {"XT, held to the time-out", pc::MachineClass::XT, kAutoliftNoWindow, call_from_2334567(), 0, kHoldEnd,
+       6430562, 0x0D438EE21EE3F3F2},
+      {"AT, answered at the handset", pc::MachineClass::AT, kHandsetOnly, call_from_2334567(), 1.8, 6, 937980,
        0x1AA7FFEA54E76008},
-      {"AT, noisy call seized by Autolift", pc::MachineClass::AT, 0x0B, noisy_call_from_5552227(), 0, 20,
-       4865967, 0xA4EA79F7D8A55794},
+      {"AT, noisy call seized by Autolift", pc::MachineClass::AT, kAutoliftNoWindow,
+       noisy_call_from_5552227(), 0, 20, 4865967, 0xA4EA79F7D8A55794},
   };
   for (const RecordedCall& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,10 +238,10 @@ TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
     std::uint8_t option_flags;
     phone::StartMode start;
   };
-  const Mode modes[] = {{"Autolift, start at the answer", 0x0B, phone::StartMode::at_answer},
-                        {"Autolift, start on request", 0x0B, phone::StartMode::on_request},
-                        {"handset, start at the answer", 0x03, phone::StartMode::at_answer},
-                        {"handset, start on request", 0x03, phone::StartMode::on_request}};
+  const Mode modes[] = {{"Autolift, start at the answer", kAutoliftNoWindow, phone::StartMode::at_answer},
+                        {"Autolift, start on request", kAutoliftNoWindow, phone::StartMode::on_request},
+                        {"handset, start at the answer", kHandsetOnly, phone::StartMode::at_answer},
+                        {"handset, start on request", kHandsetOnly, phone::StartMode::on_request}};
   for (const Mode& mode : modes) {
     for (double hang_up : {0.2, 0.5, 0.6, 0.7, 0.8, 1.0, 1.3, 1.6, 2.0}) {
       SCOPED_TRACE(std::string(mode.name) + ", hung up " + std::to_string(hang_up) + " s after the seizure");
@@ -247,7 +252,7 @@ TEST(IncomingCall, AnEarlyHangUpLeavesNothingForTheNextCall) {
       ASSERT_TRUE(pc.line->place_call(first));
       // Autolift seizes at the 23rd ring event, the handset is lifted a little later.
       pc::Ticks seized = pc::seconds(1) + pc::milliseconds(500);
-      if (mode.option_flags == 0x03) {
+      if (mode.option_flags == kHandsetOnly) {
         pc.m->run_until(pc::seconds(1.8));
         pc.line->lift_handset();
         seized = pc::seconds(1.8);
@@ -287,7 +292,7 @@ namespace {
 // after a few, and its timeline reaches back one minute.
 TEST(IncomingCall, HeldCallsCostNoMemoryWhenThePastIsNotKept) {
   auto held_calls = [](bool keep, int calls) {
-    Installed pc(0x0B);
+    Installed pc(kAutoliftNoWindow);
     if (!keep) pc.line->keep_history({false, false});
     std::vector<std::size_t> bytes;
     for (int i = 0; i < calls; ++i) {

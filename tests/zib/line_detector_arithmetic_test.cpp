@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "support/zib_line_bench.h"
+#include "zib/core/mf_reference.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 
 namespace zib::line {
 namespace {
@@ -52,7 +52,8 @@ Plain plain_frame(const core::ResidentState& st, const Samples& samples) {
   for (std::size_t n = 0; n < samples.size(); ++n)
     if (samples[n])
       for (int j = 0; j < kMfColumns; ++j)
-        acc[j] = static_cast<std::uint8_t>((acc[j] + static_cast<std::uint8_t>(st.mf_reference_table[n][j])) % 256);
+        acc[j] = static_cast<std::uint8_t>((acc[j] + static_cast<std::uint8_t>(st.mf_reference_table[n][j])) %
+                                           256);
   if (samples.size() < kFrameSamples) return {kNoClock, acc};
   return plain_pick(st, acc);
 }

@@ -6,8 +6,8 @@
 
 #include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
+#include "zib/core/mf_reference.h"
 #include "zib/line/mf_detector.h"
-#include "zib/line/mf_reference.h"
 #include "zib/line/tone_sampler.h"
 
 namespace zib::line {

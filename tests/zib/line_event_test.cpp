@@ -13,7 +13,8 @@ namespace {
 
 using testing::LineBench;
 
-constexpr std::uint8_t kAutoliftOff = 0x07;
+constexpr std::uint8_t kAutoliftOff =
+    core::option::kSound | core::option::kFilter | core::option::kShowWindow;
 
 std::string number_text(std::span<const std::uint8_t> b, std::size_t n = 8) {
   return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
@@ -134,7 +135,7 @@ TEST_F(Ringing, EventsWhileDiallingAreOnlyAcknowledged) {
   pc::Ticks t = b.ring(pc::milliseconds(10), 3);
   b.m.run_until(t + pc::milliseconds(1));
   EXPECT_EQ(b.serial_interrupts, 1) << "the status register is not read, so its change bits stay";
-  EXPECT_NE(b.m.com(1).peek(LineBench::kBase + 6) & 0x0F, 0);
+  EXPECT_NE(b.m.com(1).peek(LineBench::kBase + 6) & pc::msr::kDeltas, 0);
   EXPECT_EQ(b.st.ring_edge_count, 0);
   EXPECT_EQ(b.st.ring_gap_ticks, 90);
   EXPECT_TRUE(b.tap.writes.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/system_port.h"
 #include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
 
@@ -54,7 +55,7 @@ TEST_F(Held, ReleaseLeavesTheLineAndSpeakerIdleAndTheCountersReset) {
   EXPECT_EQ(run_hold(20), 10);
   EXPECT_EQ(b.m.com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_EQ(b.tap.writes.back().value, test_support::mcr_value::kIdle);
-  EXPECT_EQ(b.m.system_port.port_b() & 0x03, 0);
+  EXPECT_EQ(b.m.system_port.port_b() & (pc::SystemPort::kGate2 | pc::SystemPort::kSpeakerData), 0);
   EXPECT_FALSE(b.m.system_port.speaker_sounding());
   EXPECT_EQ(b.st.dcd_hold_ticks, 10);
   EXPECT_EQ(b.st.line_hold_ticks, 1200);
@@ -90,7 +91,7 @@ TEST_F(Held, BurstTicksThenWarbleTicks) {
 }
 
 TEST_F(Held, SoundOffKeepsTheWarbleTicksSilent) {
-  b.st.settings.option_flags = 0x0E;
+  b.st.settings.option_flags = core::option::kFilter | core::option::kShowWindow | core::option::kAutolift;
   b.st.line_hold_ticks = 60000;
   run_hold(64);
   for (auto& c : b.m.system_port.speaker_log()) EXPECT_FALSE(c.sounding);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/system_port.h"
 #include "support/mcr_values.h"
 #include "support/zib_line_bench.h"
 #include "zib/core/number_queue.h"
@@ -129,11 +130,12 @@ TEST(StartChannel2, LeavesTheSpeakerBitAsItWas) {
   for (bool speaker : {false, true}) {
     LineBench b;
     b.run_cli([&] {
-      b.m.cpu.out(0x61, speaker ? core::system_bit::kSpeaker : 0);
+      b.m.cpu.out(pc::SystemPort::kPortB, speaker ? core::system_bit::kSpeaker : 0);
       start_channel2(b.m.cpu, divisor::kRequest);
     });
     EXPECT_EQ(b.m.system_port.speaker_sounding(), speaker);
-    EXPECT_EQ(b.m.system_port.port_b() & 0x03, speaker ? 0x03 : 0x01);
+    constexpr std::uint8_t kSpeakerBits = pc::SystemPort::kGate2 | pc::SystemPort::kSpeakerData;
+    EXPECT_EQ(b.m.system_port.port_b() & kSpeakerBits, speaker ? kSpeakerBits : pc::SystemPort::kGate2);
     if (speaker) {
       EXPECT_EQ(b.m.system_port.speaker_divisor(), 2386u);
     }

@@ -6,7 +6,7 @@
 #include "support/records_fixture.h"
 #include "zib/records/book_lookup.h"
 #include "zib/records/call_recorder.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib::records {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "support/records_fixture.h"
-#include "zib/core/dispatch.h"
 #include "zib/core/send_eoi.h"
 #include "zib/line/number_receiver.h"
+#include "zib/program/dispatch.h"
 #include "zib/records/call_recorder.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib::records {
@@ -152,8 +152,8 @@ struct TaskCount {
   }
   static void none(pc::Cpu&, core::ResidentState&) {}
 };
-constexpr core::TickRoutines kCounted{TaskCount::none, TaskCount::record_call, TaskCount::none,
-                                      TaskCount::none};
+constexpr program::TickRoutines kCounted{TaskCount::none, TaskCount::record_call, TaskCount::none,
+                                         TaskCount::none};
 
 // A second call is received while the task of the first runs, its lookup in a long book taking
 // several ticks; ticks keep coming. The reception must not land in number_buffer, which holds the
@@ -175,7 +175,7 @@ TEST(RecordCall, ACallReceivedWhileTheTaskRunsIsLoggedAfterTheFirst) {
     std::copy(parked.begin(), parked.end(), st.work_buffer().begin());
     st.prev_timer = cpu.vector(0x08);
     cpu.set_vector(0x08, cpu.define_code({0x2000, 0x0100}, [&cpu, &st](pc::Registers& r) {
-      core::timer_hook(cpu, st, r, kCounted);
+      program::timer_hook(cpu, st, r, kCounted);
     }));
     // The serial line's interrupt, ending as the line event handler ends a reception.
     cpu.set_vector(0x0C, cpu.define_code({0x2000, 0x0200}, [&](pc::Registers&) {
@@ -210,7 +210,7 @@ int retry_until_written(pc::Cpu& cpu, core::ResidentState& st) {
   while (st.unwritten_count != 0 && ticks < 100) {
     cpu.halt();
     ++ticks;
-    core::run_pending_record(cpu, st);
+    program::run_pending_record(cpu, st);
   }
   return ticks;
 }

@@ -14,16 +14,17 @@
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/installer.h"
 #include "zib/setup/colour_setup.h"
-#include "zib/window/layout.h"
+#include "zib/window/screen.h"
 
 namespace zib::setup {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+namespace key = window::key;
 
 // --- The keys, one step at a time
 
@@ -42,30 +43,42 @@ TEST(SetupKeys, ChangeTheSelectedNibbleItemAndRow) {
   const KeyCase cases[] = {
       {"Right wraps the foreground from 15 to 0, Left brings it back",
        0x1F,
-       {0x4D00, 0x4B00},
+       {key::kRight, key::kLeft},
        0x1F,
        0,
-       0x00,
+       kForeground,
        {R, R}},
-      {"Right alone", 0x1F, {0x4D00}, 0x10, 0, 0x00, {R}},
-      {"background: Left on 1Fh", 0x1F, {0x4800, 0x4B00}, 0x0F, 0, 0xFF, {R, R}},
-      {"background: Left again wraps from 0 to 15", 0x1F, {0x4800, 0x4B00, 0x4B00}, 0xFF, 0, 0xFF, {R, R, R}},
-      {"Up and Down both swap the row", 0x1F, {0x4800, 0x5000, 0x5000}, 0x1F, 0, 0xFF, {R, R, R}},
+      {"Right alone", 0x1F, {key::kRight}, 0x10, 0, kForeground, {R}},
+      {"background: Left on 1Fh", 0x1F, {key::kUp, key::kLeft}, 0x0F, 0, kBackground, {R, R}},
+      {"background: Left again wraps from 0 to 15",
+       0x1F,
+       {key::kUp, key::kLeft, key::kLeft},
+       0xFF,
+       0,
+       kBackground,
+       {R, R, R}},
+      {"Up and Down both swap the row",
+       0x1F,
+       {key::kUp, key::kDown, key::kDown},
+       0x1F,
+       0,
+       kBackground,
+       {R, R, R}},
       {"Tab five times is the Text colour again",
        0x1F,
-       {0x0F09, 0x0F09, 0x0F09, 0x0F09, 0x0F09},
+       {key::kTab, key::kTab, key::kTab, key::kTab, key::kTab},
        0x1F,
        0,
-       0x00,
+       kForeground,
        {R, R, R, R, R}},
       {"Shift+Tab, keypad digits with NumLock and others are ignored",
        0x1F,
-       {0x0F00, 0x4838, 0x5032, 0x4B34, 0x4D36, 0x1C0D, 0x3B00, 0x4DE0},
+       {0x0F00, 0x4838, 0x5032, 0x4B34, 0x4D36, key::kEnter, 0x3B00, 0x4DE0},
        0x1F,
        0,
-       0x00,
+       kForeground,
        {I, I, I, I, I, I, I, I}},
-      {"Esc is known by its character", 0x1F, {0x011B, 0x1A1B}, 0x1F, 0, 0x00, {L, L}},
+      {"Esc is known by its character", 0x1F, {key::kEsc, 0x1A1B}, 0x1F, 0, kForeground, {L, L}},
   };
   for (const auto& c : cases) {
     ColourSetup setup;
@@ -85,15 +98,15 @@ TEST(SetupKeys, EachItemChangesItsOwnSettingsByte) {
   ColourSetup setup;
   core::Settings colours;
   for (int item = 0; item < 5; ++item) {
-    setup_key(setup, colours, 0x4D00);
-    setup_key(setup, colours, 0x0F09);
+    setup_key(setup, colours, key::kRight);
+    setup_key(setup, colours, key::kTab);
   }
   EXPECT_EQ(colours.colour_text, 0x10);
   EXPECT_EQ(colours.colour_menu, 0x1F);
   EXPECT_EQ(colours.colour_cursor, 0x31);
   EXPECT_EQ(colours.colour_border, 0x10);
   EXPECT_EQ(colours.colour_help, 0x10);
-  EXPECT_EQ(colours.option_flags, 0x0F);
+  EXPECT_EQ(colours.option_flags, core::Settings{}.option_flags);
 }
 
 // --- The screen, written out from the drawing list on its own, as the test's second table.
@@ -187,7 +200,7 @@ class SetupRun {
     fs::create_directories(drive.path / "work");
     dos.register_program(
         {"ZIB", "C:\\ZIB\\ZIB.EXE", core::image::kProgramParagraphs,
-         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { core::zib_program(mm.cpu, psp); }});
+         [](pc::Machine& mm, pc::Dos&, std::uint16_t psp) { program::zib_program(mm.cpu, psp); }});
     dos.install_images();
   }
   ~SetupRun() { m.stop(); }
@@ -267,7 +280,7 @@ TEST(ColourSetup, WithoutASettingsFileCreatesOneAndSavesTheBuiltInSettings) {
   z.esc();
   ASSERT_TRUE(z.ended);
   EXPECT_EQ(z.result.ending, pc::Dos::Ending::kNormal);
-  EXPECT_EQ(z.result.return_code, core::kExitSetup);
+  EXPECT_EQ(z.result.return_code, program::kExitSetup);
   EXPECT_EQ(z.config(), kBuiltIn);
   EXPECT_TRUE(z.display_given_back());
   EXPECT_EQ(z.m.video.cell(8, 2), (pc::Cell{0x20, 0x07})) << "mode 3 clears the screen";
@@ -329,7 +342,7 @@ TEST(ColourSetup, FailuresEndAtOnceWithTheDisplayGivenBack) {
     z.dos.drive().faults().read_only_directories = true;
     z.start();
     ASSERT_TRUE(z.ended) << "no file: ends without waiting for a key";
-    EXPECT_EQ(z.result.return_code, core::kExitSetup);
+    EXPECT_EQ(z.result.return_code, program::kExitSetup);
     EXPECT_FALSE(fs::exists(z.file("zib")));
     EXPECT_TRUE(z.display_given_back());
     EXPECT_EQ(z.m.video.cell(8, 2), (pc::Cell{0x20, 0x07}));

@@ -12,18 +12,19 @@
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/core/resident_image.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/activation.h"
 
 namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+namespace option = core::option;
 using testing::WindowPc;
 using testing::WindowPcOptions;
 
-constexpr std::uint8_t kK = 0x25;
-constexpr std::uint8_t kA = 0x1E;
+constexpr std::uint8_t kK = pc::keystroke_for('k')->scan;
+constexpr std::uint8_t kA = pc::keystroke_for('a')->scan;
 constexpr std::uint8_t kCtrlAlt = pc::mod::kCtrl | pc::mod::kAlt;
 
 std::uint16_t bda16(pc::Machine& m, std::uint16_t off) {
@@ -237,7 +238,7 @@ TEST(Window, OpensOverOtherModesAndGivesTheModeCursorAndImageBack) {
 
 // config.zib after a closing with nothing changed: always 8 bytes, the settings in memory.
 TEST(Window, ConfigFileHoldsTheEightSettingsAfterEveryClosing) {
-  const std::string custom = config_bytes(0x05, 3, 4, "\x17\x1E\x31\x17\x4F");
+  const std::string custom = config_bytes(option::kSound | option::kShowWindow, 3, 4, "\x17\x1E\x31\x17\x4F");
   struct Case {
     const char* what;
     std::string before;
@@ -258,13 +259,13 @@ TEST(Window, ConfigFileHoldsTheEightSettingsAfterEveryClosing) {
 }
 
 TEST(Window, ConfigFileKeepsItsSettingsWhenTheWriteFails) {
-  const std::string custom = config_bytes(0x05, 3, 4);
+  const std::string custom = config_bytes(option::kSound | option::kShowWindow, 3, 4);
   WindowPc pc({.files = {{"config.zib", custom}}});
   pc.hotkey();
   pc.key(pc::scan::kPgDn);  // Sound off
   pc.faults().write_error = true;
   pc.key(pc::scan::kEsc);
-  EXPECT_EQ(pc.state().settings.option_flags, 0x04);
+  EXPECT_EQ(pc.state().settings.option_flags, option::kShowWindow);
   EXPECT_EQ(pc.get("config.zib"), custom) << "the old file is not cut before a write that fails";
 }
 
@@ -314,6 +315,7 @@ TEST(Window, OnAMonochromeXtTheBarStandsOutAndTheSetupsColoursChangeTheLook) {
                .autoexec = {"CD \\ZIB", "ZIB 1"}});
   ASSERT_EQ(pc.segment(), 0xB000);
   constexpr std::uint8_t kBright = 0x0F, kReverse = 0x70;
+  constexpr std::uint8_t kUnderlinedBright = core::mda::kUnderline | core::mda::kBright;
   ASSERT_TRUE(app::mono_look(kBright, false).bright && !app::mono_look(kBright, false).reverse);
   ASSERT_TRUE(app::mono_look(kReverse, false).reverse);
   pc.hotkey();
@@ -327,14 +329,14 @@ TEST(Window, OnAMonochromeXtTheBarStandsOutAndTheSetupsColoursChangeTheLook) {
   for (int i = 0; i < 6; ++i) pc.key(pc::scan::kLeft);  // the Text colour's foreground: 15 to 9
   const pc::Cell sample = pc.cell(8, 2);
   EXPECT_EQ(sample.ch, 'N');
-  EXPECT_EQ(sample.attr, 0x09) << "light blue on blue: underlined and bright";
+  EXPECT_EQ(sample.attr, kUnderlinedBright) << "light blue on blue: underlined and bright";
   EXPECT_TRUE(app::mono_look(sample.attr, false).underline);
   pc.key(pc::scan::kEsc);
   ASSERT_EQ(pc.get("config.zib").substr(0, 5), "\x19\x1E\x30\x1F\x1F") << "the colours stored, not the looks";
 
   pc.hotkey();
   const pc::Cell value = pc.cell(2, 74);  // Filter's "OFF"/" ON", in the Text colour
-  EXPECT_EQ(value.attr, 0x09);
+  EXPECT_EQ(value.attr, kUnderlinedBright);
   EXPECT_TRUE(app::mono_look(value.attr, false).underline && app::mono_look(value.attr, false).bright);
   EXPECT_EQ(pc.cell(21, 9).attr, kReverse) << "the bar as before";
   EXPECT_EQ(pc.cell(0, 0).attr, kBright) << "the border as before";

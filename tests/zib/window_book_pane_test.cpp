@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pane_fixture.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/book_pane.h"
 
 namespace zib::window::book_pane {
@@ -200,30 +200,6 @@ TEST(BookPane, FieldHoldingDollarIsShownUpToIt) {
   EXPECT_EQ(screen_text(m, 1, 9, 15), "12#############");  // the cells behind the "$" are left
   EXPECT_EQ(screen_text(m, 6, 9, 50), std::string(49, 'm') + "#");
   EXPECT_EQ(number_after, number_before);
-}
-
-TEST(BookPane, MatchTextWithinTheBytesRead) {
-  struct Case {
-    std::string text, read;
-    bool match;
-  };
-  const Case cases[] = {
-      {"FOUND", "Record not FOUND", true},
-      {"Rec", "Record", true},
-      {"cord", "Record", true},
-      {"found", "Record not FOUND", false},
-      {"", "anything", false},
-      {"Recordx", "Record", false},
-      {"d", "Record", true},
-      {"RecordRecord", "Record", false},
-  };
-  for (const Case& c : cases) {
-    core::ResidentState st;
-    std::copy(c.text.begin(), c.text.end(), st.search_text.begin());
-    st.search_len = static_cast<std::uint8_t>(c.text.size());
-    std::copy(c.read.begin(), c.read.end(), st.work_buffer().begin());
-    EXPECT_EQ(match_text(st, c.read.size()), c.match) << c.text << " in " << c.read;
-  }
 }
 
 TEST(BookPane, SearchFindsTheFirstRecordWithTheTextInOnePiece) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/calls.h"
+#include "support/mcr_values.h"
 #include "support/records_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/line/line_hold.h"
@@ -15,6 +16,7 @@ namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+namespace option = core::option;
 using testing::WindowPc;
 
 constexpr std::uint8_t kShowWindowAndAutolift = 0x0D;  // Sound, Show Wind., Autolift
@@ -96,23 +98,23 @@ TEST(CallWindow, F10FreesTheHeldLineWithInterruptsOffThroughout) {
   EXPECT_EQ(s.dial_state, core::DialState::idle);
   EXPECT_EQ(s.line_hold_ticks, line::kLineHoldTicks);
   EXPECT_EQ(s.dcd_hold_ticks, line::kDcdHoldTicks);
-  EXPECT_EQ(w.pc.m.com(1).mcr(), 0x08);
+  EXPECT_EQ(w.pc.m.com(1).mcr(), test_support::mcr_value::kIdle);
   EXPECT_FALSE(w.pc.m.system_port.speaker_sounding());
   ASSERT_FALSE(mcr.writes.empty());
-  EXPECT_EQ(mcr.writes.back().value, 0x08);
+  EXPECT_EQ(mcr.writes.back().value, test_support::mcr_value::kIdle);
   EXPECT_FALSE(mcr.writes.back().interrupts) << "no tick can come between the release's stores";
   w.pc.run_for(1);
-  EXPECT_EQ(w.pc.m.com(1).mcr(), 0x08) << "nothing loops the line again";
+  EXPECT_EQ(w.pc.m.com(1).mcr(), test_support::mcr_value::kIdle) << "nothing loops the line again";
 }
 
 // A call while a window opened by the hotkey over a busy program is open: the call-record task runs
 // in a tick underneath it and finds the caller, and the next record drawing shows that record.
 TEST(CallWindow, ACallerFoundWhileTheWindowIsOpenIsShownAtTheNextRecordDrawing) {
   auto book = records::testing::make_book({{"1111111", "A"}, {"2222222", "B"}, {"2334567", "Caller"}});
-  WindowPc pc(
-      {.line = true,
-       .files = {{"config.zib", config_bytes(0x09)}, {"notebook.dbf", std::string(book.begin(), book.end())}},
-       .autoexec = {"ZIB 1", "BUSY"}});
+  WindowPc pc({.line = true,
+               .files = {{"config.zib", config_bytes(option::kSound | option::kAutolift)},
+                         {"notebook.dbf", std::string(book.begin(), book.end())}},
+               .autoexec = {"ZIB 1", "BUSY"}});
   pc.run_for(0.5);
   pc.hotkey();
   ASSERT_EQ(pc.state().window_state, core::WindowState::open);

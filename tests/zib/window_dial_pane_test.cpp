@@ -54,7 +54,7 @@ Typed type_into_dial_field(const std::vector<KeyStroke>& strokes) {
     cpu.set_vector(0x09, cpu.define_code({0x9000, 0x0010},
                                          [&cpu, &st](pc::Registers& r) { keyboard_hook(cpu, st, r); }));
     cpu.sti();
-    type_and_dial(cpu, st, dial_keys()[0]);
+    type_and_dial(cpu, st, kPane.keys[0]);
     EXPECT_EQ(st.digit_filter_active, 0);
     cpu.set_vector(0x09, st.prev_keyboard);
   });

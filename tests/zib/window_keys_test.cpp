@@ -7,9 +7,9 @@
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "zib/core/dial_key_scancodes.h"
 #include "zib/core/platform.h"
 #include "zib/window/activation.h"
-#include "zib/window/dial_key_scancodes.h"
 #include "zib/window/layout.h"
 
 namespace zib::window {

@@ -1,11 +1,13 @@
-// The window's layout and key dispatch: the screen primitives, the frame cell by cell, the help
-// line of each pane, TAB between the panes, and the key loop's rules for F10, Esc and unknown keys.
+// The window's frame and key dispatch: the frame cell by cell, the help line of each pane, TAB
+// between the panes, and the key loop's rules for F10, Esc and unknown keys.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "pc/keyboard_bios.h"
+#include "support/mcr_values.h"
+#include "support/pane_fixture.h"
 #include "support/window_fixture.h"
 #include "zib/window/layout.h"
 
@@ -13,6 +15,7 @@ namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+using testing::kAllOptions;
 using testing::WindowPc;
 
 // Colours told apart: text, menu, cursor, border, help.
@@ -21,7 +24,7 @@ const std::string kColours{static_cast<char>(kText), static_cast<char>(kMenu), s
                            static_cast<char>(kBorder), static_cast<char>(kHelp)};
 
 WindowPc open_window() {
-  return WindowPc({.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}}});
+  return WindowPc({.files = {{"config.zib", config_bytes(kAllOptions, 1, 2, kColours)}}});
 }
 
 // Neither the book nor the log: the installer made the default book, which goes again.
@@ -29,93 +32,9 @@ void without_files(WindowPc& pc) {
   std::filesystem::remove(pc.file("notebook.dbf"));
 }
 
-// --- Primitives, on a bare machine's video memory
+// --- On a bare machine's video memory
 
-struct Screen {
-  pc::Machine m;
-  core::ResidentState s{};
-  Screen() {
-    for (std::uint16_t i = 0; i < 4002; i += 2) {
-      m.memory.write8(0xB800, i, '.');
-      m.memory.write8(0xB800, static_cast<std::uint16_t>(i + 1), 0x07);
-    }
-  }
-  std::string row(int r, int col, int n) {
-    std::string t;
-    for (int i = 0; i < n; ++i)
-      t.push_back(static_cast<char>(m.memory.read8(0xB800, screen::char_at(r, col + i))));
-    return t;
-  }
-  std::uint8_t attr(int r, int col) { return m.memory.read8(0xB800, screen::bar_at(r, col)); }
-};
-
-TEST(PutText, StopsAtTheDollarTheCellBoundTheTextsStorageAndThePage) {
-  struct Case {
-    const char* what;
-    std::string text;
-    int row, col;
-    std::uint16_t cells;
-    std::string shown;  // from row, col on, 6 cells
-  };
-  const Case cases[] = {
-      {"up to the $", "ABC$DE", 3, 10, 20, "ABC..."},
-      {"at most the cells it may write", "ABC$DE", 3, 10, 2, "AB...."},
-      {"a text with no $ ends with its storage", "XYZ", 3, 10, 20, "XYZ..."},
-      {"a row's end goes on at the next row", "ABCDEF$", 3, 77, 20, "ABC"},
-  };
-  for (const Case& c : cases) {
-    Screen sc;
-    put_text(sc.m.cpu, sc.s, std::span<const char>(c.text), screen::char_at(c.row, c.col), 0x1F, c.cells);
-    EXPECT_EQ(sc.row(c.row, c.col, static_cast<int>(c.shown.size())), c.shown) << c.what;
-  }
-  Screen wrap;
-  std::string t = "ABCDEF$";
-  put_text(wrap.m.cpu, wrap.s, std::span<const char>(t), screen::char_at(3, 77), 0x1F, 20);
-  EXPECT_EQ(wrap.row(4, 0, 4), "DEF.");
-  Screen last;
-  put_text(last.m.cpu, last.s, std::span<const char>(t), screen::char_at(24, 79), 0x1F, 20);
-  EXPECT_EQ(last.row(24, 79, 1), "A");
-  EXPECT_EQ(last.m.memory.read8(0xB800, 4000), '.') << "nothing beyond the page";
-}
-
-// The monochrome rule, by colours a person may pick in the setup, each with the MDA byte it gives.
-TEST(MonoAttribute, EachColourBecomesTheLookNearestHowItReads) {
-  struct Case {
-    const char* what;
-    std::uint8_t colour, mda;
-  };
-  const Case cases[] = {
-      {"the default Text, Border and Help: bright white on blue", 0x1F, 0x0F},
-      {"the default Menu: yellow on blue", 0x1E, 0x0F},
-      {"the default bar: black on cyan", 0x30, 0x70},
-      {"light grey on blue", 0x17, 0x07},
-      {"light blue on blue: underlined, bright", 0x19, 0x09},
-      {"blue on black, as the MDA reads it", 0x01, 0x01},
-      {"blue on light grey: the background is lighter", 0x71, 0x70},
-      {"red on yellow", 0xE4, 0x70},
-      {"yellow on red", 0x4E, 0x0F},
-      {"white on light grey", 0x7F, 0x0F},
-      {"green on brown, the closest pair: brown is a shade lighter", 0x62, 0x70},
-      {"the same colour twice shows nothing, as on a colour screen", 0x33, 0x00},
-      {"black on black", 0x00, 0x00},
-      {"the MDA's own bytes stay: normal", 0x07, 0x07},
-      {"reverse", 0x70, 0x70},
-      {"bright", 0x0F, 0x0F},
-  };
-  for (const Case& c : cases) EXPECT_EQ(mono_attribute(c.colour), c.mda) << c.what;
-  // Whatever the colour, the byte is one the MDA shows as one of its looks, and never blinks.
-  for (int colour = 0; colour < 256; ++colour) {
-    const std::uint8_t b = mono_attribute(static_cast<std::uint8_t>(colour));
-    EXPECT_TRUE(b == 0x00 || b == 0x01 || b == 0x09 || b == 0x07 || b == 0x0F || b == 0x70) << colour;
-  }
-}
-
-TEST(MonoAttribute, OnlyAMonochromeAdapterGetsIt) {
-  core::ResidentState s{};
-  EXPECT_EQ(shown_attribute(s, 0x30), 0x30);
-  s.video_segment = core::video::kMonoSegment;
-  EXPECT_EQ(shown_attribute(s, 0x30), 0x70);
-}
+using Screen = testing::BareScreen;
 
 TEST(HelpLine, ShowsEachPanesKeysInTheHelpColourAndNothingElse) {
   const std::string reset = "F10-Reset TAB-Select ";
@@ -224,8 +143,8 @@ std::uint8_t mcr(WindowPc& pc) {
 }
 
 TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
-  WindowPc pc(
-      {.files = {{"config.zib", config_bytes(0x0F, 1, 2, kColours)}, {"zib.log", std::string(68, ' ')}}});
+  WindowPc pc({.files = {{"config.zib", config_bytes(kAllOptions, 1, 2, kColours)},
+                         {"zib.log", std::string(68, ' ')}}});
   pc.hotkey();
   for (FocusPane focus : {FocusPane::options, FocusPane::log, FocusPane::dial, FocusPane::book}) {
     ASSERT_EQ(pc.state().focus_pane, focus);
@@ -234,7 +153,7 @@ TEST(KeyLoop, F10ReleasesTheLineInEveryPaneAndRedrawsNothing) {
     EXPECT_EQ(pc.state().window_state, core::WindowState::open);
     EXPECT_EQ(pc.state().line_held, 0);
     EXPECT_EQ(pc.state().dial_state, core::DialState::idle);
-    EXPECT_EQ(mcr(pc), 0x08) << "OUT2 only: the line is free";
+    EXPECT_EQ(mcr(pc), test_support::mcr_value::kIdle) << "OUT2 only: the line is free";
     EXPECT_EQ(pc.cell(23, 60).ch, 'X') << "F10 redraws nothing";
     pc.type("x");  // a key of no pane: the help line and the bar are drawn again
     EXPECT_NE(pc.cell(23, 60).ch, 'X');
@@ -285,7 +204,7 @@ TEST(KeyLoop, ShiftTabAndKeypadDigitsWithNumLockDoNothing) {
   EXPECT_EQ(pc.state().window_state, core::WindowState::open);
   EXPECT_EQ(pc.state().focus_pane, FocusPane::options);
   EXPECT_EQ(pc.state().cursor_pos, 0x0133);
-  EXPECT_EQ(pc.state().settings.option_flags, 0x0F);
+  EXPECT_EQ(pc.state().settings.option_flags, kAllOptions);
   pc.key(pc::scan::kNumLock);
   pc.key(pc::scan::kUp);  // Up again with NumLock off
   EXPECT_EQ(pc.state().cursor_pos, 0x0453);

@@ -24,14 +24,14 @@ TEST(LineEditorKeys, SequencesGiveTheirBufferAndResult) {
     std::size_t length;
     std::string after;
   };
-  constexpr std::uint16_t k1 = 0x0231, k2 = 0x0332, k3 = 0x0433, kEnter = 0x1C0D, kBack = 0x0E08;
+  constexpr std::uint16_t k1 = 0x0231, k2 = 0x0332, k3 = 0x0433, kEnter = key::kEnter, kBack = 0x0E08;
   const std::vector<Case> cases{
       {"typed and accepted", "     ", {k1, k2, k3, kEnter}, Result::accepted, 3, "123  "},
       {"Enter on an empty field", "     ", {kEnter}, Result::accepted, 0, "     "},
       {"Esc keeps what was typed", "     ", {k1, k2, key::kEsc}, Result::cancelled, 2, "12   "},
       {"keys without a character are ignored",
        "     ",
-       {0x4800, k1, 0x3E00, 0x2300, k2},
+       {key::kUp, k1, key::kF4, 0x2300, k2},
        Result::editing,
        2,
        "12   "},
@@ -50,7 +50,7 @@ TEST(LineEditorKeys, SequencesGiveTheirBufferAndResult) {
        2,
        "\x1B"
        "1   "},
-      {"control characters are stored", "     ", {0x1E01, 0x0F09}, Result::editing, 2, "\x01\x09   "},
+      {"control characters are stored", "     ", {0x1E01, key::kTab}, Result::editing, 2, "\x01\x09   "},
       {"Ctrl+H is Backspace, Ctrl+M Enter", "     ", {k1, k2, 0x2308, 0x320D}, Result::accepted, 1, "1    "},
       {"the buffer is not cleared", "abcde", {k1, kEnter}, Result::accepted, 1, "1bcde"},
   };

@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "support/pane_fixture.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/window/book_pane.h"
 #include "zib/window/log_pane.h"
 
 namespace zib::window::log_pane {
 namespace {
 
-using book_pane::blank_field_buffer;
 using testing::Bytes;
 using testing::RecordsPc;
 using testing::screen_text;

@@ -22,6 +22,7 @@ namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+using testing::kAllOptions;
 using testing::WindowPc;
 
 constexpr int kCalls = 20;
@@ -60,7 +61,7 @@ class CallsUnderTheWindow : public ::testing::TestWithParam<Way> {};
 
 TEST_P(CallsUnderTheWindow, EveryCallIsLoggedInOrderAtItsTime) {
   const Way& way = GetParam();
-  WindowPc pc({.line = true, .files = {{"config.zib", config_bytes(0x0F)}}, .autoexec = way.autoexec});
+  WindowPc pc({.line = true, .files = {{"config.zib", config_bytes(kAllOptions)}}, .autoexec = way.autoexec});
   // A reception is the serial-line interrupt that lasts, interrupts off, while the number comes.
   struct Reception {
     pc::Ticks end;

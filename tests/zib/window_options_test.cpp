@@ -11,6 +11,8 @@ namespace zib::window {
 namespace {
 
 using testing::config_bytes;
+using testing::kAllOptions;
+namespace option = core::option;
 using testing::WindowPc;
 
 constexpr std::uint8_t kUp = pc::scan::kUp, kDown = pc::scan::kDown, kPgUp = pc::scan::kPgUp,
@@ -22,7 +24,7 @@ struct Shown {
 };
 
 Shown shown_after(const std::vector<std::uint8_t>& keys, std::uint8_t redial = 1, std::uint8_t ring = 2) {
-  WindowPc pc({.files = {{"config.zib", config_bytes(0x0F, redial, ring)}}});
+  WindowPc pc({.files = {{"config.zib", config_bytes(kAllOptions, redial, ring)}}});
   pc.hotkey();
   for (auto k : keys) pc.key(k);
   auto& s = pc.state();
@@ -43,21 +45,26 @@ TEST(OptionsPane, KeysMoveTheBarAndChangeTheSettings) {
     int bar_row;
   };
   const Case cases[] = {
-      {"Up on row 1 goes to row 6", {kUp}, 0x0F, 1, 2, 6},
-      {"Down on row 6 goes to row 1", {kUp, kDown}, 0x0F, 1, 2, 1},
-      {"PgDn switches Sound off", {kPgDn}, 0x0E, 1, 2, 1},
-      {"PgUp switches it too", {kPgDn, kPgUp}, 0x0F, 1, 2, 1},
-      {"PgUp on Filter", {kDown, kPgUp}, 0x0D, 1, 2, 2},
-      {"PgDn on Show Wind. and Autolift", {kDown, kDown, kPgDn, kDown, kPgDn}, 0x03, 1, 2, 4},
+      {"Up on row 1 goes to row 6", {kUp}, kAllOptions, 1, 2, 6},
+      {"Down on row 6 goes to row 1", {kUp, kDown}, kAllOptions, 1, 2, 1},
+      {"PgDn switches Sound off", {kPgDn}, kAllOptions & ~option::kSound, 1, 2, 1},
+      {"PgUp switches it too", {kPgDn, kPgUp}, kAllOptions, 1, 2, 1},
+      {"PgUp on Filter", {kDown, kPgUp}, kAllOptions & ~option::kFilter, 1, 2, 2},
+      {"PgDn on Show Wind. and Autolift",
+       {kDown, kDown, kPgDn, kDown, kPgDn},
+       option::kSound | option::kFilter,
+       1,
+       2,
+       4},
       {"Retr. Dial stops at 9",
        {kUp, kUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp, kPgUp},
-       0x0F,
+       kAllOptions,
        9,
        2,
        5},
-      {"Retr. Dial stops at 0", {kUp, kUp, kPgDn, kPgDn}, 0x0F, 0, 2, 5},
-      {"Ring count counts up", {kUp, kPgUp}, 0x0F, 1, 3, 6},
-      {"Ring count stops at 0", {kUp, kPgDn, kPgDn, kPgDn}, 0x0F, 1, 0, 6},
+      {"Retr. Dial stops at 0", {kUp, kUp, kPgDn, kPgDn}, kAllOptions, 0, 2, 5},
+      {"Ring count counts up", {kUp, kPgUp}, kAllOptions, 1, 3, 6},
+      {"Ring count stops at 0", {kUp, kPgDn, kPgDn, kPgDn}, kAllOptions, 1, 0, 6},
   };
   for (const Case& c : cases) {
     Shown s = shown_after(c.keys);
@@ -79,8 +86,8 @@ TEST(OptionsPane, AChangeSurvivesClosingAndReopening) {
   pc.hotkey();
   pc.keys({kPgDn, kUp, kPgUp});  // Sound off, Ring count 3
   pc.key(pc::scan::kEsc);
-  EXPECT_EQ(pc.get("config.zib"), config_bytes(0x0E, 1, 3));
-  pc.state().settings.option_flags = 0x0F;  // what the file says counts at the next opening
+  EXPECT_EQ(pc.get("config.zib"), config_bytes(kAllOptions & ~option::kSound, 1, 3));
+  pc.state().settings.option_flags = kAllOptions;  // what the file says counts at the next opening
   pc.hotkey();
   EXPECT_EQ(pc.text(1, 74, 3), "OFF");
   EXPECT_EQ(pc.cell(6, 76).ch, '3');

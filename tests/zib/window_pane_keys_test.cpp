@@ -162,13 +162,12 @@ TEST(LogPaneKeys, MovingTheBarAndTheView) {
   };
   // The window opens on entries 15 to 24; TAB to the pane puts the bar on row 8.
   const Step steps[] = {
-      {pc::scan::kDown, 9, 15}, {pc::scan::kUp, 8, 15},
-      {pc::scan::kUp, 8, 14},   {pc::scan::kEnd, 17, 14},
-      {pc::scan::kEnd, 17, 15}, {pc::scan::kDown, 17, 15},  // last row, last page
-      {pc::scan::kPgUp, 17, 5}, {pc::scan::kPgUp, 17, 0},
-      {pc::scan::kHome, 8, 0},  {pc::scan::kUp, 8, 0},  // row 8 of the first page
-      {pc::scan::kPgDn, 8, 10}, {pc::scan::kPgDn, 8, 15},
-      {pc::scan::kHome, 8, 0},  {0x4D, 8, 0},  // Right does nothing
+      {pc::scan::kDown, 9, 15}, {pc::scan::kUp, 8, 15},   {pc::scan::kUp, 8, 14},
+      {pc::scan::kEnd, 17, 14}, {pc::scan::kEnd, 17, 15}, {pc::scan::kDown, 17, 15},  // last row, last page
+      {pc::scan::kPgUp, 17, 5}, {pc::scan::kPgUp, 17, 0}, {pc::scan::kHome, 8, 0},
+      {pc::scan::kUp, 8, 0},  // row 8 of the first page
+      {pc::scan::kPgDn, 8, 10}, {pc::scan::kPgDn, 8, 15}, {pc::scan::kHome, 8, 0},
+      {pc::scan::kRight, 8, 0},  // Right does nothing
   };
   WindowPc pc({.files = {{"zib.log", log}}});
   open_on(pc, FocusPane::log);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -118,6 +119,10 @@ void write_wav(const std::filesystem::path& path, const std::vector<std::int16_t
 }
 
 SoundFile read_sound(const std::filesystem::path& path) {
+  return read_sound(path, [](double) { return Frames{0, std::numeric_limits<std::uint64_t>::max()}; });
+}
+
+SoundFile read_sound(const std::filesystem::path& path, const std::function<Frames(double rate)>& stretch) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) throw std::runtime_error("cannot open " + path.string() + ": " + sound_error(nullptr));
@@ -127,10 +132,22 @@ SoundFile read_sound(const std::filesystem::path& path) {
   SoundFile out;
   out.rate = info.samplerate;
   out.channels = info.channels;
-  std::vector<float> frames(static_cast<std::size_t>(4096) * static_cast<std::size_t>(info.channels));
-  for (sf_count_t got; (got = sf_readf_float(f, frames.data(), 4096)) > 0;)
+  const Frames want = stretch(out.rate);
+  if (want.first > 0) {
+    if (want.first >= static_cast<std::uint64_t>(info.frames)) return out;
+    if (sf_seek(f, static_cast<sf_count_t>(want.first), SEEK_SET) < 0)
+      throw std::runtime_error("cannot read " + path.string() + ": " + sound_error(f));
+  }
+  constexpr std::uint64_t kBlock = 4096;
+  std::vector<float> frames(kBlock * static_cast<std::size_t>(info.channels));
+  std::uint64_t left = want.count;
+  for (sf_count_t got;
+       left > 0 &&
+       (got = sf_readf_float(f, frames.data(), static_cast<sf_count_t>(std::min(left, kBlock)))) > 0;) {
     for (sf_count_t i = 0; i < got; ++i)
       out.samples.push_back(frames[static_cast<std::size_t>(i * info.channels)]);
+    left -= static_cast<std::uint64_t>(got);
+  }
   if (sf_error(f) != SF_ERR_NO_ERROR)
     throw std::runtime_error("cannot read " + path.string() + ": " + sound_error(f));
   return out;

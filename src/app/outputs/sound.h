@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "pc/clock.h"
@@ -52,5 +53,14 @@ struct SoundFile {
 };
 // Throws std::runtime_error naming the file and what is wrong with it.
 SoundFile read_sound(const std::filesystem::path& path);
+
+// A stretch of a sound file's frames: the first and how many from it.
+struct Frames {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+};
+// Only the stretch that `stretch` gives for the file's rate, read in blocks, so that a long
+// recording is never held whole: fewer frames where the file ends, none from beyond its end.
+SoundFile read_sound(const std::filesystem::path& path, const std::function<Frames(double rate)>& stretch);
 
 }  // namespace zib::app

@@ -1,7 +1,6 @@
 // The runner's settings and its commands on the machine: keys, the screen, drive faults, time and
 // pictures.
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 
@@ -103,34 +102,25 @@ namespace {
 // --- Settings
 
 void set_date(Scenario& r, const Step& s) {
-  int y = 0, m = 0, d = 0;
-  char extra = 0;
-  if (std::sscanf(s.words[1].c_str(), "%d-%d-%d%c", &y, &m, &d, &extra) != 3 ||
-      !std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
-                                   std::chrono::day{static_cast<unsigned>(d)}}
-           .ok() ||
-      y < 1980 || y > 2099)
-    throw ScriptError{shown_word(s.words[1]) + " is not a date YYYY-MM-DD from 1980 to 2099"};
-  r.options.boot_date = {y, m, d};
+  auto d = values::date(s.words[1]);
+  if (!d)
+    throw ScriptError{shown_word(s.words[1]) + " is not a date YYYY-MM-DD from " +
+                      std::to_string(values::kFirstYear) + " to " + std::to_string(values::kLastYear)};
+  r.options.boot_date = *d;
 }
 
 void set_time(Scenario& r, const Step& s) {
-  int h = 0, m = 0, sec = 0;
-  char extra = 0;
-  if (std::sscanf(s.words[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &extra) != 3 || h < 0 || h > 23 || m < 0 ||
-      m > 59 || sec < 0 || sec > 59)
-    throw ScriptError{shown_word(s.words[1]) + " is not a time HH:MM:SS"};
-  r.options.machine.boot_seconds = static_cast<std::uint32_t>(h * 3600 + m * 60 + sec);
+  auto t = values::time_of_day(s.words[1]);
+  if (!t) throw ScriptError{shown_word(s.words[1]) + " is not a time " + std::string(values::kTimeForm)};
+  r.options.machine.boot_seconds = *t;
 }
 
 void set_machine(Scenario& r, const Step& s) {
-  std::string v = lower(s.words[1]);
-  if (v == "at")
-    r.options.machine.machine_class = pc::MachineClass::AT;
-  else if (v == "xt")
-    r.options.machine.machine_class = pc::MachineClass::XT;
-  else
-    throw ScriptError{"the machine is AT or XT, not " + shown_word(s.words[1])};
+  auto m = values::machine_class(s.words[1]);
+  if (!m)
+    throw ScriptError{"the machine is " + std::string(values::kMachineClasses) + ", not " +
+                      shown_word(s.words[1])};
+  r.options.machine.machine_class = *m;
 }
 
 void set_monochrome(Scenario& r, const Step& s) {
@@ -138,8 +128,10 @@ void set_monochrome(Scenario& r, const Step& s) {
 }
 
 void set_phosphor(Scenario& r, const Step& s) {
-  auto p = phosphor_named(lower(s.words[1]));
-  if (!p) throw ScriptError{"the phosphor is grey, green or amber, not " + shown_word(s.words[1])};
+  auto p = values::phosphor(s.words[1]);
+  if (!p)
+    throw ScriptError{"the phosphor is " + std::string(values::kPhosphors) + ", not " +
+                      shown_word(s.words[1])};
   r.phosphor = *p;
 }
 
@@ -151,9 +143,12 @@ void set_keep_drive(Scenario& r, const Step&) {
 }
 
 void set_line_port(Scenario& r, const Step& s) {
-  long n = parse_number(s.words[1]);
-  if (n < 1 || n > 4) throw ScriptError{"the line port is 1 to 4 (COM1 to COM4)"};
-  r.options.line_port = static_cast<int>(n);
+  auto port = values::com_port(s.words[1]);
+  if (!port) {
+    parse_number(s.words[1]);  // a word that is no number at all is told as such
+    throw ScriptError{"the line port is 1 to 4 (COM1 to COM4)"};
+  }
+  r.options.line_port = *port;
 }
 
 void set_line_seed(Scenario& r, const Step& s) {
@@ -161,16 +156,19 @@ void set_line_seed(Scenario& r, const Step& s) {
 }
 
 void set_adapter(Scenario& r, const Step& s) {
-  auto kind = phone::adapter_named(lower(s.words[1]));
-  if (!kind) throw ScriptError{"the adapter is " + adapter_choices() + ", not " + shown_word(s.words[1])};
+  auto kind = values::adapter(s.words[1]);
+  if (!kind)
+    throw ScriptError{"the adapter is " + values::adapter_choices() + ", not " + shown_word(s.words[1])};
   r.options.line.adapter.kind = *kind;
 }
 
 void set_line_loop(Scenario& r, const Step& s) {
-  double km = parse_signed(s.words[1]);
-  if (!(km >= 0 && km <= phone::SubscriberLoop::kLongestKm))
+  auto km = values::loop_km(s.words[1]);
+  if (!km) {
+    parse_signed(s.words[1]);  // a word that is no number at all is told as such
     throw ScriptError{"the loop is 0 to 10 km, not " + shown_word(s.words[1])};
-  r.options.line.loop_km = km;
+  }
+  r.options.line.loop_km = *km;
 }
 
 void add_autoexec(Scenario& r, const Step& s) {

@@ -119,8 +119,6 @@ void expect_port(Scenario& r, const Step& s) {
   r.check(s, found == value, "port " + s.words[2], want, got);
 }
 
-// With CALLS, also how many outgoing calls there have been so far (a redialled number makes one
-// per attempt that got as far as its first digit).
 // With CALLS, also how many outgoing calls there have been so far: a redialled number makes one per
 // attempt that got as far as its first digit.
 void expect_dialled(Scenario& r, const Step& s) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "app/drive.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
@@ -13,7 +14,6 @@ namespace zib::app::runner {
 namespace {
 
 constexpr pc::Ticks kLookEvery = pc::milliseconds(100);
-constexpr const char* kZibLog = "C:\\ZIB\\ZIB.LOG";
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void ReceptionLog::look() {
   pc::Machine& m = pc_.machine();
   timer_.at(m.now() + kLookEvery, [this] { look(); });
   if (!zib_log_) {
-    auto at = pc_.dos().drive().resolve(kZibLog);
+    auto at = pc_.dos().drive().resolve(zib_dos_path(core::kLogPath));
     if (!at.ok() || at.kind != pc::HostDrive::Kind::kFile) return;
     zib_log_ = at.host;
   }

@@ -1,18 +1,11 @@
 #include "app/runner/script.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 
 #include "app/cp437.h"
 
 namespace zib::app::runner {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string> tokenize(std::string_view line) {
   std::vector<std::string> words;
@@ -70,13 +63,10 @@ std::vector<std::string> tokenize(std::string_view line) {
 }
 
 double parse_seconds(const std::string& s) {
-  double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  // from_chars takes "inf" and "nan" too.
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !(v >= 0) || !std::isfinite(v))
-    throw ScriptError{shown_word(s) + " is not a time in seconds"};
-  if (!(v <= kLongestRunSeconds)) throw ScriptError{shown_word(s) + " s is past a century"};
-  return v;
+  auto v = values::seconds(s);
+  if (!v) throw ScriptError{shown_word(s) + " is not a time in seconds"};
+  if (!(*v <= kLongestRunSeconds)) throw ScriptError{shown_word(s) + " s is past a century"};
+  return *v;
 }
 
 pc::Ticks parse_time(const std::string& s) {
@@ -84,16 +74,9 @@ pc::Ticks parse_time(const std::string& s) {
 }
 
 long parse_number(const std::string& s, int base) {
-  std::string_view v = s;
-  if (base == 16) {
-    if (v.size() > 2 && (v.substr(0, 2) == "0x" || v.substr(0, 2) == "0X")) v.remove_prefix(2);
-    if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.remove_suffix(1);
-  }
-  long n = 0;
-  auto r = std::from_chars(v.data(), v.data() + v.size(), n, base);
-  if (v.empty() || r.ec != std::errc{} || r.ptr != v.data() + v.size() || n < 0)
-    throw ScriptError{shown_word(s) + " is not a " + (base == 16 ? "hex " : "") + "number"};
-  return n;
+  auto n = values::whole_number(s, base);
+  if (!n) throw ScriptError{shown_word(s) + " is not a " + (base == 16 ? "hex " : "") + "number"};
+  return *n;
 }
 
 int parse_count(const std::string& s, int most) {
@@ -103,12 +86,9 @@ int parse_count(const std::string& s, int most) {
 }
 
 double parse_signed(const std::string& s) {
-  double v = 0;
-  const char* begin = s.data() + (!s.empty() && s[0] == '+');
-  auto r = std::from_chars(begin, s.data() + s.size(), v);
-  if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v))
-    throw ScriptError{shown_word(s) + " is not a number"};
-  return v;
+  auto v = values::signed_decimal(s);
+  if (!v) throw ScriptError{shown_word(s) + " is not a number"};
+  return *v;
 }
 
 bool parse_on_off(const std::string& s) {

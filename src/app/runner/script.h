@@ -1,6 +1,7 @@
 // The words of a scenario script: a line split into words and quoted texts, and the values the
 // commands take (times in seconds, numbers, signed values, on/off), each failing with a ScriptError
-// that says what the word should have been.
+// that says what the word should have been. The words are read as the other front ends read them
+// (app/values.h).
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/cp437.h"
+#include "app/values.h"
 #include "pc/clock.h"
 
 namespace zib::app::runner {
@@ -23,7 +25,7 @@ struct Step {
   std::vector<std::string> words;  // the command and its arguments
 };
 
-std::string lower(std::string_view s);
+using values::lower;
 
 // Splits a line into words and quoted texts; a quoted text becomes code page 437 bytes.
 std::vector<std::string> tokenize(std::string_view line);

@@ -41,8 +41,9 @@ struct ParsedOptions {
   std::string error;  // empty when the command line is good
 };
 
+// Both read one table of the options, a row each (options.cpp): the parsing, the checks of a
+// value and --help.
 ParsedOptions parse_options(const std::vector<std::string_view>& args);
-
 std::string usage_text();
 
 // $XDG_DATA_HOME/zib, else $HOME/.local/share/zib; empty when neither is usable. A relative

@@ -231,7 +231,7 @@ void Session::advance(Clock::time_point now) {
 
 // What ZIB logged for the latest call, read from its log on drive C: while the machine stands still.
 void Session::tell_logged_call() {
-  auto where = pc_->dos().drive().resolve("C:\\ZIB\\ZIB.LOG");
+  auto where = pc_->dos().drive().resolve(zib_dos_path(core::kLogPath));
   std::error_code ec;
   if (!where.ok() || where.kind != pc::HostDrive::Kind::kFile) return;
   const std::uintmax_t entries = std::filesystem::file_size(where.host, ec) / kLogEntrySize;
@@ -331,7 +331,7 @@ LineView Session::line_view() {
   v.modem_lines = modem_lines_;
   auto& uart = machine_->com(options_.port);
   v.mcr = uart.mcr();
-  v.msr = uart.peek(static_cast<std::uint16_t>(uart.base() + 6));
+  v.msr = uart.peek(uart.port(pc::uart_reg::kMsr));
   v.speaker_on = machine_->system_port.speaker_sounding();
   v.speaker_hz = v.speaker_on ? static_cast<double>(pc::kPitHz) /
                                     std::max<std::uint32_t>(1, machine_->system_port.speaker_divisor())

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/cp437.h"
+#include "app/drive.h"
 #include "app/tools/csv.h"
 #include "app/tools/files.h"
 #include "zib/core/default_book.h"
@@ -366,7 +367,7 @@ int import_csv(const fs::path& csv, const fs::path& path, bool replace, std::ost
 }
 
 fs::path default_book() {
-  fs::path p = default_zib_file("notebook.dbf");
+  fs::path p = default_zib_file(zib_file_name(core::kNotebookPath));
   if (p.empty()) throw Failure{"neither XDG_DATA_HOME nor HOME is set: name the book"};
   return p;
 }

@@ -6,16 +6,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/drive.h"
 #include "app/outputs/run_outputs.h"
 #include "app/outputs/sound.h"
 #include "app/pc_setup.h"
 #include "app/tools/linear_receiver.h"
+#include "app/values.h"
 #include "zib/core/resident_image.h"
 #include "zib/records/formats.h"
 
@@ -34,13 +37,16 @@ std::string help_text() {
          "what ZIB logged and the symbols it stored, beside what a linear receiver reads from the same\n"
          "recording at 16-bit resolution. Any file libsndfile reads, its first channel, any rate; it is\n"
          "played as it was recorded, at the line's end (the subscriber's loop is not applied again).\n"
+         "Only the 4 s from --start on are played and read: they hold ZIB's longest reception (some\n"
+         "2.5 s), and the linear receiver reads the same 4 s, so any length of recording takes little\n"
+         "memory.\n"
          "  --machine AT|XT  the PC's class (default AT)\n" +
-         adapter_option_help() +
+         values::option_help("--adapter", "A", values::adapter_help()) +
          "  --start S        begin S seconds into the recording (where the call is answered)\n"
          "  --trace FILE     a VCD trace of the run (one recording)\n"
          "  --line-sound FILE  the line as the adapter heard it, as WAV (one recording)\n"
-         "Exit status: 0 when ZIB read every number whole, 1 for \"Unknown\" or a \"?\", 2 for a wrong\n"
-         "command line or a recording that cannot be read.\n";
+         "Exit status: 0 when ZIB read every number whole, 1 for \"Unknown\", a \"?\" or no number at\n"
+         "all, 2 for a wrong command line or a file that cannot be read or written.\n";
 }
 constexpr int kComPort = 1;
 constexpr std::uint8_t kComIrqVector = 0x0C;      // IRQ 4
@@ -48,6 +54,12 @@ constexpr pc::Ticks kInstalled = pc::seconds(3);  // AUTOEXEC has run ZIB 1 by t
 constexpr pc::Ticks kPollPeriod = pc::microseconds(100);
 constexpr pc::Ticks kCallLimit = pc::seconds(30);  // Autolift seizes within the first rings
 constexpr pc::Ticks kLogWait = pc::seconds(2);     // the call-record task runs at the next free tick
+// What of a recording is played, from --start on: the stretch a reception can use. ZIB's receiver
+// reads no more than 240 frames of about 10 ms from the seizure (its limit of 160, a request burst
+// counting 8, and room for the attempt begun under it), some 2.5 s on the XT; 4 s hold that with
+// room to spare, and a recording of any length costs no more than them. After the stretch the
+// caller's side is silent. The linear receiver reads the same stretch.
+constexpr double kStretchSeconds = 4;
 
 struct Options {
   pc::MachineClass machine = pc::MachineClass::AT;
@@ -58,13 +70,14 @@ struct Options {
 };
 
 struct ZibReading {
-  std::string logged;  // the number field of the log entry
-  std::string stored;  // the latest attempt's symbols
-  pc::Ticks took = 0;  // from the seizure to the end of the reception
+  std::string logged;   // the number field of the log entry
+  std::string stored;   // the latest attempt's symbols
+  pc::Ticks took = 0;   // from the seizure to the end of the reception
+  std::string failure;  // why there is no log entry, when there is none
 };
 
-// What ZIB did with the recording on a fresh PC. Throws std::runtime_error when the PC does not
-// get as far as a logged call.
+// What ZIB did with the recording on a fresh PC; a run that does not get as far as a logged call
+// says why in `failure`. Throws std::runtime_error when an output of the run cannot be written.
 ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Options& o) {
   PcOptions po;
   po.machine.machine_class = o.machine;
@@ -79,7 +92,7 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   const std::filesystem::path zib_dir = pc.drive_path() / "zib";
   std::filesystem::create_directories(zib_dir);
   {
-    std::ofstream f(zib_dir / "config.zib", std::ios::binary);
+    std::ofstream f(zib_dir / zib_file_name(core::kConfigPath), std::ios::binary);
     for (std::size_t i = 0; i < core::Settings::kSize; ++i) f.put(static_cast<char>(settings.byte(i)));
   }
 
@@ -89,8 +102,11 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   m.run_until(kInstalled);
   const pc::FarPtr hook = m.cpu.vector(kComIrqVector);
   const auto psp = static_cast<std::uint16_t>(hook.segment - core::kPspParagraphs);
-  if (hook.offset != core::entry_address(psp, core::Entry::line_event).offset)
-    throw std::runtime_error("ZIB did not install on the simulated PC");
+  ZibReading r;
+  if (hook.offset != core::entry_address(psp, core::Entry::line_event).offset) {
+    r.failure = "ZIB did not install on the simulated PC";
+    return r;
+  }
   const core::ResidentState& st = core::resident_state_at(m.memory, psp);
 
   phone::IncomingCall call;
@@ -112,14 +128,15 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   poll();
   const pc::Ticks called = m.now();
   while (!received && m.now() < called + kCallLimit) m.run_for(pc::milliseconds(100));
-  if (!received) throw std::runtime_error("ZIB did not seize the call");
-
-  ZibReading r;
+  if (!received) {
+    r.failure = "ZIB did not seize the call";
+    return r;
+  }
   r.took = *received - *seized;
   r.stored.assign(st.symbol_buffer.begin(),
                   st.symbol_buffer.begin() + std::min<std::size_t>(st.symbol_count, st.symbol_buffer.size()));
 
-  const std::filesystem::path log = zib_dir / "zib.log";
+  const std::filesystem::path log = zib_dir / zib_file_name(core::kLogPath);
   const pc::Ticks until = m.now() + kLogWait;
   std::error_code ec;
   // No log yet is a size of 0, not the error's size: the call-record task may take a few ticks.
@@ -130,9 +147,12 @@ ZibReading run_zib(std::shared_ptr<const phone::Recording> recording, const Opti
   while (m.now() < until && logged_bytes() < records::log_file::kEntrySize) m.run_for(pc::milliseconds(55));
   std::ifstream f(log, std::ios::binary);
   std::string entry{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (entry.size() < records::log_file::kEntrySize) throw std::runtime_error("ZIB logged no call");
-  r.logged = entry.substr(records::log_file::kNumberOffset, records::log_file::kNumberLength);
-  while (!r.logged.empty() && r.logged.back() == ' ') r.logged.pop_back();
+  if (entry.size() < records::log_file::kEntrySize) {
+    r.failure = "ZIB logged no call";
+  } else {
+    r.logged = entry.substr(records::log_file::kNumberOffset, records::log_file::kNumberLength);
+    while (!r.logged.empty() && r.logged.back() == ' ') r.logged.pop_back();
+  }
 
   for (const std::string& e : outputs.finish(m, pc.line())) throw std::runtime_error(e);
   return r;
@@ -157,23 +177,32 @@ std::string seconds_text(pc::Ticks t) {
   return s.str();
 }
 
+// The frames in `seconds` at `rate`; a time beyond any file's end stays beyond it.
+std::uint64_t frames_in(double seconds, double rate) {
+  const double n = std::round(seconds * rate);
+  return n < 0x1p63 ? static_cast<std::uint64_t>(n) : std::numeric_limits<std::uint64_t>::max();
+}
+
 // Decodes one recording; returns its exit status.
 int decode_file(const std::string& path, const Options& o, std::ostream& out, std::ostream& err) {
+  // The stretch played, then the converter's context after it: only these are read.
+  auto stretch = [&](double rate) {
+    return Frames{frames_in(o.start, rate),
+                  frames_in(kStretchSeconds, rate) + phone::converter_context(rate)};
+  };
   SoundFile sound;
   std::shared_ptr<const phone::Recording> recording;
   std::vector<float> channel;
   try {
-    sound = read_sound(path);
+    sound = read_sound(path, stretch);
   } catch (const std::exception& e) {
     err << "zib decode: " << e.what() << "\n";
     return 2;
   }
   try {
-    const auto skip =
-        std::min(sound.samples.size(), static_cast<std::size_t>(std::llround(o.start * sound.rate)));
-    sound.samples.erase(sound.samples.begin(), sound.samples.begin() + static_cast<std::ptrdiff_t>(skip));
-    channel = phone::to_channel_rate(sound.samples, sound.rate);
-    recording = std::make_shared<phone::Recording>(std::move(sound.samples), sound.rate);
+    const std::uint64_t played = frames_in(kStretchSeconds, sound.rate);
+    channel = phone::to_channel_rate(sound.samples, sound.rate, played);
+    recording = std::make_shared<phone::Recording>(std::move(sound.samples), sound.rate, played);
   } catch (const std::exception& e) {
     err << "zib decode: " << path << ": " << e.what() << "\n";
     return 2;
@@ -188,25 +217,18 @@ int decode_file(const std::string& path, const Options& o, std::ostream& out, st
   }
   const LinearReading linear = linear_receive(pcm16(channel));
 
-  out << path << "\n"
-      << "  ZIB logged " << zib.logged << " after " << seconds_text(zib.took) << " of reception, storing "
-      << (zib.stored.empty() ? "nothing" : zib.stored) << "\n";
+  out << path << "\n";
+  if (zib.failure.empty())
+    out << "  ZIB logged " << zib.logged << " after " << seconds_text(zib.took) << " of reception, storing "
+        << (zib.stored.empty() ? "nothing" : zib.stored) << "\n";
+  else
+    out << "  no number from ZIB: " << zib.failure << "\n";
   if (linear.number)
     out << "  the line carried " << *linear.number << " (category " << linear.category << ")";
   else
     out << "  the linear receiver found no number";
   out << ", reading " << (linear.symbols.empty() ? "no symbol" : linear.symbols) << "\n";
   return whole_number(zib.logged) ? 0 : 1;
-}
-
-std::optional<double> number(std::string_view s) {
-  try {
-    std::size_t used = 0;
-    double v = std::stod(std::string(s), &used);
-    if (used == s.size() && std::isfinite(v) && v >= 0) return v;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -224,20 +246,17 @@ int decode_main(std::span<const std::string_view> args, std::ostream& out, std::
       return 0;
     } else if (a == "--machine") {
       auto v = value();
-      if (v == "AT" || v == "at")
-        o.machine = pc::MachineClass::AT;
-      else if (v == "XT" || v == "xt")
-        o.machine = pc::MachineClass::XT;
-      else
-        return err << "zib decode: --machine takes AT or XT\n", 2;
+      auto machine = v ? values::machine_class(*v) : std::nullopt;
+      if (!machine) return err << "zib decode: --machine takes " << values::kMachineClasses << "\n", 2;
+      o.machine = *machine;
     } else if (a == "--adapter") {
       auto v = value();
-      auto kind = v ? phone::adapter_named(*v) : std::nullopt;
-      if (!kind) return err << "zib decode: --adapter takes " << adapter_choices() << "\n", 2;
+      auto kind = v ? values::adapter(*v) : std::nullopt;
+      if (!kind) return err << "zib decode: --adapter takes " << values::adapter_choices() << "\n", 2;
       o.adapter = *kind;
     } else if (a == "--start") {
       auto v = value();
-      auto s = v ? number(*v) : std::nullopt;
+      auto s = v ? values::seconds(*v) : std::nullopt;
       if (!s) return err << "zib decode: --start takes seconds from the start of the recording\n", 2;
       o.start = *s;
     } else if (a == "--trace" || a == "--line-sound") {

@@ -9,6 +9,10 @@
 // receiver (linear_receiver.h) reads from the same recording brought to 8000 samples a
 // second, so that a one-bit misreading shows against what the line carried.
 //
+// Only the stretch a reception can use is read, from --start on: the first 4 s, played into the
+// line as the whole recording would play there, and silence after them. So an hour's recording
+// costs what a short one does.
+//
 // The tool watches ZIB the way a debugger would, from outside: it finds the resident part through
 // the serial port's interrupt vector, reads its state block in the PC's memory and the log on
 // drive C:, and never changes either.
@@ -21,8 +25,8 @@
 namespace zib::app::tools {
 
 // Returns the exit status: 0 when ZIB read every recording's number whole, 1 when it logged
-// "Unknown" or a "?" for any, 2 for a wrong command line or a recording that cannot be read (the
-// others are still decoded).
+// "Unknown" or a "?" or no call at all for any, 2 for a wrong command line or a file that cannot
+// be read or written (the other recordings are still decoded).
 int decode_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 }  // namespace zib::app::tools

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cp437.h"
+#include "app/drive.h"
 #include "app/tools/csv.h"
 #include "app/tools/files.h"
 #include "zib/core/resident_state.h"
@@ -149,7 +150,7 @@ bool log_not_made_yet(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  return name == "zib.log" && std::filesystem::is_directory(folder, ec);
+  return name == zib_file_name(core::kLogPath) && std::filesystem::is_directory(folder, ec);
 }
 
 }  // namespace
@@ -170,7 +171,7 @@ int log_main(std::span<const std::string_view> args, std::ostream& out, std::ost
       path = a;
     }
   }
-  if (path.empty()) path = default_zib_file("zib.log").string();
+  if (path.empty()) path = default_zib_file(zib_file_name(core::kLogPath)).string();
   if (path.empty()) return err << "zib log: neither XDG_DATA_HOME nor HOME is set: name the log\n", 2;
 
   std::error_code ec;

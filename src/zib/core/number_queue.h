@@ -32,32 +32,33 @@ static_assert(ResidentState::kQueuedNumberSize == std::tuple_size_v<decltype(Res
 // Appends a received number (50 bytes: the number, then spaces) and raises `number_pending`.
 // A full queue keeps the numbers already waiting, in order, and refuses the new one, counting it
 // (the count stops at its largest rather than wrap to none): false.
-inline bool push_number(ResidentState& st, std::span<const std::uint8_t, ResidentState::kBufferSize> number) {
-  st.number_pending = 1;
-  if (st.number_queue_count == ResidentState::kNumberQueueSize) {
-    if (st.numbers_refused != 0xFFFF) ++st.numbers_refused;
+inline bool push_number(ResidentState& state,
+                        std::span<const std::uint8_t, ResidentState::kBufferSize> number) {
+  state.number_pending = 1;
+  if (state.number_queue_count == ResidentState::kNumberQueueSize) {
+    if (state.numbers_refused != 0xFFFF) ++state.numbers_refused;
     return false;
   }
-  auto slot = (st.number_queue_first + st.number_queue_count) % ResidentState::kNumberQueueSize;
-  std::copy_n(number.begin(), ResidentState::kQueuedNumberSize, st.number_queue[slot].begin());
-  ++st.number_queue_count;
+  auto slot = (state.number_queue_first + state.number_queue_count) % ResidentState::kNumberQueueSize;
+  std::copy_n(number.begin(), ResidentState::kQueuedNumberSize, state.number_queue[slot].begin());
+  ++state.number_queue_count;
   return true;
 }
 
 // Takes the oldest waiting number into `out`, spaces after it; false when none is waiting.
-inline bool pop_number(ResidentState& st, std::span<std::uint8_t, ResidentState::kBufferSize> out) {
-  if (st.number_queue_count == 0) return false;
-  const auto& slot = st.number_queue[st.number_queue_first];
+inline bool pop_number(ResidentState& state, std::span<std::uint8_t, ResidentState::kBufferSize> out) {
+  if (state.number_queue_count == 0) return false;
+  const auto& slot = state.number_queue[state.number_queue_first];
   std::fill(std::copy(slot.begin(), slot.end(), out.begin()), out.end(), ' ');
-  st.number_queue_first =
-      static_cast<std::uint8_t>((st.number_queue_first + 1) % ResidentState::kNumberQueueSize);
-  --st.number_queue_count;
+  state.number_queue_first =
+      static_cast<std::uint8_t>((state.number_queue_first + 1) % ResidentState::kNumberQueueSize);
+  --state.number_queue_count;
   return true;
 }
 
 // Takes the count of numbers refused since the last take, which starts again from none.
-inline std::uint16_t take_refused_count(ResidentState& st) {
-  return std::exchange(st.numbers_refused, std::uint16_t{0});
+inline std::uint16_t take_refused_count(ResidentState& state) {
+  return std::exchange(state.numbers_refused, std::uint16_t{0});
 }
 
 }  // namespace zib::core

@@ -1,5 +1,8 @@
 // The coded bytes of the resident block as named values, and the starting values of the window's
-// variables, for the routines that set and reload them.
+// variables, for the routines that set and reload them. The other starting values of the block
+// stand beside this file, each in the namespace of the routines that own it (line_timing.h,
+// mf_reference.h, dial_timing.h, dialtone_weights.h, book_layout.h, dial_key_scancodes.h): the
+// block is built from them, so they are ZIB's floor with it (tests/layers holds the order).
 //
 // Each enum keeps the byte the block has always held (its underlying type is that byte), so the
 // block stays plain data of the same layout; arithmetic on a value (the focus moving to the next

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "pc/cpu.h"
+#include "zib/core/dial_timing.h"
 #include "zib/core/resident_state.h"
-#include "zib/dialer/dial_timing.h"
 
 namespace zib::dialer {
 
@@ -36,16 +36,16 @@ inline constexpr std::uint16_t kListeningToneDivisor = 1000;
 
 // One tone measurement on CTS: whether the line carries tone. False also when channel 2 gives no
 // edges to sample by.
-bool detect_line_tone(pc::Cpu& cpu, core::ResidentState& st);
+bool detect_line_tone(pc::Cpu& cpu, core::ResidentState& state);
 
 // One tick of the dialer. Runs in INT 08h with interrupts disabled.
-void dial_step(pc::Cpu& cpu, core::ResidentState& st);
+void dial_step(pc::Cpu& cpu, core::ResidentState& state);
 
 // Starts dialling the number in dial_string, replacing a dial in progress: the dialer takes its own
 // copy of the number, the attempts are set from Retr. Dial and dial_state is written last. A line
 // held after an incoming call is given up, so the hold does not come back after the dial. Called
 // from the window with interrupts enabled; the hand-over itself runs with them disabled, so no
 // tick sees half of it.
-void start_dial(pc::Cpu& cpu, core::ResidentState& st);
+void start_dial(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::dialer

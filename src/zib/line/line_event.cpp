@@ -17,59 +17,59 @@ void critical_region(pc::Cpu& cpu, std::uint16_t ax) {
   cpu.interrupt(core::vector::kSystemServices, r);
 }
 
-void seize_and_receive(pc::Cpu& cpu, core::ResidentState& st) {
-  st.ring_edge_count = 0;
-  st.line_held = 1;
-  if (st.multitasker_active) critical_region(cpu, kCriticalRegionBegin);
-  bool ok = receive_number(cpu, st);
-  if (st.multitasker_active) critical_region(cpu, kCriticalRegionEnd);
-  auto number = std::span(st.received_number);
-  if (!ok) std::copy(st.failure_text.begin(), st.failure_text.end(), number.begin());
-  core::push_number(st, number);
+void seize_and_receive(pc::Cpu& cpu, core::ResidentState& state) {
+  state.ring_edge_count = 0;
+  state.line_held = 1;
+  if (state.multitasker_active) critical_region(cpu, kCriticalRegionBegin);
+  bool ok = receive_number(cpu, state);
+  if (state.multitasker_active) critical_region(cpu, kCriticalRegionEnd);
+  auto number = std::span(state.received_number);
+  if (!ok) std::copy(state.failure_text.begin(), state.failure_text.end(), number.begin());
+  core::push_number(state, number);
 }
 
 }  // namespace
 
-void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& regs) {
-  if (st.dial_state != core::DialState::idle) {
+void line_event_handler(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& regs) {
+  if (state.dial_state != core::DialState::idle) {
     core::send_eoi(cpu);
-    cpu.chain(st.prev_serial, regs);
+    cpu.chain(state.prev_serial, regs);
     return;
   }
-  if (st.line_held != 0) {
-    cpu.out(st.mcr_port, mcr_value::kHeldMuted);
-    cpu.in(st.msr_port);
+  if (state.line_held != 0) {
+    cpu.out(state.mcr_port, mcr_value::kHeldMuted);
+    cpu.in(state.msr_port);
     core::send_eoi(cpu);
-    cpu.chain(st.prev_serial, regs);
+    cpu.chain(state.prev_serial, regs);
     return;
   }
-  std::uint8_t status = cpu.in(st.msr_port);
+  std::uint8_t status = cpu.in(state.msr_port);
   if ((status & core::msr_bit::kChanges) == 0) {
-    cpu.chain(st.prev_serial, regs);  // not ours: no end-of-interrupt
+    cpu.chain(state.prev_serial, regs);  // not ours: no end-of-interrupt
     return;
   }
 
-  st.ring_gap_ticks = kRingGapTicks;
-  ++st.ring_edge_count;
-  if (st.ring_edge_count < kRingEvents) {
+  state.ring_gap_ticks = kRingGapTicks;
+  ++state.ring_edge_count;
+  if (state.ring_edge_count < kRingEvents) {
     // DCD changing inside the first events is the set being picked up or put down, not ringing.
-    if (status & core::msr_bit::kDdcd) st.ring_edge_count = 0;
+    if (status & core::msr_bit::kDdcd) state.ring_edge_count = 0;
   } else if (status & core::msr_bit::kDcd) {
-    seize_and_receive(cpu, st);  // answered at the set: the line is already looped
-  } else if (st.settings.option_flags & core::option::kAutolift) {
-    if (--st.autolift_countdown == 0) {
-      st.autolift_countdown = static_cast<std::uint8_t>(st.settings.ring_setting * 16 + 1);
-      cpu.out(st.mcr_port, mcr_value::kSeize);
-      seize_and_receive(cpu, st);
+    seize_and_receive(cpu, state);  // answered at the set: the line is already looped
+  } else if (state.settings.option_flags & core::option::kAutolift) {
+    if (--state.autolift_countdown == 0) {
+      state.autolift_countdown = static_cast<std::uint8_t>(state.settings.ring_setting * 16 + 1);
+      cpu.out(state.mcr_port, mcr_value::kSeize);
+      seize_and_receive(cpu, state);
     }
   }
 
   // Re-arm: OUT2 off and on again so a change that came meanwhile raises a fresh edge at the PIC.
-  cpu.out(st.mcr_port, mcr_value::kAllOff);
-  cpu.out(st.mcr_port, static_cast<std::uint8_t>(mcr_value::kIdle | st.line_held));
-  cpu.in(st.msr_port);
+  cpu.out(state.mcr_port, mcr_value::kAllOff);
+  cpu.out(state.mcr_port, static_cast<std::uint8_t>(mcr_value::kIdle | state.line_held));
+  cpu.in(state.msr_port);
   core::send_eoi(cpu);
-  cpu.chain(st.prev_serial, regs);
+  cpu.chain(state.prev_serial, regs);
 }
 
 }  // namespace zib::line

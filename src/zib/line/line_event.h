@@ -13,8 +13,8 @@
 #pragma once
 
 #include "pc/cpu.h"
+#include "zib/core/line_timing.h"
 #include "zib/core/resident_state.h"
-#include "zib/line/line_timing.h"
 
 namespace zib::line {
 
@@ -22,6 +22,6 @@ inline constexpr std::uint16_t kCriticalRegionBegin = 0x101B;  // INT 15h, under
 inline constexpr std::uint16_t kCriticalRegionEnd = 0x101C;
 
 // The handler for the serial port's vector (0Ch for COM1/COM3, 0Bh for COM2/COM4).
-void line_event_handler(pc::Cpu& cpu, core::ResidentState& st, pc::Registers& regs);
+void line_event_handler(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& regs);
 
 }  // namespace zib::line

@@ -1,69 +1,63 @@
 #include "zib/line/line_hold.h"
 
+#include "zib/core/interrupt_flag.h"
 #include "zib/line/adapter.h"
 #include "zib/line/tone_sampler.h"
 
 namespace zib::line {
 
-namespace {
-void speaker_off(pc::Cpu& cpu) {
-  std::uint8_t b = cpu.in(core::port::kSystemB);
-  cpu.out(core::port::kSystemB,
-          static_cast<std::uint8_t>(b & ~(core::system_bit::kGate2 | core::system_bit::kSpeaker)));
+void end_hold(pc::Cpu& cpu, core::ResidentState& state) {
+  state.line_held = 0;
+  state.dcd_hold_ticks = kDcdHoldTicks;
+  state.line_hold_ticks = kLineHoldTicks;
+  set_speaker_bits(cpu, 0);
 }
-}  // namespace
 
-void release_line(pc::Cpu& cpu, core::ResidentState& st) {
-  cpu.out(st.mcr_port, mcr_value::kIdle);
+void release_line(pc::Cpu& cpu, core::ResidentState& state) {
+  cpu.out(state.mcr_port, mcr_value::kIdle);
   // A status change that came while nobody read the status register (a dial's pulses and pauses)
   // leaves the UART's interrupt line high; read, it can rise again and the PIC sees the next ring.
-  cpu.in(st.msr_port);
-  st.line_held = 0;
-  st.dcd_hold_ticks = kDcdHoldTicks;
-  st.line_hold_ticks = kLineHoldTicks;
-  st.dial_state = core::DialState::idle;
-  speaker_off(cpu);
+  cpu.in(state.msr_port);
+  state.dial_state = core::DialState::idle;
+  end_hold(cpu, state);
 }
 
-void alert_step(pc::Cpu& cpu, core::ResidentState& st) {
-  --st.alert_phase;
-  if (st.alert_phase & 0x20) {
-    speaker_off(cpu);
+void alert_step(pc::Cpu& cpu, core::ResidentState& state) {
+  --state.alert_phase;
+  if (state.alert_phase & 0x20) {
+    set_speaker_bits(cpu, 0);
     start_channel2(cpu, divisor::kBurst);
     for (int i = kBurstEdges; i >= 1; --i) {
-      if (!wait_edge_sample(cpu, st, st.mcr_port)) break;  // channel 2 dead: cut the burst short
-      cpu.out(st.mcr_port, i % 2 == 0 ? mcr_value::kHeld : mcr_value::kToneHigh);
+      if (!wait_edge_sample(cpu, state, state.mcr_port)) break;  // channel 2 dead: cut the burst short
+      cpu.out(state.mcr_port, i % 2 == 0 ? mcr_value::kHeld : mcr_value::kToneHigh);
     }
-    cpu.out(st.mcr_port, mcr_value::kHeld);
-  } else if (st.settings.option_flags & core::option::kSound) {
-    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(core::port::kSystemB) | core::system_bit::kGate2 |
-                                               core::system_bit::kSpeaker);
-    std::uint16_t div = st.warble_table[st.warble_next++];
+    cpu.out(state.mcr_port, mcr_value::kHeld);
+  } else if (state.settings.option_flags & core::option::kSound) {
+    std::uint8_t b = static_cast<std::uint8_t>(cpu.in(core::port::kSystemB) | kSpeakerBits);
+    std::uint16_t div = state.warble_table[state.warble_next++];
     if (div == 0) {
-      st.warble_next = 0;
-      div = st.warble_table[st.warble_next++];
+      state.warble_next = 0;
+      div = state.warble_table[state.warble_next++];
     }
     start_channel2(cpu, div);
     cpu.out(core::port::kSystemB, b);
   }
 }
 
-void hold_tick(pc::Cpu& cpu, core::ResidentState& st) {
-  bool enabled = cpu.interrupts_enabled();
-  cpu.cli();
-  alert_step(cpu, st);
+void hold_tick(pc::Cpu& cpu, core::ResidentState& state) {
+  core::InterruptsOff off(cpu);
+  alert_step(cpu, state);
   bool released = false;
-  if (cpu.in(st.msr_port) & core::msr_bit::kDcd) {
-    if (--st.dcd_hold_ticks == 0) {
-      release_line(cpu, st);
+  if (cpu.in(state.msr_port) & core::msr_bit::kDcd) {
+    if (--state.dcd_hold_ticks == 0) {
+      release_line(cpu, state);
       released = true;
     }
   }
-  if (!released && --st.line_hold_ticks == 0) {
-    release_line(cpu, st);
-    ++st.hold_timeouts;
+  if (!released && --state.line_hold_ticks == 0) {
+    release_line(cpu, state);
+    ++state.hold_timeouts;
   }
-  if (enabled) cpu.sti();
 }
 
 }  // namespace zib::line

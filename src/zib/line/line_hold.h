@@ -13,15 +13,19 @@
 #pragma once
 
 #include "pc/cpu.h"
+#include "zib/core/line_timing.h"
 #include "zib/core/resident_state.h"
-#include "zib/line/line_timing.h"
 
 namespace zib::line {
 
 inline constexpr int kBurstEdges = 60;
 
-void hold_tick(pc::Cpu& cpu, core::ResidentState& st);
-void alert_step(pc::Cpu& cpu, core::ResidentState& st);
-void release_line(pc::Cpu& cpu, core::ResidentState& st);
+void hold_tick(pc::Cpu& cpu, core::ResidentState& state);
+void alert_step(pc::Cpu& cpu, core::ResidentState& state);
+// The line let go and the hold ended: F10, the set answered, the time-out.
+void release_line(pc::Cpu& cpu, core::ResidentState& state);
+// The end of a hold, for a release and for a dial that takes the line over: line_held cleared, the
+// hold's counters as the next hold starts from them, the speaker silent. The MCR is the caller's.
+void end_hold(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::line

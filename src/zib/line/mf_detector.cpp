@@ -28,18 +28,18 @@ int pick_top_bin(const std::array<std::int8_t, 12>& acc) {
   return static_cast<int>(detail::top_bin(bins));
 }
 
-char pick_symbol(core::ResidentState& st) {
-  return pick_symbol(st, MfSums(st.mf_accumulators));
+char pick_symbol(core::ResidentState& state) {
+  return pick_symbol(state, MfSums(state.mf_accumulators));
 }
 
-char detect_symbol(pc::Cpu& cpu, core::ResidentState& st) {
-  cpu.out(st.mcr_port, mcr_value::kListen);
-  st.mf_accumulators.fill(0);
+char detect_symbol(pc::Cpu& cpu, core::ResidentState& state) {
+  cpu.out(state.mcr_port, mcr_value::kListen);
+  state.mf_accumulators.fill(0);
   cpu.execute(core::code_time::kFrameSetup);
   start_channel2(cpu, divisor::kSampling);
   // The sums stay in registers through the frame and go to the accumulators after the last sample.
-  char symbol = decide_frame(st, [&] {
-    std::optional<bool> high = wait_edge_sample(cpu, st, st.msr_port);
+  char symbol = decide_frame(state, [&] {
+    std::optional<bool> high = wait_edge_sample(cpu, state, state.msr_port);
     if (high) cpu.execute(*high ? core::code_time::kMfSampleHigh : core::code_time::kMfSampleLow);
     return high;
   });

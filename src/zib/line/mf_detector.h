@@ -25,8 +25,8 @@
 #include <optional>
 
 #include "pc/cpu.h"
+#include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
-#include "zib/line/mf_reference.h"
 
 namespace zib::line {
 
@@ -101,10 +101,10 @@ class MfOctetSums {
     for (int o = 0; o < kFrameOctets; ++o) {
       // Each pattern is a smaller one (its lowest high sample dropped) plus that sample's row.
       for (unsigned bits = 1; bits < 256; ++bits) {
-        MfSums s;
-        s.add(sums_[o][bits & (bits - 1)].columns);
-        s.add(MfSums::columns(rows[8 * o + std::countr_zero(bits)]));
-        sums_[o][bits].columns = s.columns();
+        MfSums sum;
+        sum.add(sums_[o][bits & (bits - 1)].columns);
+        sum.add(MfSums::columns(rows[8 * o + std::countr_zero(bits)]));
+        sums_[o][bits].columns = sum.columns();
       }
     }
   }
@@ -156,12 +156,12 @@ static_assert(top_bin(0x0000'0000'0000) == 0 && top_bin(0x0001'0000'0000) == 4 &
 // Turns the accumulators into six magnitude bins and returns the symbol of the two largest; the
 // accumulators are left as the routine leaves them: the bins with the first pick cleared, then the
 // six cosine magnitudes.
-char pick_symbol(core::ResidentState& st);
+char pick_symbol(core::ResidentState& state);
 
 // The same on the sums of a frame still in registers, written back once: bins 0-5 are the sine
 // magnitudes plus the cosine magnitudes of bytes 6-11, each byte modulo 256. Inline, so that the
 // sums of the frame never go through memory.
-inline char pick_symbol(core::ResidentState& st, const MfSums& sums) {
+inline char pick_symbol(core::ResidentState& state, const MfSums& sums) {
   std::uint64_t low = detail::magnitudes(sums.columns().low);
   std::uint32_t high = detail::magnitudes(sums.columns().high);
   std::uint64_t cosines = low >> 48 | std::uint64_t{high} << 16;
@@ -170,19 +170,19 @@ inline char pick_symbol(core::ResidentState& st, const MfSums& sums) {
   bins &= ~(std::uint64_t{0xFF} << 8 * first);
   unsigned second = detail::top_bin(bins);
   std::uint64_t left = bins | (low & ~detail::kBinBytes);
-  std::memcpy(st.mf_accumulators.data(), &left, 8);
-  std::memcpy(st.mf_accumulators.data() + 8, &high, 4);
+  std::memcpy(state.mf_accumulators.data(), &left, 8);
+  std::memcpy(state.mf_accumulators.data() + 8, &high, 4);
   unsigned hi = first > second ? first : second;
   unsigned lo = first > second ? second : first;
-  return st.mf_digit_map[5 * hi + lo];
+  return state.mf_digit_map[5 * hi + lo];
 }
 
 // One frame's arithmetic on the samples `next_sample` gives (std::optional<bool>; no value: no
 // edge came). Without the 40th sample the accumulators keep the sums of the samples taken, and the
 // result is kNoClock. The table is read when the frame starts: nothing runs while it is sampled.
 template <typename NextSample>
-char decide_frame(core::ResidentState& st, NextSample&& next_sample) {
-  const MfOctetSums& octets = mf_octet_sums(st.mf_reference_table);
+char decide_frame(core::ResidentState& state, NextSample&& next_sample) {
+  const MfOctetSums& octets = mf_octet_sums(state.mf_reference_table);
   MfSums sums;
   for (int o = 0; o < kFrameOctets; ++o) {
     std::uint32_t bits = 0;
@@ -191,17 +191,17 @@ char decide_frame(core::ResidentState& st, NextSample&& next_sample) {
       std::optional<bool> sample = next_sample();
       if (!sample) {
         sums.add(octets.at(o, bits));  // the samples of this octet taken so far
-        sums.store(st.mf_accumulators);
+        sums.store(state.mf_accumulators);
         return kNoClock;
       }
       bits |= static_cast<std::uint32_t>(*sample) << i;
     }
     sums.add(octets.at(o, bits));
   }
-  return pick_symbol(st, sums);
+  return pick_symbol(state, sums);
 }
 
 // Listens for one frame (MCR 02h, channel 2 at divisor 298) and returns its symbol, or kNoClock.
-char detect_symbol(pc::Cpu& cpu, core::ResidentState& st);
+char detect_symbol(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::line

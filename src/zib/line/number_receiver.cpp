@@ -39,23 +39,23 @@ bool frame_is_whole(std::span<const std::uint8_t> stored) {
 }
 }  // namespace
 
-void decode_number(core::ResidentState& st, std::span<const std::uint8_t> stored) {
-  auto out = std::span(st.received_number);
+void decode_number(core::ResidentState& state, std::span<const std::uint8_t> stored) {
+  auto out = std::span(state.received_number);
   std::fill(out.begin(), out.end(), static_cast<std::uint8_t>(' '));
   std::size_t written = 0;
   std::uint8_t last_output = kNone;
   for (std::size_t j = stored.size(); j-- > 0;) {
-    std::uint8_t s = stored[j];
-    if (j > 0 && s == stored[j - 1]) continue;
-    if (s == 'C') continue;
-    std::uint8_t c = s == 'D' ? (last_output == kNone ? '?' : last_output) : s;
+    std::uint8_t symbol = stored[j];
+    if (j > 0 && symbol == stored[j - 1]) continue;
+    if (symbol == 'C') continue;
+    std::uint8_t c = symbol == 'D' ? (last_output == kNone ? '?' : last_output) : symbol;
     last_output = c;
     if (written < kNumberDigits) out[written++] = c;
   }
 }
 
 // The steps follow the receiver's numbered rules; the gotos are its arrows.
-bool receive_number(pc::Cpu& cpu, core::ResidentState& st) {
+bool receive_number(pc::Cpu& cpu, core::ResidentState& state) {
   std::uint16_t frame_count = 0;
   char last_symbol = kNone;
   std::uint8_t attempt_budget, unsure_left, stored;
@@ -64,7 +64,7 @@ bool receive_number(pc::Cpu& cpu, core::ResidentState& st) {
   char current = kNone;
 
   auto read = [&](const pc::Cycles& work) {
-    current = detect_symbol(cpu, st);
+    current = detect_symbol(cpu, state);
     cpu.execute(work);
     return current != kNoClock;
   };
@@ -75,10 +75,10 @@ attempt:
   unsure_left = kUnsureFrames;
   stable_frames = 0;
   stored = 0;
-  st.symbol_count = 0;
+  state.symbol_count = 0;
   if (frame_count >= kFrameLimit) return false;
   if (frame_count >= kRequestAfterFrames) {
-    if (!send_request_tone(cpu, st)) return false;
+    if (!send_request_tone(cpu, state)) return false;
     frame_count += kFramesPerRequest;
   }
 
@@ -116,16 +116,16 @@ run:
 store:
   cpu.execute(code_time::kReceiverStore);
   unsure_left = kUnsureFrames;
-  st.symbol_buffer[stored++] = static_cast<std::uint8_t>(last_symbol);
-  st.symbol_count = stored;
+  state.symbol_buffer[stored++] = static_cast<std::uint8_t>(last_symbol);
+  state.symbol_count = stored;
   if (stored == kSymbolBufferSize) goto attempt;
   if (last_symbol == 'C' && stable_frames >= kStableToComplete) {
-    std::span<const std::uint8_t> symbols(st.symbol_buffer.data(), stored);
+    std::span<const std::uint8_t> symbols(state.symbol_buffer.data(), stored);
     // A "C" that fails the frame check does not complete: reception goes on as after a "C"
     // with too little steady signal, and the next round can complete it.
     if (frame_is_whole(symbols)) {
       cpu.execute(code_time::kReceiverDecode);
-      decode_number(st, symbols);
+      decode_number(state, symbols);
       return true;
     }
   }

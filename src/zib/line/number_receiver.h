@@ -36,12 +36,12 @@ inline constexpr int kNumberDigits = 7;
 // Receives a number into `received_number`: true on success (the number may hold "?"), false on
 // failure with `received_number` untouched. Needs the line seized and `line_held` set; leaves the MCR
 // at 02h as the last frame left it.
-bool receive_number(pc::Cpu& cpu, core::ResidentState& st);
+bool receive_number(pc::Cpu& cpu, core::ResidentState& state);
 
 // Decodes the stored symbols (the last being the completing "C") into `received_number`: walked from
 // the last back, a repeat of its predecessor and every "C" skipped, "D" giving the character output
 // before it, the first seven characters kept and the rest of the buffer spaces. A "D" with nothing
 // yet output stands for a digit that was not received: "?".
-void decode_number(core::ResidentState& st, std::span<const std::uint8_t> stored);
+void decode_number(core::ResidentState& state, std::span<const std::uint8_t> stored);
 
 }  // namespace zib::line

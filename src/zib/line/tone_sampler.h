@@ -35,13 +35,20 @@ inline constexpr std::uint32_t kEdgePollLimit = 16384;
 // after the call.
 void start_channel2(pc::Cpu& cpu, std::uint16_t divisor);
 
+// Port 61h's speaker bits: channel 2's gate, and its output through to the speaker.
+inline constexpr std::uint8_t kSpeakerBits = core::system_bit::kGate2 | core::system_bit::kSpeaker;
+
+// Sets the speaker bits of port 61h to `bits` (none, some or all of kSpeakerBits): the port is read,
+// and written back with its other bits as read.
+void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits);
+
 // Waits for the next falling edge of channel 2's output, then reads `port` once and returns its
 // bit 4. Entered while the output is low, it first waits for it to rise. No value: no edge came
 // within kEdgePollLimit reads.
-std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& st, std::uint16_t port);
+std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t port);
 
 // One request burst: 500 Hz on RTS for 84 half-periods, 85 writes to the MCR, DTR kept by
 // `line_held`, ending with RTS on. False: channel 2 stopped changing and the burst was cut short.
-bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& st);
+bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& state);
 
 }  // namespace zib::line

@@ -1,6 +1,6 @@
 #include "zib/records/book_lookup.h"
 
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib::records {

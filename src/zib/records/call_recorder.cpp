@@ -9,7 +9,7 @@
 #include "zib/core/program_paths.h"
 #include "zib/core/send_eoi.h"
 #include "zib/records/book_lookup.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 #include "zib/records/formats.h"
 
 namespace zib::records {
@@ -191,20 +191,16 @@ void stamp_log_entry(pc::Cpu& cpu, core::ResidentState& state) {
 }
 
 void stamp_entry(pc::Cpu& cpu, const core::ResidentState& state, std::span<std::uint8_t> e) {
-  pc::Registers r;
-  r.set_ah(core::dos_fn::kGetDate);
-  cpu.interrupt(core::vector::kDos, r);
-  put(e.subspan(8), two_digits(static_cast<std::uint8_t>(r.cx % 100)));
-  std::uint8_t month = r.dh();
-  if (month >= 1 && month <= 12) std::copy_n(state.month_names.begin() + 3 * (month - 1), 3, e.begin() + 4);
-  put(e.subspan(1), two_digits(r.dl()));
+  dos::Date date = dos::date(cpu);
+  put(e.subspan(8), two_digits(static_cast<std::uint8_t>(date.year % 100)));
+  if (date.month >= 1 && date.month <= 12)
+    std::copy_n(state.month_names.begin() + 3 * (date.month - 1), 3, e.begin() + 4);
+  put(e.subspan(1), two_digits(date.day));
 
-  r = {};
-  r.set_ah(core::dos_fn::kGetTime);
-  cpu.interrupt(core::vector::kDos, r);
-  put(e.subspan(11), two_digits(r.ch()));
-  put(e.subspan(14), two_digits(r.cl()));
-  put(e.subspan(17), two_digits(r.dh()));
+  dos::Time time = dos::time(cpu);
+  put(e.subspan(11), two_digits(time.hour));
+  put(e.subspan(14), two_digits(time.minute));
+  put(e.subspan(17), two_digits(time.second));
 }
 
 bool append_log_entry(pc::Cpu& cpu, core::ResidentState& state) {

@@ -6,7 +6,7 @@
 // works, and from the open window while it waits for a key, between two of the window's own DOS
 // calls, so that a call is logged within a second even under a window that waits at the DOS
 // prompt with InDOS set. Both ask start_record_task. It never runs twice at once
-// (core/dispatch.h): a number received meanwhile waits in the queue, and this task takes it before
+// (program/dispatch.h): a number received meanwhile waits in the queue, and this task takes it before
 // it ends. The received number is brought into the entry by exchanging
 // number_buffer with work_buffer, whose first bytes are entry bytes 20 onward; the second exchange gives
 // work_buffer back to the window exactly as it was.
@@ -63,7 +63,7 @@ inline constexpr std::uint16_t kRetryTicks = 18;
 // attempt at entries kept from earlier.
 void record_call(pc::Cpu& cpu, core::ResidentState& state);
 
-// Whether the task may start now (one task at a time, core/dispatch.h): a number is pending, the
+// Whether the task may start now (one task at a time, program/dispatch.h): a number is pending, the
 // task is not running already, and no hardware interrupt is in service but `own_irqs`, the
 // in-service bits of the interrupt the check runs in (IRQ 0 for a tick; none for the idle call and
 // for the window, whose interrupt was acknowledged when it opened). Reads the PIC only when a

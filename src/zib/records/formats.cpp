@@ -1,7 +1,9 @@
 #include "zib/records/formats.h"
 
+#include <algorithm>
+
 #include "zib/core/program_paths.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/dos.h"
 
 namespace zib::records {
 
@@ -49,6 +51,21 @@ bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t 
   for (std::size_t i = 0; i < 4; ++i) count[i] = static_cast<std::uint8_t>(n >> (8 * i));
   dos::write_at(cpu, state, handle, book::kCountOffset, count);
   return true;
+}
+
+bool record_is_whole(const core::ResidentState& state, std::uint32_t pos) {
+  return pos >= book::kFirstRecordPos && (pos - book::kFirstRecordPos) % book::kRecordLength == 0 &&
+         pos <= state.last_record_pos;
+}
+
+void take_book_size(pc::Cpu& cpu, core::ResidentState& state) {
+  if (state.notebook_handle == 0) return;
+  auto size = dos::seek(cpu, state.notebook_handle, dos::Whence::kEnd, 0);
+  if (!size) return;
+  state.last_record_pos = book::last_record_position(*size);
+  // A book that got shorter keeps its last record on the screen rather than one it no longer holds.
+  if (state.record_pos > state.last_record_pos)
+    state.record_pos = std::max(state.last_record_pos, book::kFirstRecordPos);
 }
 
 }  // namespace zib::records

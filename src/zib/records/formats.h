@@ -5,7 +5,7 @@
 // A record is addressed by its record position, the file offset of its PHONE field; record k is at
 // 322 + 235 x k and its deletion flag is the byte before. zib.log is a bare run of 68-byte entries.
 //
-// Everything reaches the files through DOS handle calls (dos_file.h), and every reader and writer
+// Everything reaches the files through DOS handle calls (dos.h), and every reader and writer
 // seeks to an absolute offset first, because the call-record task may move a shared handle's
 // position between any two DOS calls of the window.
 #pragma once
@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "pc/cpu.h"
+#include "zib/core/book_layout.h"
 #include "zib/core/default_book.h"
 #include "zib/core/resident_state.h"
-#include "zib/records/book_layout.h"
 
 namespace zib::records {
 
@@ -130,9 +130,6 @@ static_assert(kUnkeptNumber.size() == kNumberLength);
 static_assert(kUnkeptBefore.size() + 5 + kUnkeptMany.size() + kUnkeptAfter.size() <= kNameLength);
 }  // namespace log_file
 
-inline constexpr std::size_t kConfigSize = core::Settings::kSize;
-inline constexpr std::size_t kScreenFileSize = 80 * 25 * 2;
-
 // Opens notebook.dbf at its path for reading and writing.
 std::optional<std::uint16_t> open_book(pc::Cpu& cpu, const core::ResidentState& state);
 // Opens zib.log at its path for reading and writing; on failure DOS's error code goes to *error
@@ -148,5 +145,15 @@ std::optional<std::uint16_t> open_log(pc::Cpu& cpu, const core::ResidentState& s
 // whole (a full disk, a write error).
 bool append_book_record(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t handle,
                         std::span<const std::uint8_t, 7> chars);
+
+// Whether a record position is one the window may show and write: on a record boundary, at or
+// before last_record_pos.
+bool record_is_whole(const core::ResidentState& state, std::uint32_t pos);
+
+// last_record_pos from the size of the book the window holds open (notebook_handle) as it is now,
+// taken before the window moves or writes: the book may have been replaced meanwhile (zib book
+// import renames a new one into place). A record_pos beyond the new end comes back to the last
+// record. Nothing without an open book.
+void take_book_size(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::records

@@ -3,11 +3,15 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "zib/core/blink_off.h"
-#include "zib/records/dos_file.h"
+#include "zib/records/config_file.h"
+#include "zib/records/dos.h"
+#include "zib/window/bios.h"
+#include "zib/window/book_pane.h"
 #include "zib/window/layout.h"
+#include "zib/window/log_pane.h"
+#include "zib/window/options_pane.h"
 
 namespace zib::setup {
 
@@ -16,8 +20,12 @@ namespace {
 using core::dollar_text;
 namespace screen = window::screen;
 namespace key = window::key;
+namespace frame = window::frame;
+namespace box = window::frame::box;
+namespace book_pane = window::book_pane;
+namespace log_pane = window::log_pane;
+namespace options_pane = window::options_pane;
 using screen::kColumns;
-using screen::kRows;
 
 // --- What is edited: the item number is the Settings byte, and the name the panel shows.
 struct Item {
@@ -38,26 +46,26 @@ static_assert([] {
 }());
 
 // --- Keys
-void next_item(ColourSetup& st, core::Settings&) {
-  st.setup_item = static_cast<std::uint8_t>((st.setup_item + 1) % kItems);
+void next_item(ColourSetup& setup, core::Settings&) {
+  setup.setup_item = static_cast<std::uint8_t>((setup.setup_item + 1) % kItems);
 }
 static_assert(static_cast<std::uint8_t>(~kForeground) == kBackground);
-void swap_nibble(ColourSetup& st, core::Settings&) {
-  st.setup_background = static_cast<std::uint8_t>(~st.setup_background);
+void swap_nibble(ColourSetup& setup, core::Settings&) {
+  setup.setup_background = static_cast<std::uint8_t>(~setup.setup_background);
 }
 // The selected nibble steps by one and wraps within 0 to 15; the other nibble stays.
-void step_colour(ColourSetup& st, core::Settings& colours, std::uint8_t step) {
-  std::uint8_t& c = colours.byte(kItemTable[st.setup_item].settings_byte);
-  if (st.setup_background == kForeground)
+void step_colour(ColourSetup& setup, core::Settings& colours, std::uint8_t step) {
+  std::uint8_t& c = colours.byte(kItemTable[setup.setup_item].settings_byte);
+  if (setup.setup_background == kForeground)
     c = static_cast<std::uint8_t>((c & 0xF0) | ((c + step) & 0x0F));
   else
     c = static_cast<std::uint8_t>(((c + (step << 4)) & 0xF0) | (c & 0x0F));
 }
-void colour_down(ColourSetup& st, core::Settings& colours) {
-  step_colour(st, colours, 0x0F);  // -1 in four bits
+void colour_down(ColourSetup& setup, core::Settings& colours) {
+  step_colour(setup, colours, 0x0F);  // -1 in four bits
 }
-void colour_up(ColourSetup& st, core::Settings& colours) {
-  step_colour(st, colours, 0x01);
+void colour_up(ColourSetup& setup, core::Settings& colours) {
+  step_colour(setup, colours, 0x01);
 }
 
 struct KeyEntry {
@@ -72,10 +80,16 @@ inline constexpr std::array<KeyEntry, 5> kSetupKeys{{
     {key::kRight, colour_up},
 }};
 
+// Where the preview differs from the window it shows.
+namespace preview {
+inline constexpr int kClearedRows = 24;                        // rows 0 to 23 cleared, the frame's included
+inline constexpr int kMissingLineRow = frame::kSearchLineRow;  // no line above the search row
+inline constexpr int kVersionColumn = 62;                      // "v0.04" at column 62
+inline constexpr int kValueRows = 6;  // "OFF" on all six option rows, the counts' rows too
+inline constexpr int kBarRow = 10;    // the bar's sample on the third log row
+}  // namespace preview
+
 namespace glyph {
-inline constexpr std::uint8_t kSpace = 0x20;
-inline constexpr std::uint8_t kLine = 0xC4, kBar = 0xB3;  // single lines
-inline constexpr std::uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
 inline constexpr std::uint8_t kDoubleLine = 0xCD, kDoubleBar = 0xBA;
 inline constexpr std::uint8_t kDoubleTopLeft = 0xC9, kDoubleTopRight = 0xBB;
 inline constexpr std::uint8_t kDoubleBottomLeft = 0xC8, kDoubleBottomRight = 0xBC;
@@ -110,10 +124,10 @@ static_assert(kSelectedColumn < kPanelRight, "the \"<\" stands inside the panel"
 // Cells of the page from row, col on: a run along the row, one cell, a run down the column, a text.
 class Painter {
  public:
-  Painter(pc::Cpu& cpu, const core::ResidentState& s) : cpu_(cpu), s_(s) {}
+  Painter(pc::Cpu& cpu, const core::ResidentState& state) : cpu_(cpu), state_(state) {}
 
   void row_run(int row, int first, int last, std::uint8_t ch, std::uint8_t attr) {
-    window::fill_cells(cpu_, s_, screen::char_at(row, first), ch, attr,
+    window::fill_cells(cpu_, state_, screen::char_at(row, first), ch, attr,
                        static_cast<std::uint16_t>(last - first + 1));
   }
   void cell(int row, int col, std::uint8_t ch, std::uint8_t attr) { row_run(row, col, col, ch, attr); }
@@ -121,55 +135,18 @@ class Painter {
     for (int row = first; row <= last; ++row) cell(row, col, ch, attr);
   }
   void text(std::span<const char> t, int row, int col, std::uint8_t attr) {
-    window::put_text(cpu_, s_, t, screen::char_at(row, col), attr, static_cast<std::uint16_t>(t.size()));
+    window::put_text(cpu_, state_, t, screen::char_at(row, col), attr, static_cast<std::uint16_t>(t.size()));
   }
 
  private:
   pc::Cpu& cpu_;
-  const core::ResidentState& s_;
+  const core::ResidentState& state_;
 };
-
-// --- DOS and the BIOS
-inline constexpr std::string_view kSettingsFile{"config.zib\0", 11};  // the current directory's
-
-void hide_cursor(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::video_fn::kSetCursorShape);
-  r.cx = core::kNoCursor;
-  cpu.interrupt(core::vector::kVideo, r);
-}
 
 // Mode 3 clears the screen, shows the cursor and turns blinking back on; a monochrome adapter's
 // BIOS gives its own text mode instead.
 void text_mode_again(pc::Cpu& cpu) {
-  pc::Registers r;
-  r.set_ah(core::video_fn::kSetMode);
-  r.set_al(core::video_mode::kColourText80);
-  cpu.interrupt(core::vector::kVideo, r);
-}
-
-// By hand: the records' read gives 0 both for an empty file and for a failed read, and only the
-// failure ends the setup. Bytes the file does not hold keep their values.
-bool read_settings(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle) {
-  pc::Registers r;
-  r.set_ah(core::dos_fn::kRead);
-  r.bx = handle;
-  r.cx = core::Settings::kSize;
-  r.ds = s.dos_buffer.segment;
-  r.dx = s.dos_buffer.offset;
-  cpu.interrupt(core::vector::kDos, r);
-  if (r.carry()) return false;
-  for (std::size_t i = 0; i < r.ax && i < core::Settings::kSize; ++i)
-    s.settings.byte(i) =
-        cpu.memory().read8(s.dos_buffer.segment, static_cast<std::uint16_t>(s.dos_buffer.offset + i));
-  return true;
-}
-
-void save_settings(pc::Cpu& cpu, const core::ResidentState& s, std::uint16_t handle) {
-  std::array<std::uint8_t, core::Settings::kSize> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = s.settings.byte(i);
-  records::dos::seek(cpu, handle, records::dos::Whence::kStart, 0);
-  records::dos::write(cpu, s, handle, bytes);
+  window::bios::set_mode(cpu, core::video_mode::kColourText80);
 }
 
 }  // namespace
@@ -184,51 +161,51 @@ SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t k
   return SetupStep::ignored;
 }
 
-void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& setup) {
-  Painter page(cpu, s);
-  const core::Settings& c = s.settings;
+void draw_setup(pc::Cpu& cpu, const core::ResidentState& state, const ColourSetup& setup) {
+  Painter page(cpu, state);
+  const core::Settings& c = state.settings;
 
-  // The window preview, in the colours being edited.
+  // The window preview, in the colours being edited, at the window's own places (window::frame and
+  // the panes) but where named in `preview`.
   // 1. Rows 0 to 23 cleared; row 24 is all frame.
-  for (int row = 0; row < kRows - 1; ++row)
-    page.row_run(row, 0, kColumns - 1, glyph::kSpace, c.colour_border);
+  for (int row = 0; row < preview::kClearedRows; ++row)
+    page.row_run(row, 0, kColumns - 1, window::kBlank, c.colour_border);
   // 2. The horizontal lines, up to column 78.
-  for (int row : {0, 24, 7, 22, 20}) page.row_run(row, 0, kColumns - 2, glyph::kLine, c.colour_border);
+  for (int row : frame::kLineRows)
+    if (row != preview::kMissingLineRow)
+      page.row_run(row, 0, frame::kLineCells - 1, box::kHorizontal, c.colour_border);
   // 3. The sides, and the line between the phone book and the options. Where lines cross, the one
   //    drawn last stays: there are no junction characters.
-  for (int row = 1; row <= 23; ++row) {
-    page.cell(row, 0, glyph::kBar, c.colour_border);
-    page.cell(row, kColumns - 1, glyph::kBar, c.colour_border);
+  for (int row = 1; row < frame::kLastRow; ++row) {
+    page.cell(row, 0, box::kVertical, c.colour_border);
+    page.cell(row, frame::kLastColumn, box::kVertical, c.colour_border);
   }
-  page.column_run(60, 1, 6, glyph::kBar, c.colour_border);
+  page.column_run(frame::kPaneDivider, 1, frame::kPaneDividerLastRow, box::kVertical, c.colour_border);
   // 4. Corners.
-  page.cell(0, 0, glyph::kTopLeft, c.colour_border);
-  page.cell(0, 79, glyph::kTopRight, c.colour_border);
-  page.cell(24, 0, glyph::kBottomLeft, c.colour_border);
-  page.cell(24, 79, glyph::kBottomRight, c.colour_border);
+  page.cell(0, 0, box::kTopLeft, c.colour_border);
+  page.cell(0, frame::kLastColumn, box::kTopRight, c.colour_border);
+  page.cell(frame::kLastRow, 0, box::kBottomLeft, c.colour_border);
+  page.cell(frame::kLastRow, frame::kLastColumn, box::kBottomRight, c.colour_border);
   // 5. Labels.
-  page.text(s.text_version, 0, 62, c.colour_menu);
-  page.text(s.text_phone, 1, 2, c.colour_menu);
-  page.text(s.text_date, 2, 2, c.colour_menu);
-  page.text(s.text_name, 3, 2, c.colour_menu);
-  page.text(s.text_descr, 4, 2, c.colour_menu);
-  page.text(s.text_addr, 5, 2, c.colour_menu);
-  page.text(s.text_voice, 6, 2, c.colour_menu);
-  page.text(s.text_sound, 1, 62, c.colour_menu);
-  page.text(s.text_filter, 2, 62, c.colour_menu);
-  page.text(s.text_show_window, 3, 62, c.colour_menu);
-  page.text(s.text_autolift, 4, 62, c.colour_menu);
-  page.text(s.text_redial, 5, 62, c.colour_menu);
-  page.text(s.text_ring_count, 6, 62, c.colour_menu);
-  page.text(s.text_number, 21, 2, c.colour_menu);
+  page.text(state.text_version, 0, preview::kVersionColumn, c.colour_menu);
+  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
+    page.text(state.*book_pane::kShownFields[i].label, book_pane::kFirstRow + static_cast<int>(i),
+              book_pane::kLabelColumn, c.colour_menu);
+  for (std::size_t i = 0; i < options_pane::kLabels.size(); ++i)
+    page.text(state.*options_pane::kLabels[i], options_pane::kFirstRow + static_cast<int>(i),
+              options_pane::kLabelColumn, c.colour_menu);
+  page.text(state.text_number, frame::kNumberRow, frame::kNumberColumn, c.colour_menu);
   // 6. Values and sample text: the log's rows and the phone book's fields.
-  for (int row = 1; row <= 6; ++row) page.text(s.text_off, row, 74, c.colour_text);
-  for (int row = 8; row <= 17; ++row) page.text(kSample, row, 2, c.colour_text);
-  for (int row = 1; row <= 6; ++row) page.text(kSample, row, 9, c.colour_text);
+  for (int i = 0; i < preview::kValueRows; ++i)
+    page.text(state.text_off, options_pane::kFirstRow + i, options_pane::kSwitchColumn, c.colour_text);
+  for (int i = 0; i < log_pane::kRows; ++i)
+    page.text(kSample, log_pane::kFirstRow + i, log_pane::kHeadColumn, c.colour_text);
+  for (std::size_t i = 0; i < book_pane::kShownFields.size(); ++i)
+    page.text(kSample, book_pane::kFirstRow + static_cast<int>(i), book_pane::kFieldColumn, c.colour_text);
   // 7. The bar.
-  page.text(kCursorSample, 10, 2, c.colour_cursor);
+  page.text(kCursorSample, preview::kBarRow, log_pane::kHeadColumn, c.colour_cursor);
   // 8. The help line.
-  page.text(s.text_add_next, 23, 2, c.colour_help);
+  page.text(state.text_add_next, frame::kHelpRow, frame::kHelpColumn, c.colour_help);
 
   // The panel, always in light grey on black.
   // 9. Its double frame.
@@ -244,7 +221,7 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   page.text(kTitle, kPanelTop, 50, kPanelColour);
   // 11. Its inside cleared.
   for (int row = kPanelTop + 1; row < kPanelBottom; ++row)
-    page.row_run(row, kPanelLeft + 1, kPanelRight - 1, glyph::kSpace, kPanelColour);
+    page.row_run(row, kPanelLeft + 1, kPanelRight - 1, window::kBlank, kPanelColour);
   // 12. The arrows at the current colour's foreground and background in the swatches.
   const std::uint8_t colour = c.byte(kItemTable[setup.setup_item].settings_byte);
   page.cell(kForegroundMarkerRow, kSwatchColumn + (colour & 0x0F), glyph::kArrowDown, kPanelColour);
@@ -272,31 +249,27 @@ void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& s
   }
 }
 
-void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work) {
+void colour_setup(pc::Cpu& cpu, core::ResidentState& state, pc::FarPtr work) {
   core::blink_off(cpu);
-  hide_cursor(cpu);
+  window::bios::set_cursor_shape(cpu, core::kNoCursor);
 
-  cpu.memory().write_block(
-      work.segment, work.offset,
-      std::span(reinterpret_cast<const std::uint8_t*>(kSettingsFile.data()), kSettingsFile.size()));
-  auto handle = records::dos::open(cpu, work, core::dos_open::kReadWrite);
-  if (!handle) handle = records::dos::create(cpu, work);
+  auto handle = records::config::open_here(cpu, work);
   if (!handle) return text_mode_again(cpu);
-  if (!read_settings(cpu, s, *handle)) {
+  if (!records::config::read(cpu, state, *handle)) {
     text_mode_again(cpu);
     return records::dos::close(cpu, *handle);
   }
 
   ColourSetup setup;
-  draw_setup(cpu, s, setup);
+  draw_setup(cpu, state, setup);
   for (;;) {
-    SetupStep step = setup_key(setup, s.settings, window::read_key(cpu));
+    SetupStep step = setup_key(setup, state.settings, window::bios::read_key(cpu));
     if (step == SetupStep::leave) break;
-    if (step == SetupStep::redraw) draw_setup(cpu, s, setup);
+    if (step == SetupStep::redraw) draw_setup(cpu, state, setup);
   }
 
   text_mode_again(cpu);
-  save_settings(cpu, s, *handle);
+  records::config::write_over(cpu, state, *handle);
   records::dos::close(cpu, *handle);
 }
 

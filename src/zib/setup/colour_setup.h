@@ -35,11 +35,11 @@ enum class SetupStep { ignored, redraw, leave };
 SetupStep setup_key(ColourSetup& setup, core::Settings& colours, std::uint16_t key_code);
 
 // The whole screen, as each accepted key redraws it, into the 80x25 text page at video_segment.
-void draw_setup(pc::Cpu& cpu, const core::ResidentState& s, const ColourSetup& setup);
+void draw_setup(pc::Cpu& cpu, const core::ResidentState& state, const ColourSetup& setup);
 
 // The setup from start to end. `work` is memory of the program's own, behind the resident part,
 // where the setup puts the file name it hands DOS. Every way out sets video mode 3, which brings
 // the cursor and blinking back.
-void colour_setup(pc::Cpu& cpu, core::ResidentState& s, pc::FarPtr work);
+void colour_setup(pc::Cpu& cpu, core::ResidentState& state, pc::FarPtr work);
 
 }  // namespace zib::setup

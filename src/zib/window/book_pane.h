@@ -1,6 +1,5 @@
 // The phone-book pane: one record of notebook.dbf on rows 1 to 6 of the window, stepped through,
-// edited field by field, extended by a blank record and searched for a text. Also the three
-// routines the call-log pane shares: show_field, blank_field_buffer and match_text.
+// edited field by field, extended by a blank record and searched for a text.
 //
 // Everything here runs in the window's key loop, inside the timer or idle interrupt that opened
 // the window, with interrupts enabled. The call-record task can run between any two DOS calls and
@@ -17,7 +16,7 @@
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
-#include "zib/window/layout.h"
+#include "zib/window/fields.h"
 
 namespace zib::window::book_pane {
 
@@ -43,11 +42,6 @@ inline constexpr std::array<ShownField, 6> kShownFields{{
 static_assert(kShownFields[0].field.length == 15 && kShownFields[1].field.length == 9 &&
               kShownFields[2].field.offset == 24 && kShownFields[5].field.offset == 174);
 
-// The search row, shared with the log pane's search: the prompt and the 20-character text field.
-inline constexpr int kSearchRow = 19;
-inline constexpr int kSearchPromptColumn = 2;
-inline constexpr int kSearchColumn = 9;
-
 // The search reads a record in these pieces, from its deletion flag on: flag, PHONE and LAST
 // together, then NAME, DESCR, MEMO1 and MEMO2; SEL, NN and RING are read but not searched. A text
 // is found only within one piece.
@@ -63,81 +57,53 @@ static_assert([] {
   return sum == records::book::kRecordLength;
 }());
 
-// Reads n bytes (at most 50) from the handle's current position into work_buffer and shows them
-// from the character offset `at` in the Text colour, up to the first "$" among them. Fewer than n
-// bytes: nothing is shown and the result is false.
-bool show_field(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t handle, std::size_t n, std::uint16_t at);
-
-// Fills the buffer with spaces: a field or name text is edited from empty.
-void blank_field_buffer(std::span<std::uint8_t, core::ResidentState::kBufferSize> buffer);
-
-// Whether the first search_len characters of search_text occur, byte for byte, among the first n
-// bytes of work_buffer. An empty search text matches nothing.
-bool match_text(core::ResidentState& s, std::size_t n);
-
-// The search prompt of both panes: "Search:" on row 19 and the LineEditor for the text. The text
-// is typed into work_buffer and taken into search_text and search_len only on Enter, so Esc leaves
-// the previous search exactly as it was. Gives whether a text was accepted.
-bool ask_search_text(pc::Cpu& cpu, core::ResidentState& s);
-
-// "Could not find" on the search row.
-void show_not_found(pc::Cpu& cpu, core::ResidentState& s);
-
-// Whether a record position is one the pane may show and write: on a record boundary, at or
-// before last_record_pos.
-bool record_is_whole(const core::ResidentState& s, std::uint32_t pos);
+// The pane's row: the bar on the six fields, wrapping between the first and the last as the
+// options pane's does; available while the book is open.
+extern const Pane kPane;
 
 // Pane setup, while the window is drawn, after the option labels and "Number:": opens the book
 // into notebook_handle, takes last_record_pos from its size (whole records only) and brings a
 // record_pos kept from an earlier opening back to record 0 when it no longer names a whole record
 // of this book. The labels are drawn; without a book, "File not found" at row 4, column 27 in the
 // Menu colour.
-void set_up(pc::Cpu& cpu, core::ResidentState& s);
-
-// last_record_pos from the book's size as it is now, taken before the pane moves or writes: the
-// book may have been replaced meanwhile (zib book import renames a new one into place). A
-// record_pos beyond the new end comes back to the last record.
-void take_book_size(pc::Cpu& cpu, core::ResidentState& s);
+void set_up(pc::Cpu& cpu, core::ResidentState& state);
 
 // A caller's record found by the call-record task while the window is open waits in
 // caller_record_pos (the task never moves record_pos under a window operation); it becomes the
 // record shown here. Run at every record redraw and once more as the window closes.
-void take_caller_record(core::ResidentState& s);
+void take_caller_record(core::ResidentState& state);
 
 // The record drawing of redraw_book: the six fields of record_pos, which becomes the record the
 // pane was drawn from (drawn_record_pos). A field that cannot be read in full is not drawn.
-void draw_record(pc::Cpu& cpu, core::ResidentState& s);
+void draw_record(pc::Cpu& cpu, core::ResidentState& state);
 
 // The book's part of redraw_book: the caller's record taken over, then the record drawn.
-void redraw(pc::Cpu& cpu, core::ResidentState& s);
+void redraw(pc::Cpu& cpu, core::ResidentState& state);
 
 // Record movement, within the whole records of the book.
-void next_record(core::ResidentState& s);
-void previous_record(core::ResidentState& s);
-void first_record(core::ResidentState& s);
-void last_record(core::ResidentState& s);
+void next_record(core::ResidentState& state);
+void previous_record(core::ResidentState& state);
+void first_record(core::ResidentState& state);
+void last_record(core::ResidentState& state);
 
 // F4: the field under the bar typed afresh with the LineEditor and, on Enter, written into the
 // record drawn on the screen, even if a caller's record is taken over meanwhile.
-Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw edit_book_field(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // F7: a new search text, then the book searched from record 0. Nothing found: "Could not find"
 // on the search row, as the log's search shows it.
-Redraw search_book(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw search_book(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // Writes the field of the given row (0 to 5) from work_buffer into the record drawn on the screen,
 // filled with spaces to its width. False, with nothing written, when that record is not whole.
-bool write_book_field(pc::Cpu& cpu, core::ResidentState& s, std::size_t row);
+bool write_book_field(pc::Cpu& cpu, core::ResidentState& state, std::size_t row);
 
 // Ins: a record of spaces at the end of the book; record_pos and last_record_pos move to it.
 // False, with the book and record_pos as they were, when the book could not grow.
-bool append_blank_record(pc::Cpu& cpu, core::ResidentState& s);
+bool append_blank_record(pc::Cpu& cpu, core::ResidentState& state);
 
 // The scan of search_book: every whole record from record 0 on, piece by piece; at the first piece
 // holding the search text record_pos moves to that record and the result is true.
-bool find_in_book(pc::Cpu& cpu, core::ResidentState& s);
-
-// book_keys, the pane's key table.
-std::span<const KeyEntry> book_keys();
+bool find_in_book(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::window::book_pane

@@ -4,47 +4,46 @@
 #include <array>
 
 #include "zib/dialer/pulse_dialer.h"
+#include "zib/window/bios.h"
 #include "zib/window/line_editor.h"
 
 namespace zib::window::dial_pane {
 
+Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry&) {
+  for (;;) {
+    state.digit_filter_active = 1;
+    state.dial_string.fill(' ');
+    auto typed = run_line_editor(cpu, state, LineEditor(std::span(state.dial_string)), kField,
+                                 state.settings.colour_text);
+    state.digit_filter_active = 0;
+    if (!typed || *typed == 0) return Redraw::bar;
+    if (!dialer::is_wait(state.dial_string[0])) break;  // a number may not begin with a wait
+  }
+  dialer::start_dial(cpu, state);
+  return Redraw::bar;
+}
+
+bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& state) {
+  auto key = bios::key_waiting(cpu);
+  if (!key) return false;
+  if (std::ranges::find(state.dial_key_scancodes, *key >> 8) != state.dial_key_scancodes.end()) return false;
+  bios::take_key(cpu);
+  return true;
+}
+
 namespace {
 
-constexpr std::array<KeyEntry, 2> kDialKeys{{
+constexpr std::array<KeyEntry, 1> kDialKeys{{
     {key::kF4, type_and_dial},
-    {key::kTab, cycle_focus},
 }};
 
 }  // namespace
 
-Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry&) {
-  for (;;) {
-    s.digit_filter_active = 1;
-    s.dial_string.fill(' ');
-    auto typed =
-        run_line_editor(cpu, s, LineEditor(std::span(s.dial_string)), kField, s.settings.colour_text);
-    s.digit_filter_active = 0;
-    if (!typed || *typed == 0) return Redraw::bar;
-    if (!dialer::is_wait(s.dial_string[0])) break;  // a number may not begin with a wait
-  }
-  dialer::start_dial(cpu, s);
-  return Redraw::bar;
-}
-
-bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s) {
-  pc::Registers r;
-  r.set_ah(core::keyboard_fn::kKeyReady);
-  cpu.interrupt(core::vector::kKeyboardBios, r);
-  if (r.zero()) return false;
-  if (std::ranges::find(s.dial_key_scancodes, r.ah()) != s.dial_key_scancodes.end()) return false;
-  pc::Registers take;
-  take.set_ah(core::keyboard_fn::kReadKey);
-  cpu.interrupt(core::vector::kKeyboardBios, take);
-  return true;
-}
-
-std::span<const KeyEntry> dial_keys() {
-  return kDialKeys;
-}
+constexpr Pane kPane{.keys = kDialKeys,
+                     .help = text_of<&core::ResidentState::text_edit_dial>,
+                     .help_end = nullptr,
+                     .bar = core::pane_bar(FocusPane::dial),
+                     .last_bar = nullptr,
+                     .file = nullptr};
 
 }  // namespace zib::window::dial_pane

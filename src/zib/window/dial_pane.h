@@ -14,23 +14,25 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
-#include "zib/window/layout.h"
+#include "zib/window/fields.h"
 
 namespace zib::window::dial_pane {
 
-inline constexpr std::uint16_t kField = screen::char_at(21, 9);
-static_assert(kField == 0x0D32 && kField + 1 == core::pane_bar(FocusPane::dial).first);
+// The dial field's first character: the bar covers the field and one cell more.
+inline constexpr std::uint16_t kField = core::pane_bar(FocusPane::dial).first - 1;
+static_assert(kField == screen::char_at(21, 9));
+
+// The pane's row: F4 types and dials; always available.
+extern const Pane kPane;
 
 // F4: blanks the field and dial_string, lets the user type a number and starts dialling it on
 // Enter. Esc or an empty entry dials nothing; a number that begins with a wait ("W") is refused and
 // the field starts over empty.
-Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& s, const KeyEntry& entry);
+Redraw type_and_dial(pc::Cpu& cpu, core::ResidentState& state, const KeyEntry& entry);
 
 // The dial key filter: removes the first waiting key from the BIOS buffer unless its scan code is
 // one of dial_key_scancodes, and then gives true. Only the scan code counts: Shift+1 passes with
 // its "!", the keypad's digit keys pass whatever NumLock makes of them.
-bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& s);
-
-std::span<const KeyEntry> dial_keys();
+bool filter_dial_key(pc::Cpu& cpu, core::ResidentState& state);
 
 }  // namespace zib::window::dial_pane

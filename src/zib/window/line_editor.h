@@ -21,7 +21,7 @@
 
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
-#include "zib/window/layout.h"
+#include "zib/window/screen.h"
 
 namespace zib::window {
 
@@ -53,7 +53,7 @@ class LineEditor {
 // the attribute given: blanks the field, shows the edit cursor and reads keys until Enter or Esc.
 // Returns the length typed (0 to the capacity) on Enter, nothing on Esc. The typed text stays on
 // the screen; the edit cursor is removed.
-std::optional<std::size_t> run_line_editor(pc::Cpu& cpu, core::ResidentState& st, LineEditor editor,
+std::optional<std::size_t> run_line_editor(pc::Cpu& cpu, core::ResidentState& state, LineEditor editor,
                                            std::uint16_t field, std::uint8_t attribute);
 
 }  // namespace zib::window

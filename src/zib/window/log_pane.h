@@ -18,7 +18,7 @@
 #include "pc/cpu.h"
 #include "zib/core/resident_state.h"
 #include "zib/records/formats.h"
-#include "zib/window/layout.h"
+#include "zib/window/fields.h"
 
 namespace zib::window::log_pane {
 
@@ -54,53 +54,54 @@ constexpr std::uint32_t rows_of(std::uint32_t size) {
 }
 static_assert(rows_of(68) == 1 && rows_of(680) == 10 && rows_of(68 + 26) == 1 && rows_of(68 + 27) == 2);
 
+// The pane's row: the bar on the rows that hold an entry (log_last_bar), the view moving at its
+// top and bottom rows; available while the log is open.
+extern const Pane kPane;
+
 // Opening of the pane, while the window is drawn, after the book's: opens the log into log_handle and works
 // out the view (the last page, on entry boundaries). A log that cannot be opened or is shorter than one entry
 // shows "File not found" and leaves log_handle 0.
-void set_up(pc::Cpu& cpu, core::ResidentState& s);
+void set_up(pc::Cpu& cpu, core::ResidentState& state);
 
 // After the call-record task has added to the log (log_appended): the view's limit grows to the
 // new end, and a view that showed the end of the log follows the new entries onto its last page,
 // the bar staying on its entry. A pane that had no log comes with the first entry.
-void take_new_entries(pc::Cpu& cpu, core::ResidentState& s);
+void take_new_entries(pc::Cpu& cpu, core::ResidentState& state);
 
 // The entry drawing of redraw_log: the rows from log_view_pos on; log_last_bar becomes the last row
 // drawn with an entry, and with the keyboard on the pane the bar is kept on the rows with one.
-void redraw(pc::Cpu& cpu, core::ResidentState& s);
+void redraw(pc::Cpu& cpu, core::ResidentState& state);
 
 // The file offset of the number (byte 20) of the entry on the bar's row.
-std::uint32_t log_row_offset(const core::ResidentState& s, std::uint16_t bar);
+std::uint32_t log_row_offset(const core::ResidentState& state, std::uint16_t bar);
 
 // Whether the entry on the bar's row is in the log in full, all 68 bytes.
-bool entry_is_whole(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar);
+bool entry_is_whole(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t bar);
 
 // View movement. Moving on never goes beyond log_view_last, nor back from a view that a search
 // left beyond it.
-void scroll_back(core::ResidentState& s, std::uint32_t bytes);
-void scroll_on(core::ResidentState& s, std::uint32_t bytes);
+void scroll_back(core::ResidentState& state, std::uint32_t bytes);
+void scroll_on(core::ResidentState& state, std::uint32_t bytes);
 
 // Writes the 40 bytes of work_buffer as the name text of the entry on the bar's row, if whole.
-bool write_log_name(pc::Cpu& cpu, core::ResidentState& s, std::uint16_t bar);
+bool write_log_name(pc::Cpu& cpu, core::ResidentState& state, std::uint16_t bar);
 
 // The scan of search_log from the entry at `start` on: each entry's two pieces in turn; a hit puts
 // that entry on row 8 and the bar on it. search_pos is left at the entry where the scan stopped.
-bool find_in_log(pc::Cpu& cpu, core::ResidentState& s, std::uint32_t start);
+bool find_in_log(pc::Cpu& cpu, core::ResidentState& state, std::uint32_t start);
 
 // Enter: the phone-book record of the entry's number, or record 0 when no whole record holds it.
 // False, with nothing done, without a book or a whole entry on the bar's row, or when its number
 // could not be read.
-bool show_logged_caller(pc::Cpu& cpu, core::ResidentState& s);
+bool show_logged_caller(pc::Cpu& cpu, core::ResidentState& state);
 
 // Ins: as Enter when the number is in the book; otherwise a new record with the number, unless
 // it is the failure text "Unknown ". False when nothing is to be shown; "Not added" on the search
 // row when the number could not be read whole or the book could not grow.
-bool write_logged_number(pc::Cpu& cpu, core::ResidentState& s);
+bool write_logged_number(pc::Cpu& cpu, core::ResidentState& state);
 
 // Where Shift+F7 continues: after the entry a log search stopped at; from the first entry when the
 // last search was the phone book's or stopped anywhere but on an entry boundary.
-std::uint32_t continued_search_start(const core::ResidentState& s);
-
-// log_keys, the pane's key table.
-std::span<const KeyEntry> log_keys();
+std::uint32_t continued_search_start(const core::ResidentState& state);
 
 }  // namespace zib::window::log_pane

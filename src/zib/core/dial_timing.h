@@ -1,4 +1,4 @@
-// The pulse dialer's tick counts (pulse_dialer.h): its pauses, its listening times and the
+// The pulse dialer's tick counts (dialer/pulse_dialer.h): its pauses, its listening times and the
 // counters of the busy rule, which are also the starting values of the dialer's variables in the
 // resident block.
 #pragma once

@@ -9,11 +9,13 @@
 
 #include "pc/bios.h"
 #include "pc/machine.h"
-#include "zib/core/dispatch.h"
 #include "zib/core/resident_image.h"
+#include "zib/program/dispatch.h"
 
-namespace zib::core {
+namespace zib::program {
 namespace {
+
+using namespace core;
 
 constexpr std::uint16_t kPsp = 0x1000;
 constexpr pc::FarPtr kInDos{0x0070, 0x0010};
@@ -274,4 +276,4 @@ TEST_F(Dispatch, MultiplexCallsReachThePreviousHandlerUnchanged) {
 }
 
 }  // namespace
-}  // namespace zib::core
+}  // namespace zib::program

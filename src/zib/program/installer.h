@@ -1,8 +1,8 @@
 // ZIB as a DOS program: the installer that makes the resident part resident.
 //
 // It runs once, as the program started from the command line, with interrupts enabled, and talks
-// to DOS only through INT 21h, to the chips through ports and to its PSP and the BIOS data area
-// through memory. It ends with INT 21h 31h (resident, return code 3) or 4Ch:
+// to DOS only through the DOS door (records/dos.h), to the chips through ports and to its PSP and
+// the BIOS data area through memory. It ends with INT 21h 31h (resident, return code 3) or 4Ch:
 //   return code 0  `ZIB S`: after the colour setup (nothing is made resident)
 //   return code 1  no usable port in the command tail: the usage text
 //   return code 2  no program directory for the file paths, or one too long for them: a message,
@@ -13,7 +13,7 @@
 
 #include "pc/cpu.h"
 
-namespace zib::core {
+namespace zib::program {
 
 inline constexpr std::uint8_t kExitResident = 3;
 inline constexpr std::uint8_t kExitSetup = 0;
@@ -24,4 +24,4 @@ inline constexpr std::uint8_t kExitNoDirectory = 2;
 // the installer. Returns only if DOS returns from its terminate call.
 void zib_program(pc::Cpu& cpu, std::uint16_t psp_segment);
 
-}  // namespace zib::core
+}  // namespace zib::program

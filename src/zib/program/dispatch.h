@@ -28,11 +28,11 @@
 #include "zib/core/resident_state.h"
 #include "zib/core/send_eoi.h"
 
-namespace zib::core {
+namespace zib::program {
 
 // The routines the dispatch starts, owned by the line, records, window and dialer modules.
 struct TickRoutines {
-  using Routine = void (*)(pc::Cpu&, ResidentState&);
+  using Routine = void (*)(pc::Cpu&, core::ResidentState&);
   Routine dial_step;
   Routine record_call;
   Routine run_window;
@@ -40,19 +40,21 @@ struct TickRoutines {
 };
 extern const TickRoutines kTickRoutines;
 
-void timer_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
-void idle_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r, const TickRoutines& run = kTickRoutines);
-void multiplex_hook(pc::Cpu& cpu, ResidentState& s, pc::Registers& r);
+void timer_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r,
+                const TickRoutines& run = kTickRoutines);
+void idle_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r,
+               const TickRoutines& run = kTickRoutines);
+void multiplex_hook(pc::Cpu& cpu, core::ResidentState& state, pc::Registers& r);
 
 // The deferred-task checks shared by the timer and idle hooks. `own_irqs` are the in-service bits
 // of the interrupt the check runs in (IRQ 0 for the tick, none for the idle call).
-void run_pending_record(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines,
+void run_pending_record(pc::Cpu& cpu, core::ResidentState& state, const TickRoutines& run = kTickRoutines,
                         std::uint8_t own_irqs = 0);
-void open_window(pc::Cpu& cpu, ResidentState& s, const TickRoutines& run = kTickRoutines,
+void open_window(pc::Cpu& cpu, core::ResidentState& state, const TickRoutines& run = kTickRoutines,
                  std::uint8_t own_irqs = 0);
 
 // The multitasker announcements watched by multiplex_hook.
 inline constexpr std::uint16_t kMultitaskerBegin = 0xDE02;
 inline constexpr std::uint16_t kMultitaskerEnd = 0xDE03;
 
-}  // namespace zib::core
+}  // namespace zib::program

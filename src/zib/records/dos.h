@@ -1,10 +1,12 @@
-// DOS handle calls (INT 21h) as ZIB's routines make them.
+// The one door to DOS: every INT 21h call ZIB makes, the resident part's and the installer's.
 //
-// DOS reads into and writes from memory of the machine, so every buffer goes through the small
-// transfer area of the resident image (ResidentState::dos_buffer, kDosBufferSize bytes): the data is
-// copied between it and the resident buffers around each call. Paths are NUL-terminated strings in
-// the machine's memory, given by their far address. Results come back as DOS gives them: the carry
-// flag means failure, AX the handle, the count or the low word of a position.
+// DOS reads into and writes from memory of the machine, so every buffer of the resident part goes
+// through the small transfer area of the resident image (ResidentState::dos_buffer, kDosBufferSize
+// bytes): the data is copied between it and the resident buffers around each call. A transfer that
+// has its bytes in the machine already (the screen's image in video memory, the default book in the
+// installer's scratch memory) goes straight from there. Paths and "$"-ended texts are strings in the
+// machine's memory, given by their far address. Results come back as DOS gives them: the carry flag
+// means failure, AX the handle, the count or the low word of a position.
 #pragma once
 
 #include <cstdint>
@@ -66,5 +68,40 @@ std::size_t write(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t 
 // call left the position would land on other data (another record, the header, another entry).
 std::size_t write_at(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t handle,
                      std::uint32_t offset, std::span<const std::uint8_t> src);
+// Reads up to `count` bytes straight into the machine's memory at `to`, in one call: the count read,
+// or nothing when the call failed.
+std::optional<std::uint16_t> read_into(pc::Cpu& cpu, std::uint16_t handle, pc::FarPtr to,
+                                       std::uint16_t count);
+// Writes `count` bytes straight from the machine's memory at `from`, in one call: the count written,
+// or nothing when the call failed.
+std::optional<std::uint16_t> write_from(pc::Cpu& cpu, std::uint16_t handle, pc::FarPtr from,
+                                        std::uint16_t count);
+// Deletes a file; false when DOS refused (no such file, a write-protected disk).
+bool remove(pc::Cpu& cpu, pc::FarPtr path);
+
+// The DOS date and time.
+struct Date {
+  std::uint16_t year;  // 1980 to 2099
+  std::uint8_t month, day;
+};
+Date date(pc::Cpu& cpu);
+struct Time {
+  std::uint8_t hour, minute, second;
+};
+Time time(pc::Cpu& cpu);
+
+// --- The program's own calls, made by the installer.
+
+// Prints a "$"-ended text on the console.
+void print(pc::Cpu& cpu, pc::FarPtr text);
+// The handler an interrupt vector points at, and setting it.
+pc::FarPtr get_vector(pc::Cpu& cpu, std::uint8_t vector);
+void set_vector(pc::Cpu& cpu, std::uint8_t vector, pc::FarPtr handler);
+// Where DOS keeps its InDOS flag, which says that DOS is inside a call.
+pc::FarPtr indos_address(pc::Cpu& cpu);
+// Ends the program with a return code, giving back all its memory; or keeping the first
+// `paragraphs` of it resident. Either returns only if DOS does.
+void terminate(pc::Cpu& cpu, std::uint8_t code);
+void stay_resident(pc::Cpu& cpu, std::uint8_t code, std::uint16_t paragraphs);
 
 }  // namespace zib::records::dos

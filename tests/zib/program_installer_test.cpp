@@ -12,14 +12,19 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
+#include "pc/system_port.h"
+#include "pc/uart.h"
+#include "support/mcr_values.h"
 #include "support/temp_dir.h"
-#include "zib/core/installer.h"
 #include "zib/core/number_queue.h"
 #include "zib/core/resident_image.h"
 #include "zib/core/resident_state.h"
+#include "zib/program/installer.h"
 
-namespace zib::core {
+namespace zib::program {
 namespace {
+
+using namespace core;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -131,10 +136,11 @@ TEST(Installer, GoesResidentOnCom1) {
 
   // The chips as the installer leaves them.
   EXPECT_EQ(z.m.pic.peek(0x21), 0x00);
-  EXPECT_EQ(z.m.ports.peek(0x3FC), 0x08);  // OUT2 only: the line is not held
-  EXPECT_EQ(z.m.ports.peek(0x3F9), 0x08);  // modem-status interrupt only
+  EXPECT_EQ(z.m.ports.peek(0x3FC), test_support::mcr_value::kIdle);  // OUT2 only: the line is not held
+  EXPECT_EQ(z.m.ports.peek(0x3F9), pc::kIerModemStatus);             // modem-status interrupt only
   EXPECT_EQ(z.m.pit.divisor2(), 298u);
-  EXPECT_EQ(z.m.system_port.port_b() & 0x03, 0x01);  // gate open, speaker off
+  EXPECT_EQ(z.m.system_port.port_b() & (pc::SystemPort::kGate2 | pc::SystemPort::kSpeakerData),
+            pc::SystemPort::kGate2);  // gate open, speaker off
 
   // Resident: the PSP and the image of state, transfer area and code.
   bool kept = false;
@@ -162,7 +168,7 @@ TEST(Installer, HooksInOrderAndChainsTheMultiplexCall) {
   });
   EXPECT_EQ(z.vectors_set, (std::vector<std::uint8_t>{0x08, 0x09, 0x28, 0x2F, 0x0B}));
   EXPECT_EQ(z.state().mcr_port, 0x2FC);
-  EXPECT_EQ(z.m.ports.peek(0x2F9), 0x08);
+  EXPECT_EQ(z.m.ports.peek(0x2F9), pc::kIerModemStatus);
   EXPECT_EQ(z.m.cpu.vector(0x0B), entry_address(z.psp, Entry::line_event));
   EXPECT_EQ(z.state().prev_multiplex, (pc::FarPtr{0x3000, 0x0030}));
   EXPECT_EQ(seen.ax, 0xDE02);
@@ -325,4 +331,4 @@ TEST(Installer, DosWaitingAtTheConsoleLetsTheIdleCallRecordANumber) {
 }
 
 }  // namespace
-}  // namespace zib::core
+}  // namespace zib::program

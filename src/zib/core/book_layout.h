@@ -1,5 +1,5 @@
 // The geometry of notebook.dbf that the resident block's record positions are counted in; the
-// fields and the checks against the default book are in formats.h.
+// fields and the checks against the default book are in records/formats.h.
 #pragma once
 
 #include <cstdint>
