@@ -9,13 +9,11 @@
 // --matrix prints the reception matrix (reception/matrix.h) alone, on --threads threads (all the
 // host's by default).
 #include <benchmark/benchmark.h>
-#include <spandsp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +24,7 @@
 #include "app/tools/linear_receiver.h"
 #include "reception/matrix.h"
 #include "reception/reception.h"
+#include "support/calls.h"
 #include "zib/core/mf_reference.h"
 #include "zib/core/resident_state.h"
 #include "zib/line/mf_detector.h"
@@ -38,6 +37,11 @@ const phone::CallerCase kTypical{.level_dbm0 = -10, .snr_db = 20};
 
 phone::CallerAudio one_second() {
   return phone::make_caller_audio(reception::number_frame(), phone::Cadence::exchange, kTypical, 1, 1.0);
+}
+
+// The number once in the Bell/R1 cadence other MF receivers are built for, at the same level and noise.
+phone::CallerAudio bell_cadence() {
+  return phone::make_caller_audio(reception::number_frame(), phone::Cadence::bell, kTypical, 2, 0);
 }
 
 // Each iteration decodes one second of audio: the time per iteration is the CPU per audio second.
@@ -78,9 +82,16 @@ void BM_ZibDecisionsPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_ZibDecisionsPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
+// spandsp's receiver on the cadence it is built for (see BM_ReceptionBesideSpandsp), per second
+// of that audio.
 void BM_SpandspPerAudioSecond(benchmark::State& state) {
-  const std::vector<std::int16_t> pcm = phone::pcm16(one_second().samples);
+  const phone::CallerAudio bell = bell_cadence();
+  const std::vector<std::int16_t> pcm = phone::pcm16(bell.samples);
   for (auto _ : state) benchmark::DoNotOptimize(reception::spandsp_receive(pcm));
+  state.counters["host_per_audio_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(bell.samples.size()) /
+                             phone::kCallerAudioRate,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SpandspPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
@@ -90,87 +101,71 @@ void BM_LinearPerAudioSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearPerAudioSecond)->Unit(benchmark::kMicrosecond);
 
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-// ZIB's detector and spandsp's receiver on the same second of audio, each timed on this thread's
-// CPU clock within one iteration, so that their ratio comes from one run on one machine state.
-// Each side's input is made before the timed regions: for ZIB the 100 frames of one-bit samples
-// (frame_bits), for spandsp the second as 8000 16-bit samples. Timed, each over kPasses passes of
-// the second (a clock reading costs about a microsecond, more than ZIB's work on one second):
-//   ZIB      decide() on each of the 100 frames, its symbol stored;
-//   spandsp  bell_mf_rx() on the 8000 samples, then bell_mf_rx_get() for the digits it reports; its
-//            state is made (bell_mf_rx_init) before the region and goes on from pass to pass.
-// Counters, per second of audio:
-//   detector_over_spandsp           ZIB's time over spandsp's;
-//   zib_us, spandsp_us              each side's time, in microseconds;
-//   reading_recording_over_spandsp  the earlier whole figure: ZIB's detector with its samples read
-//                                   out of the recording inside the timed region, one pass
-//                                   (detect_frame: an interpolation per sample, the benchmark's
-//                                   stand-in for the line), over spandsp's time as above.
-void BM_DetectorBesideSpandsp(benchmark::State& state) {
+// ZIB's whole reception beside spandsp's receiver, each on the cadence it decodes, both at
+// -10 dBm0 with noise 20 dB down:
+//   zib        one whole reception by receive_number() on the simulated PC of a call from 2334567
+//              through the simulated exchange (its delay pinned where every digit is read, as in
+//              the held call): the request tone, the exchange's 40 ms symbols back to back
+//              through the subscriber's loop (-10 dBm0 the lower tone of each pair as sent, white
+//              noise 20 dB below a symbol), CTS sampled through the adapter's receive path and the
+//              UART at the PIT's pace, the detector, the receiver's rules; timed on the machine
+//              thread's CPU clock from the call to its return, over the virtual seconds inside it;
+//              each run checks that the number came out right;
+//   spandsp    the caller-audio generator's Bell/R1 cadence of the same number (68 ms tones with
+//              68 ms gaps, a KP of 100 ms, once through the frame and a closing KP; -10 dBm0 the
+//              mean of the two tones, noise 20 dB below one tone) as 16-bit PCM, through
+//              spandsp_receive() (bell_mf_rx_init, bell_mf_rx, bell_mf_rx_get) over kPasses passes
+//              on this thread's CPU clock, over the audio's seconds; each pass checks that it
+//              reported the frame and the KP, nothing else;
+//   decisions  ZIB's per-frame decision arithmetic alone, no reception: decide_frame() on the 100
+//              frames of one-bit samples of a second of the generator's exchange cadence (as above,
+//              40 ms symbols), taken before (frame_bits), over kPasses passes.
+// Counters, host CPU per second of each one's audio: zib_us, spandsp_us, decisions_us, and
+// zib_over_spandsp. A run whose check fails reports an error in place of its figures.
+void BM_ReceptionBesideSpandsp(benchmark::State& state) {
   constexpr int kPasses = 20;
-  const phone::CallerAudio audio = one_second();
-  const phone::Recording rec = phone::recording(audio.samples);
-  const std::vector<std::int16_t> pcm = phone::pcm16(audio.samples);
-  const auto frames = frame_bits(rec);
+  phone::IncomingCall call = test_support::call_from_2334567();
+  call.snr_db = 20;
+  const phone::CallerAudio bell = bell_cadence();
+  const std::vector<std::int16_t> pcm = phone::pcm16(bell.samples);
+  const std::string closed = reception::number_frame() + 'C';
+  const auto frames = frame_bits(phone::recording(one_second().samples));
   core::ResidentState st;
   std::array<char, 100> symbols{};
-  bell_mf_rx_state_t* rx = bell_mf_rx_init(nullptr, nullptr, nullptr);
-  if (!rx) {
-    state.SkipWithError("bell_mf_rx_init failed");
-    return;
-  }
-  char digits[MAX_BELL_MF_DIGITS + 1];
-  std::size_t reported = 0;
-  double zib = 0, spandsp = 0, reading = 0;
+  double zib = 0, listened = 0, spandsp = 0, decisions = 0;
   for (auto _ : state) {
-    bell_mf_rx_init(rx, nullptr, nullptr);
-    double t0 = thread_cpu_seconds();
+    reception::PcReception r = reception::receive_from_exchange(call, 1);
+    if (!r.ok || r.number != std::string(reception::kNumber) + ' ') {
+      state.SkipWithError("ZIB's reception on the PC did not receive the number");
+      return;
+    }
+    zib += r.host_cpu;
+    listened += pc::to_seconds(r.took);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      double t0 = reception::thread_cpu_seconds();
+      std::string got = reception::spandsp_receive(pcm);
+      spandsp += reception::thread_cpu_seconds() - t0;
+      if (got != closed) {
+        state.SkipWithError("spandsp did not report the frame and its KP");
+        return;
+      }
+    }
+    double t0 = reception::thread_cpu_seconds();
     for (int pass = 0; pass < kPasses; ++pass) {
       for (std::size_t f = 0; f < frames.size(); ++f) symbols[f] = decide(st, frames[f]);
       benchmark::DoNotOptimize(symbols);
     }
-    double t1 = thread_cpu_seconds();
-    for (int pass = 0; pass < kPasses; ++pass) {
-      bell_mf_rx(rx, pcm.data(), static_cast<int>(pcm.size()));
-      reported += bell_mf_rx_get(rx, digits, MAX_BELL_MF_DIGITS);
-      benchmark::DoNotOptimize(digits);
-    }
-    double t2 = thread_cpu_seconds();
-    for (int f = 0; f < 100; ++f)
-      benchmark::DoNotOptimize(reception::detect_frame(rec, f * reception::kFramePeriod));
-    double t3 = thread_cpu_seconds();
-    zib += (t1 - t0) / kPasses;
-    spandsp += (t2 - t1) / kPasses;
-    reading += t3 - t2;
+    decisions += reception::thread_cpu_seconds() - t0;
   }
-  bell_mf_rx_free(rx);
-  benchmark::DoNotOptimize(reported);
-  const double seconds = static_cast<double>(state.iterations());
-  state.counters["detector_over_spandsp"] = zib / spandsp;
-  state.counters["zib_us"] = 1e6 * zib / seconds;
-  state.counters["spandsp_us"] = 1e6 * spandsp / seconds;
-  state.counters["reading_recording_over_spandsp"] = reading / spandsp;
+  const double runs = static_cast<double>(state.iterations());
+  const double bell_seconds = static_cast<double>(bell.samples.size()) / phone::kCallerAudioRate;
+  const double zib_per_s = zib / listened, spandsp_per_s = spandsp / (runs * kPasses * bell_seconds);
+  state.counters["zib_us"] = 1e6 * zib_per_s;
+  state.counters["spandsp_us"] = 1e6 * spandsp_per_s;
+  state.counters["decisions_us"] = 1e6 * decisions / (runs * kPasses);
+  state.counters["zib_over_spandsp"] = zib_per_s / spandsp_per_s;
 }
-BENCHMARK(BM_DetectorBesideSpandsp)->Unit(benchmark::kMicrosecond);
-
-// One whole reception on the simulated PC (machine, line and ZIB); host_per_audio_s is the host
-// time per virtual second of it.
-void BM_ZibOnPcReception(benchmark::State& state) {
-  const phone::CallerAudio a =
-      phone::make_caller_audio(reception::number_frame(), phone::Cadence::exchange, kTypical, 1, 3.0);
-  // The recording is made once: bringing it to the line costs more than the reception itself.
-  const auto rec = std::make_shared<const phone::Recording>(phone::recording(a.samples));
-  double virtual_seconds = 0;
-  for (auto _ : state) virtual_seconds += pc::to_seconds(reception::receive_on_pc(rec, 1, 1, 3.0).at(0).took);
-  state.counters["host_per_audio_s"] =
-      benchmark::Counter(virtual_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_ZibOnPcReception)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceptionBesideSpandsp)->Unit(benchmark::kMillisecond);
 
 bool take_flag(const char* arg, const char* name, std::string& value) {
   std::size_t n = std::strlen(name);

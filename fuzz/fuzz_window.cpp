@@ -1,9 +1,11 @@
 // ZIB's window under a storm of keys while calls come in. A PC with ZIB installed, a small phone
 // book and a log of eleven entries; the hotkey opens the window, and then the input's bytes are
 // keys (every key the window has a use for, and others), waits, calls from a few numbers (in the
-// book, not in it, one whose number never comes) and the telephone set lifted and put down. At the
-// end of the input Esc leaves every edit and closes the window, the line is let go and the machine
-// runs until ZIB is idle at the DOS prompt. Then:
+// book, not in it, one whose number never comes) and the telephone set lifted and put down. A call
+// may keep the window open: from it until a call that does not, a window the storm closes is
+// opened again at once by the hotkey, so that calls come, are received and are logged under it.
+// At the end of the input Esc leaves every edit and closes the window, the line is let go and the
+// machine runs until ZIB is idle at the DOS prompt. Then:
 //   - no handle ZIB opened is left open in the prompt's handle table;
 //   - tempor.tmp is gone, the screen it saved is back, and config.zib, if there, is 8 bytes;
 //   - the phone book is still a dBASE III table (header and descriptors as they were, the record
@@ -13,9 +15,14 @@
 //   - the log is the log before with whole entries added at its end; the only other bytes changed
 //     are the name texts (bytes 28 to 67) of entries, annotated with F4 from characters the storm
 //     can type, filled up with spaces;
-//   - every entry added is a stamp, a number placed or "Unknown"/"Unkept ", a space and a name
-//     text that is a book NAME's first 40 characters, spaces, the count of unkept calls or an
-//     annotation.
+//   - every entry added is a stamp, a number placed ("?" for a digit not made out, up to two
+//     digits misread) or "Unknown"/"Unkept ", a space and a name text that is a book NAME's first
+//     40 characters, spaces, the count of unkept calls or an annotation;
+//   - the entries added are the calls ZIB seized (took the line for: Autolift's, or one answered
+//     at the set after it had started ringing), one each and in the order they came: the call's
+//     number as above, or "Unknown". A call that rings while a dial holds the line, or that the
+//     set answers before ZIB counts it as ringing, is not seized. ZIB has seized a call while its
+//     line_held is set, which the storm reads whenever the modem lines change.
 // A broken invariant ends the run with a message on stderr and a trap.
 //
 // One input is one whole machine: the storm is bounded in virtual time, and a call is placed with
@@ -93,7 +100,9 @@ std::string earlier_log() {
 }
 const std::string kEarlierLog = earlier_log();
 
-// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown".
+// The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown". Any
+// two numbers that differ differ in five digits or more, so an entry with a digit or two misread
+// is still its own call's.
 struct Caller {
   std::string_view number;
   bool sends = true;
@@ -128,6 +137,10 @@ std::string shown(std::string_view bytes) {
 class Storm {
  public:
   Storm() : pc_(options()), m_(pc_.machine()), dir_(pc_.drive_path() / "zib") {
+    // On the CPU thread; the calls are placed between runs, so the latest is the one on the line.
+    m_.com(1).on_lines_change([this] {
+      if (psp_ != 0 && !calls_.empty() && st().line_held != 0) calls_.back().seized = true;
+    });
     std::filesystem::create_directories(dir_);
     auto b = records::testing::make_book(kBook);
     b[book::kHeaderLength + kDeletedRecord * book::kRecordLength] = '*';
@@ -206,9 +219,11 @@ class Storm {
 
   // Short rings: with Ring count 0 Autolift takes the line in the first, and a caller left to ring
   // gives up after three.
-  void call(const Caller& c) {
-    if (calls_ == kMostCalls) return;
-    ++calls_;
+  void call(const Caller& c, bool keep_open) {
+    if (tries_ == kMostCalls) return;
+    ++tries_;
+    keep_open_ = keep_open;
+    keep_window_open();
     phone::IncomingCall call;
     call.number = std::string(c.number);
     call.rings = 3;
@@ -219,15 +234,29 @@ class Storm {
     if (!c.sends) call.frames_per_request = 0;
     call.request_wait = pc::seconds(1);
     bool placed = pc_.line().place_call(call);
-    note((placed ? "call from " : "no call from ") + call.number);
+    if (placed) calls_.push_back({c});
+    note((placed ? "call from " : "no call from ") + call.number +
+         (keep_open ? ", the window kept open" : ""));
   }
 
-  // One byte of the input: a key, a wait, a call, or the telephone set and the caller.
+  // While calls keep the window open: the hotkey again when the storm has closed it.
+  void keep_window_open() {
+    if (keep_open_ && st().window_state == core::WindowState::closed) key("Ctrl+Alt+K");
+  }
+
+  // One byte of the input and, while calls keep the window open, the window opened again.
   void act(std::uint8_t b) {
+    act_alone(b);
+    keep_window_open();
+  }
+
+  // One byte of the input: a key, a wait, a call (bit 3: keeping the window open), or the
+  // telephone set and the caller.
+  void act_alone(std::uint8_t b) {
     constexpr std::size_t kKeyCount = std::size(kKeys);
     if (b < 0xC0) return key(kKeys[b % kKeyCount]);
     if (b < 0xD0) return settle(pc::milliseconds(100) * (b - 0xBF));
-    if (b < 0xE0) return call(kCallers[b % std::size(kCallers)]);
+    if (b < 0xE0) return call(kCallers[b % std::size(kCallers)], b & 8);
     switch (b & 7) {
       case 0:
         note("handset lifted");
@@ -272,6 +301,7 @@ class Storm {
   // up; until ZIB is idle at the prompt.
   void finish() {
     note("finish");
+    keep_open_ = false;
     gap_ = pc::milliseconds(100);
     pc::Ticks limit = m_.now() + kFinish;
     while (!idle()) {
@@ -381,6 +411,7 @@ class Storm {
     constexpr std::size_t kEntry = log_file::kEntrySize;
     if (log.size() < kEarlierLog.size() || (log.size() - kEarlierLog.size()) % kEntry != 0)
       fail("the log is " + std::to_string(log.size()) + " bytes, from " + std::to_string(kEarlierLog.size()));
+    check_seized_calls(std::string_view(log).substr(kEarlierLog.size()));
     for (std::size_t at = 0; at < log.size(); at += kEntry) {
       std::string_view e = std::string_view(log).substr(at, kEntry);
       std::string_view name = e.substr(log_file::kNameOffset);
@@ -397,6 +428,34 @@ class Storm {
     }
   }
 
+  // A logged number the caller's: its digits, "?" for one not made out, and up to two read wrong,
+  // as the detector reads a 2 as 7 under some tone phases (the limiter's product,
+  // docs/reception.md).
+  static bool read_as(std::string_view number, const Caller& c) {
+    if (!c.sends) return false;
+    std::size_t misread = 0;
+    for (std::size_t i = 0; i < number.size(); ++i) misread += number[i] != c.number[i] && number[i] != '?';
+    return misread <= 2;
+  }
+
+  // The entries added, one for each call ZIB seized, in order.
+  void check_seized_calls(std::string_view added) {
+    std::vector<const Caller*> seized;
+    for (const Placed& p : calls_)
+      if (p.seized) seized.push_back(&p.caller);
+    const std::size_t entries = added.size() / log_file::kEntrySize;
+    if (entries != seized.size())
+      fail(std::to_string(seized.size()) + " calls seized, " + std::to_string(entries) + " entries added");
+    for (std::size_t k = 0; k < entries; ++k) {
+      std::string_view number =
+          added.substr(k * log_file::kEntrySize + log_file::kNumberOffset, log_file::kNumberLength);
+      const Caller& c = *seized[k];
+      if (!read_as(number, c) && number != "Unknown")
+        fail("entry " + std::to_string(k) + " added, \"" + shown(number) + "\", is not the call from " +
+             std::string(c.number) + ", seized call " + std::to_string(k + 1));
+    }
+  }
+
   void check_new_entry(std::string_view e, const std::string& where) {
     static constexpr std::string_view kTemplate = " 00-XXX-00 00:00:00 ";
     for (std::size_t i = 0; i < kTemplate.size(); ++i) {
@@ -405,12 +464,8 @@ class Storm {
       if (!good) fail(where + ": no stamp");
     }
     std::string_view number = e.substr(log_file::kNumberOffset, log_file::kNumberLength);
-    bool placed = std::any_of(std::begin(kCallers), std::end(kCallers), [&](const Caller& c) {
-      if (!c.sends) return false;
-      for (std::size_t i = 0; i < number.size(); ++i)
-        if (number[i] != c.number[i] && number[i] != '?') return false;
-      return true;
-    });
+    bool placed = std::any_of(std::begin(kCallers), std::end(kCallers),
+                              [&](const Caller& c) { return read_as(number, c); });
     if (!placed && number != "Unknown" && number != log_file::kUnkeptNumber)
       fail(where + ": no number placed");
     if (e[log_file::kNameOffset - 1] != ' ') fail(where + ": no space after the number");
@@ -428,7 +483,13 @@ class Storm {
   std::string book_before_;
   std::vector<std::string> book_names_;  // the first 40 characters of each NAME as it was
   pc::Ticks typed_ = 0;
-  int calls_ = 0;
+  int tries_ = 0;  // calls the storm tried to place
+  struct Placed {
+    Caller caller;
+    bool seized = false;
+  };
+  std::vector<Placed> calls_;  // the calls the exchange took, in order
+  bool keep_open_ = false;
   pc::Ticks gap_ = pc::milliseconds(60);
   std::string trace_;
   bool live_ = std::getenv("ZIB_STORM_TRACE") != nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -128,6 +129,12 @@ std::vector<std::int16_t> spandsp_generate(const std::string& symbols) {
   return out;
 }
 
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // --- ZIB on the simulated PC
 
 std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::uint64_t seed, int count,
@@ -136,21 +143,18 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
                        until);
 }
 
-std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> recording, std::uint64_t seed,
-                                       int count, double until) {
+namespace {
+
+// Receptions one after the other on a call placed at the start and seized at once, as the line
+// event handler seizes it (see receive_on_pc).
+std::vector<PcReception> receive_call(const phone::IncomingCall& call, std::uint64_t seed, int count,
+                                      double until) {
   pc::Machine m;
   phone::Line line(m, 1, seed);
   core::ResidentState st;
   st.mcr_port = pc::Uart::kCom1 + pc::uart_reg::kMcr;
   st.msr_port = pc::Uart::kCom1 + pc::uart_reg::kMsr;
   st.timer_out_port = 0x61;
-
-  // The far party is put through at the answer, so its recording starts when the exchange sees
-  // the line looped, one debounce after the seizure.
-  phone::IncomingCall call;
-  call.voice = std::move(recording);
-  call.rings = 0;
-  call.request_wait = 0;
   line.place_call(call);
 
   std::vector<PcReception> out;
@@ -163,7 +167,9 @@ std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> r
     while (static_cast<int>(out.size()) < count && pc::to_seconds(m.cpu.now() - origin) <= until) {
       PcReception r;
       pc::Ticks t0 = m.cpu.now();
+      double cpu0 = thread_cpu_seconds();
       r.ok = line::receive_number(m.cpu, st);
+      r.host_cpu = thread_cpu_seconds() - cpu0;
       r.took = m.cpu.now() - t0;
       if (r.ok) {
         auto& nb = st.received_number;
@@ -177,6 +183,23 @@ std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> r
   m.run_until(pc::seconds(until + 5));
   if (!m.foreground_done()) throw std::runtime_error("reception on the PC did not end");
   return out;
+}
+
+}  // namespace
+
+std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> recording, std::uint64_t seed,
+                                       int count, double until) {
+  // The far party is put through at the answer, so its recording starts when the exchange sees
+  // the line looped, one debounce after the seizure.
+  phone::IncomingCall call;
+  call.voice = std::move(recording);
+  call.rings = 0;
+  call.request_wait = 0;
+  return receive_call(call, seed, count, until);
+}
+
+PcReception receive_from_exchange(const phone::IncomingCall& call, std::uint64_t seed) {
+  return receive_call(call, seed, 1, kExchangeSeconds).at(0);
 }
 
 // --- Figures

@@ -25,6 +25,7 @@
 
 #include "pc/clock.h"
 #include "phone/caller_audio.h"
+#include "phone/exchange.h"
 
 namespace zib::reception {
 
@@ -62,12 +63,16 @@ std::string spandsp_receive(const std::vector<float>& samples);
 // Clean sequence from spandsp's own generator (bell_mf_tx), given in ZIB's symbols.
 std::vector<std::int16_t> spandsp_generate(const std::string& symbols);
 
+// The host CPU seconds this thread has used.
+double thread_cpu_seconds();
+
 // --- ZIB on the simulated PC
 
 struct PcReception {
   bool ok = false;
-  std::string number;  // the first eight bytes of received_number on success
-  pc::Ticks took = 0;  // virtual time inside receive_number
+  std::string number;   // the first eight bytes of received_number on success
+  pc::Ticks took = 0;   // virtual time inside receive_number
+  double host_cpu = 0;  // host CPU seconds of the machine's thread inside it
 };
 
 // Receptions one after the other on the audio as the far party's recording, each started
@@ -77,6 +82,9 @@ std::vector<PcReception> receive_on_pc(const std::vector<float>& samples, std::u
                                        double until);
 std::vector<PcReception> receive_on_pc(std::shared_ptr<const phone::Recording> recording, std::uint64_t seed,
                                        int count, double until);
+// One reception of `call` through the simulated exchange, on a line with `seed`: seized as it
+// rings, ZIB asks with its request tone and reads the MF round the exchange sends.
+PcReception receive_from_exchange(const phone::IncomingCall& call, std::uint64_t seed);
 
 // --- Figures
 

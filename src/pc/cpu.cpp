@@ -93,6 +93,35 @@ void Cpu::halt() {
   after_time_moved();
 }
 
+Cpu::Poll Cpu::poll(std::uint16_t port, std::uint8_t mask, std::uint8_t want, std::uint32_t limit) {
+  const Ticks cost = costs_.port_access;
+  Poll p;
+  while (p.reads < limit) {
+    // A test's tap sees every read, so with it each one is made.
+    const TimedRead* t = tapping_ports_ ? nullptr : ports_.timed(port);
+    if (t && now_ + cost < t->limit && (t->value & mask) != want) {
+      // The bits stand until the value ends (a bit that toggles by itself, if outside the mask,
+      // leaves them as they are); a read k rounds on completes at now + k * cost, and those before
+      // the bound are answered by the timed value without anything falling due.
+      const Ticks steady = (mask & t->toggle_bit) ? t->limit : t->until;
+      const Ticks bound = std::min(steady, quiet_until_);
+      if (bound > now_ + cost) {
+        const Ticks fit = (bound - 1 - now_) / cost;
+        const Ticks skip = std::min<Ticks>(fit, limit - p.reads - 1);
+        now_ += skip * cost;
+        p.reads += static_cast<std::uint32_t>(skip);
+      }
+    }
+    p.value = in(port);
+    ++p.reads;
+    if ((p.value & mask) == want) {
+      p.found = true;
+      break;
+    }
+  }
+  return p;
+}
+
 void Cpu::run_code(FarPtr where, Registers& regs) {
   const Handler* fn = find_code(key(where));
   if (!fn) throw UndefinedCode{where};

@@ -172,6 +172,18 @@ class Cpu {
       report_port_access(port, value, true);
   }
   void io_delay() { spend(costs_.io_delay); }
+  // A tight loop of reads of one port (IN, a test of its bits, a conditional jump back, with a
+  // count in CX): reads `port` until its bits in `mask` are `want`, at most `limit` times. Each
+  // round costs a port access, the loop's own instructions being in that figure, so the reads come
+  // at the times, with the values and with the interrupts between them that as many in() calls
+  // would give. Where the port's timed value shows that the coming reads cannot find the bits
+  // (and nothing falls due meanwhile), they are counted through at once; the last read is made.
+  struct Poll {
+    std::uint8_t value = 0;  // the last read
+    std::uint32_t reads = 0;
+    bool found = false;
+  };
+  Poll poll(std::uint16_t port, std::uint8_t mask, std::uint8_t want, std::uint32_t limit);
 
   // --- Interrupts
   void cli() { interrupt_flag_ = false; }

@@ -46,7 +46,8 @@ struct TimedRead {
     return true;
   }
   // A value whose toggle_bit flips at next_toggle and every period after it, until `until`.
-  static TimedRead toggling(std::uint8_t value, Ticks until, Ticks next_toggle, Ticks period, std::uint8_t bit) {
+  static TimedRead toggling(std::uint8_t value, Ticks until, Ticks next_toggle, Ticks period,
+                            std::uint8_t bit) {
     return {next_toggle < until ? next_toggle : until, until, next_toggle, period, value, bit};
   }
   // A value with no toggling bit.
@@ -82,6 +83,8 @@ class PortBus {
     TimedRead* t = map_[port & kDecodeMask].timed;
     return t && t->value_at(now, out);
   }
+  // The port's timed value as it stands, for a loop of reads (null for a port without one).
+  const TimedRead* timed(std::uint16_t port) const { return map_[port & kDecodeMask].timed; }
   std::uint8_t read(std::uint16_t port) {
     const Slot& s = map_[port & kDecodeMask];
     return s.dev ? s.dev->read(port & kDecodeMask) : 0xFF;

@@ -6,6 +6,16 @@ void Uart::connect(ModemConnection* dev) {
   dev_ = dev;
   if (dev_) dev_->modem_control(dtr_pin(), rts_pin());
   msr_ = static_cast<std::uint8_t>((msr_ & msr::kDeltas) | levels_now());
+  cts_left_out_ = false;
+}
+
+std::uint8_t Uart::levels_of(const ModemInputs& in) {
+  std::uint8_t v = 0;
+  if (in.cts) v |= msr::kCts;
+  if (in.dsr) v |= msr::kDsr;
+  if (in.ri) v |= msr::kRi;
+  if (in.dcd) v |= msr::kDcd;
+  return v;
 }
 
 std::uint8_t Uart::levels_now() {
@@ -17,17 +27,19 @@ std::uint8_t Uart::levels_now() {
     if (mcr_ & mcr::kOut2) v |= msr::kDcd;
     return v;
   }
-  if (!dev_) return 0;
-  ModemInputs in = dev_->modem_inputs();
-  if (in.cts) v |= msr::kCts;
-  if (in.dsr) v |= msr::kDsr;
-  if (in.ri) v |= msr::kRi;
-  if (in.dcd) v |= msr::kDcd;
-  return v;
+  return dev_ ? levels_of(dev_->modem_inputs()) : 0;
 }
 
-void Uart::sample() {
-  std::uint8_t now = levels_now();
+// Where CTS was left out, the CTS bit of the old levels is not known: DCTS is set then, so that
+// bit moves no delta, and nobody follows the lines to be told of it.
+void Uart::sample(bool cts_seen) {
+  std::optional<ModemInputs> but_cts;
+  if (!cts_seen && (msr_ & msr::kDcts) && !lines_changed_ && dev_ && !(mcr_ & mcr::kLoop))
+    but_cts = dev_->modem_inputs_but_cts();
+  std::uint8_t now = but_cts
+                         ? static_cast<std::uint8_t>((levels_of(*but_cts) & ~msr::kCts) | (msr_ & msr::kCts))
+                         : levels_now();
+  cts_left_out_ = but_cts.has_value();
   std::uint8_t old = msr_ & msr::kLevels;
   std::uint8_t changed = now ^ old;
   std::uint8_t deltas = msr_ & msr::kDeltas;
@@ -40,8 +52,14 @@ void Uart::sample() {
   if (changed && lines_changed_) lines_changed_();
 }
 
+void Uart::settle_cts() const {
+  if (!cts_left_out_) return;
+  cts_left_out_ = false;
+  msr_ = static_cast<std::uint8_t>((msr_ & ~msr::kCts) | (dev_->left_out_cts() ? msr::kCts : 0));
+}
+
 void Uart::inputs_changed() {
-  sample();
+  sample(false);
 }
 
 void Uart::update_irq() {
@@ -54,7 +72,7 @@ void Uart::update_irq() {
 std::uint8_t Uart::read(std::uint16_t port) {
   switch (port - base_) {
     case uart_reg::kMsr: {
-      sample();
+      sample(true);
       std::uint8_t v = msr_;
       msr_ &= msr::kLevels;
       update_irq();
@@ -81,6 +99,7 @@ std::uint8_t Uart::peek(std::uint16_t port) const {
     case uart_reg::kLsr:
       return kLsrTransmitterIdle;
     case uart_reg::kMsr:
+      settle_cts();
       return msr_;
     case uart_reg::kScr:
       return scr_;
@@ -111,7 +130,7 @@ void Uart::write(std::uint16_t port, std::uint8_t v) {
       mcr_ = v & mcr::kWritable;
       if (dev_ && (dtr != dtr_pin() || rts != rts_pin())) dev_->modem_control(dtr_pin(), rts_pin());
       if (mcr_ != old && lines_changed_) lines_changed_();
-      sample();
+      sample(false);
       return;
     }
     case uart_reg::kScr:

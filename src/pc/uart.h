@@ -14,12 +14,20 @@
 //
 // What plugs into the port is a ModemConnection: it sees DTR and RTS as the pins give them and
 // answers with the four input levels at the moment it is asked. Input levels are taken when the
-// device says they changed and at every MSR read, so a line that follows audio (CTS) is sampled
-// at the instant of the read, as the real pin is.
+// device says they changed, at every MCR write and at every MSR read, so a line that follows audio
+// (CTS) is sampled at the instant of the read, as the real pin is.
+//
+// Finding CTS can be work for the device (a line that follows audio), and at a sample that is not
+// a read it is often work nobody can see: once DCTS is set, a change of CTS moves neither the
+// delta bits nor the interrupt until the MSR is read, and the read takes CTS anew. So while DCTS
+// is set and nobody follows the lines (on_lines_change), a device that can leave CTS out of such
+// a sample does; the MSR's CTS bit then stands for CTS at that sample, and is worked out from the
+// device (left_out_cts) only if it is looked at (peek, input_levels) before the next sample.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "pc/cpu.h"
 #include "pc/ports.h"
@@ -37,6 +45,11 @@ class ModemConnection {
   virtual void modem_control(bool dtr, bool rts) = 0;
   // The input pins as they stand now.
   virtual ModemInputs modem_inputs() = 0;
+  // The same but CTS, for a sample whose CTS nobody can see: a device whose CTS takes work to find
+  // may leave it out and keep the instant, for left_out_cts() to give CTS as it stood there. No
+  // value: the device gives all four through modem_inputs().
+  virtual std::optional<ModemInputs> modem_inputs_but_cts() { return std::nullopt; }
+  virtual bool left_out_cts() { return false; }
 };
 
 // The registers, by their offset from the port's base address (the table above).
@@ -94,7 +107,10 @@ class Uart final : public PortDevice {
   void connect(ModemConnection* dev);
   // For a recorder: called after a write that changes the MCR and whenever an input level changes
   // (read back with mcr() and input_levels()).
-  void on_lines_change(std::function<void()> fn) { lines_changed_ = std::move(fn); }
+  void on_lines_change(std::function<void()> fn) {
+    settle_cts();
+    lines_changed_ = std::move(fn);
+  }
   // The connected device's inputs may have changed: take them now.
   void inputs_changed();
 
@@ -105,14 +121,22 @@ class Uart final : public PortDevice {
   std::uint8_t mcr() const { return mcr_; }
   std::uint8_t ier() const { return ier_; }
   bool irq_level() const { return irq_level_; }
+  // The MSR's CTS bit worked out now, where it was left out of the latest sample: for the owner of
+  // what the device works it out from, before that owner forgets it.
+  void settle_cts() const;
   // The input levels as last taken (the MSR's bits 4-7).
-  std::uint8_t input_levels() const { return msr_ & msr::kLevels; }
+  std::uint8_t input_levels() const {
+    settle_cts();
+    return msr_ & msr::kLevels;
+  }
   bool dtr_pin() const { return (mcr_ & mcr::kDtr) && !(mcr_ & mcr::kLoop); }
   bool rts_pin() const { return (mcr_ & mcr::kRts) && !(mcr_ & mcr::kLoop); }
 
  private:
+  static std::uint8_t levels_of(const ModemInputs& in);
   std::uint8_t levels_now();
-  void sample();
+  // Takes the input levels; `cts_seen` for a read, which shows CTS as it is now.
+  void sample(bool cts_seen);
   void update_irq();
   bool interrupt_pending() const { return (ier_ & kIerModemStatus) && (msr_ & msr::kDeltas); }
 
@@ -120,7 +144,10 @@ class Uart final : public PortDevice {
   ModemConnection* dev_ = nullptr;
   std::function<void(bool)> irq_;
   std::function<void()> lines_changed_;
-  std::uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, msr_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
+  std::uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
+  // The MSR; its CTS bit, when left out of the latest sample, is worked out where it is looked at.
+  mutable std::uint8_t msr_ = 0;
+  mutable bool cts_left_out_ = false;
   bool irq_level_ = false;
 };
 

@@ -124,24 +124,11 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kSyllableSeconds = 0.18;
-constexpr int kHarmonics = 6;
 const double kFullScale = sine_peak(kFullScaleDbm0);
 
 double gaussian(std::uint64_t seed, std::uint64_t cell) {
   double u1 = unit(seed, 2 * cell), u2 = unit(seed, 2 * cell + 1);
   return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(kTwoPi * u2);
-}
-
-// A syllable: its pitch and its envelope at t; no pitch in the pauses between words.
-struct Syllable {
-  double f0 = 0, envelope = 0;
-};
-Syllable syllable_at(const Voice& v, double t) {
-  auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
-  std::uint64_t h = mix(v.seed, k);
-  if (h % 10 < 3) return {};
-  double u = t / kSyllableSeconds - static_cast<double>(k);
-  return {90.0 + static_cast<double>((h >> 8) % 160), std::sin(std::numbers::pi * u)};
 }
 
 // Harmonics 1..6 with 1/n amplitudes; their power sum is 1.49, so scale to the r.m.s. level.
@@ -155,21 +142,63 @@ double noise_cell(const Noise& n, std::uint64_t cell) {
   return n.rms * gaussian(n.seed, cell);
 }
 
+Syllable syllable_at(const Voice& v, double t) {
+  auto k = static_cast<std::uint64_t>(t / kSyllableSeconds);
+  std::uint64_t h = mix(v.seed, k);
+  if (h % 10 < 3) return {};
+  double u = t / kSyllableSeconds - static_cast<double>(k);
+  return {90.0 + static_cast<double>((h >> 8) % 160), std::sin(std::numbers::pi * u)};
+}
+
+Harmonics harmonics_of(double f0, const Response& path) {
+  Harmonics h;
+  for (int n = 1; n <= kVoiceHarmonics; ++n) {
+    std::complex<double> g = path(f0 * n);
+    h.gain[n - 1] = std::abs(g);
+    h.phase[n - 1] = std::arg(g);
+    h.turn_cos[n - 1] = std::cos(n * 1.3 + h.phase[n - 1]);
+    h.turn_sin[n - 1] = std::sin(n * 1.3 + h.phase[n - 1]);
+  }
+  return h;
+}
+
 double voice_at(const Voice& v, double t, const Response& path) {
   Syllable syl = syllable_at(v, t);
   if (syl.f0 == 0) return 0;
+  return voice_at(v, t, syl, harmonics_of(syl.f0, path));
+}
+
+double voice_at(const Voice& v, double t, const Syllable& syl, const Harmonics& h) {
+  if (syl.f0 == 0) return 0;
   double s = 0;
-  for (int n = 1; n <= kHarmonics; ++n) {
-    std::complex<double> h = path(syl.f0 * n);
-    s += std::abs(h) * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + std::arg(h)) / n;
-  }
+  for (int n = 1; n <= kVoiceHarmonics; ++n)
+    s += h.gain[n - 1] * std::sin(kTwoPi * syl.f0 * n * t + n * 1.3 + h.phase[n - 1]) / n;
   return harmonic_scale(v) * syl.envelope * s;
 }
 
-double voice_peak(const Voice& v, double t, const Response& path) {
-  Syllable syl = syllable_at(v, t);
+NearValue voice_near(const Voice& v, double t, const Syllable& syl, const Harmonics& h) {
+  if (syl.f0 == 0) return {};
+  const double theta = kTwoPi * syl.f0 * t;
+  const double s1 = std::sin(theta), c1 = std::cos(theta);
+  double s = s1, c = c1, sum = 0, peak = 0;
+  for (int n = 1; n <= kVoiceHarmonics; ++n) {
+    sum += h.gain[n - 1] * (s * h.turn_cos[n - 1] + c * h.turn_sin[n - 1]) / n;
+    peak += h.gain[n - 1] / n;
+    const double next = s * c1 + c * s1;
+    c = c * c1 - s * s1;
+    s = next;
+  }
+  const double scale = harmonic_scale(v) * syl.envelope;
+  // Both sides round their angles, which reach 2 pi f0 6 t plus a few radians, to a few of a
+  // double's last places; the angle sum adds a few more each step and the sums theirs: 64 of
+  // them on the largest angle and on 16 radians besides is ample for all of it.
+  const double places = 64 * 0x1p-52 * (kTwoPi * syl.f0 * kVoiceHarmonics * std::abs(t) + 16);
+  return {scale * sum, std::abs(scale) * peak * places};
+}
+
+double voice_peak(const Voice& v, const Syllable& syl, const Harmonics& h) {
   double s = 0;
-  for (int n = 1; syl.f0 != 0 && n <= kHarmonics; ++n) s += std::abs(path(syl.f0 * n)) / n;
+  for (int n = 1; syl.f0 != 0 && n <= kVoiceHarmonics; ++n) s += h.gain[n - 1] / n;
   return harmonic_scale(v) * syl.envelope * s;
 }
 
@@ -206,6 +235,7 @@ std::size_t LineAudio::add(Segment s) {
     }
   }
   last_start_ = s.start;
+  ++segment_changes_;
   std::size_t index = next_index_++;
   if (s.end == kForever) {
     unbounded_.emplace_back(index, std::move(s));
@@ -228,6 +258,7 @@ void LineAudio::end_segment(std::size_t index, pc::Ticks when) {
     s = &segments_[static_cast<std::size_t>(it - segment_index_.begin())];
   }
   s->end = std::clamp(when, s->start, s->end);
+  ++segment_changes_;
 }
 
 void LineAudio::add_transmit_step(pc::Ticks when, int step) {
@@ -246,6 +277,7 @@ void erase_front(V& v, std::ptrdiff_t n) {
 
 void LineAudio::forget_before(pc::Ticks horizon) {
   // latest_end_ never falls, so the segments that all ended by the horizon are a prefix.
+  ++segment_changes_;
   auto dead = static_cast<std::ptrdiff_t>(std::upper_bound(latest_end_.begin(), latest_end_.end(), horizon) -
                                           latest_end_.begin());
   erase_front(segments_, dead);
@@ -255,6 +287,7 @@ void LineAudio::forget_before(pc::Ticks horizon) {
   if (horizon > kStepMemory + 1) {  // a tick more than at() ever looks back
     auto old = std::lower_bound(steps_.begin(), steps_.end(), horizon - kStepMemory - 1,
                                 [](const auto& e, pc::Ticks t) { return e.first < t; });
+    steps_forgotten_ += static_cast<std::uint64_t>(old - steps_.begin());
     erase_front(steps_, old - steps_.begin());
   }
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -67,10 +68,34 @@ double noise_cell(const Noise& n, std::uint64_t cell);
 
 // A linear path's gain and phase at a frequency (the loop, the adapter's amplifier).
 using Response = std::function<std::complex<double>(double hz)>;
+// A voice's syllable at t seconds after its segment's start: its pitch (0 in the pauses between
+// words) and its envelope.
+struct Syllable {
+  double f0 = 0, envelope = 0;
+};
+Syllable syllable_at(const Voice& v, double t);
+// A path's gain and phase at each harmonic of a pitch, which a reader that hears one voice at many
+// instants keeps per pitch.
+inline constexpr int kVoiceHarmonics = 6;
+struct Harmonics {
+  std::array<double, kVoiceHarmonics> gain{}, phase{};
+  // The cosine and sine of each harmonic's fixed angle (its start and the path's phase), for
+  // voice_near().
+  std::array<double, kVoiceHarmonics> turn_cos{}, turn_sin{};
+};
+Harmonics harmonics_of(double f0, const Response& path);
 // A voice's value at t seconds after its segment's start, each harmonic through `path`.
 double voice_at(const Voice& v, double t, const Response& path);
-// The peak a voice's syllable can reach through `path` at t (the sum of its harmonics' peaks).
-double voice_peak(const Voice& v, double t, const Response& path);
+// The same, with the syllable at t and its harmonics through the path given.
+double voice_at(const Voice& v, double t, const Syllable& syl, const Harmonics& h);
+// The peak that syllable can reach through the path (the sum of its harmonics' peaks).
+double voice_peak(const Voice& v, const Syllable& syl, const Harmonics& h);
+// voice_at()'s value from one sine and cosine of the pitch's phase, the harmonics by the angle
+// sum: it lies within `error` of voice_at()'s, whose sines each take their own rounded angle.
+struct NearValue {
+  double value = 0, error = 0;
+};
+NearValue voice_near(const Voice& v, double t, const Syllable& syl, const Harmonics& h);
 
 // Sampled sound at any rate, as the caller's side of a call. Samples are full-scale at +-1.0, which
 // stands for the peak of a +3.14 dBm0 sine as in PCM telephony.
@@ -163,6 +188,9 @@ class LineAudio {
   // Forgets what can no longer sound at `horizon` or later: segments that ended by then and
   // transmit steps that have decayed by then. The audio before the horizon is not kept.
   void forget_before(pc::Ticks horizon);
+  // Counts every change of the segments (added, ended, forgotten), for a reader that keeps what
+  // it worked out of them at an instant.
+  std::uint64_t segment_changes() const { return segment_changes_; }
   // Host memory held for segments and steps.
   std::size_t bytes_held() const;
 
@@ -196,6 +224,12 @@ class LineAudio {
     }
   }
 
+  // The transmit steps by number, counted from the first ever added; those before
+  // steps_forgotten() are no longer kept.
+  std::uint64_t steps_added() const { return steps_forgotten_ + steps_.size(); }
+  std::uint64_t steps_forgotten() const { return steps_forgotten_; }
+  const std::pair<pc::Ticks, int>& step(std::uint64_t n) const { return steps_[n - steps_forgotten_]; }
+
   static constexpr double kTransmitPeak = 0.7;           // a +-0.35 square wave: -10 dBm0 at 500 Hz
   static constexpr double kTransmitTimeConstant = 2e-3;  // seconds: corner near 80 Hz
   // Steps older than 16 time constants have decayed below 1e-7 of their height and are left out.
@@ -213,6 +247,8 @@ class LineAudio {
   std::vector<pc::Ticks> latest_end_;       // latest end among the bounded segments 0..i
   std::vector<std::pair<std::size_t, Segment>> unbounded_;
   std::vector<std::pair<pc::Ticks, int>> steps_;
+  std::uint64_t steps_forgotten_ = 0;
+  std::uint64_t segment_changes_ = 0;
 };
 
 }  // namespace zib::phone

@@ -278,13 +278,13 @@ void Exchange::transmit_step(pc::Ticks when) {
     request_run_over();
     steps_in_run_ = 1;
   }
+  // Armed or not (it fired for the run just over), the timer goes to the new run's end.
   request_timer_.at(when + kRequestEndGap, [this] { request_run_over(); });
 }
 
 void Exchange::request_run_over() {
   bool heard = steps_in_run_ - 1 >= kRequestHalfPeriods;
   steps_in_run_ = 0;
-  request_timer_.cancel();
   if (heard) request_burst_ended();
 }
 

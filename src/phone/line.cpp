@@ -58,7 +58,10 @@ void Line::keep_history(History h) {
 // Once a second while some of the past is not kept.
 void Line::forget_old() {
   pc::Ticks now = machine_.now();
-  if (!history_.audio && now > kRecentAudio) audio_.forget_before(now - kRecentAudio);
+  if (!history_.audio && now > kRecentAudio) {
+    uart_.settle_cts();  // a CTS left out of a sample, while the audio it comes from is kept
+    audio_.forget_before(now - kRecentAudio);
+  }
   if (!history_.timeline && now > kRecentEvents) {
     auto keep = std::find_if(timeline_.begin(), timeline_.end(),
                              [from = now - kRecentEvents](const Event& e) { return e.time >= from; });

@@ -54,26 +54,48 @@ void LineAdapter::modem_control(bool dtr, bool rts) {
   if (looped() != was_looped && on_loop_change_) on_loop_change_();
 }
 
-bool LineAdapter::cts_now() {
-  const pc::Ticks t = cpu_.now();
-  if (kind_ == AdapterKind::ideal) return audio_.at(t) > 0;
-  if (double peak = path_.tone_peak_at(t); peak > 0) {
+void LineAdapter::hear(double tone_peak) {
+  if (tone_peak > 0) {
     if (verdict_stretch_ != stretch_ || !verdict_) {
       verdict_stretch_ = stretch_;
       verdict_ = true;
       heard_ = false;
     }
-    heard_ = heard_ || peak > mc1489::kTurnOn;
+    heard_ = heard_ || tone_peak > mc1489::kTurnOn;
   }
-  return path_.cts_at(t);
+}
+
+bool LineAdapter::cts_at(pc::Ticks t) {
+  return kind_ == AdapterKind::ideal ? audio_.at(t) > 0 : path_.cts_at(t);
 }
 
 pc::ModemInputs LineAdapter::modem_inputs() {
   pc::ModemInputs in;
-  in.cts = rts_ && cts_now();
+  if (rts_ && kind_ == AdapterKind::ideal) {
+    in.cts = cts_at(cpu_.now());
+  } else if (rts_) {
+    ReceivePath::Heard h = path_.listen_at(cpu_.now());
+    hear(h.tone_peak);
+    in.cts = h.cts;
+  }
   in.ri = ri_;
   in.dcd = set_.off_hook();
   return in;
+}
+
+// Every sample is heard, CTS left out or not, so that hears_nothing() is the same either way. No
+// output pin changes before the next sample, so RTS and the stretch stay those of this one.
+std::optional<pc::ModemInputs> LineAdapter::modem_inputs_but_cts() {
+  cts_left_out_at_ = cpu_.now();
+  if (rts_ && kind_ != AdapterKind::ideal) hear(path_.tone_peak_at(cts_left_out_at_));
+  pc::ModemInputs in;
+  in.ri = ri_;
+  in.dcd = set_.off_hook();
+  return in;
+}
+
+bool LineAdapter::left_out_cts() {
+  return rts_ && cts_at(cts_left_out_at_);
 }
 
 void LineAdapter::set_ringing(bool on) {

@@ -70,6 +70,8 @@ class LineAdapter final : public pc::ModemConnection {
 
   void modem_control(bool dtr, bool rts) override;
   pc::ModemInputs modem_inputs() override;
+  std::optional<pc::ModemInputs> modem_inputs_but_cts() override;
+  bool left_out_cts() override;
 
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
@@ -93,7 +95,10 @@ class LineAdapter final : public pc::ModemConnection {
  private:
   void ring_edge(pc::Ticks start, long index);
 
-  bool cts_now();
+  // What the adapter makes of the line at `t` (RTS on), and whether the receive path hears the
+  // tones and voices there, given the peak they reach at its receiver (see hears_nothing()).
+  bool cts_at(pc::Ticks t);
+  void hear(double tone_peak);
 
   const pc::Cpu& cpu_;
   pc::Uart& uart_;
@@ -103,6 +108,7 @@ class LineAdapter final : public pc::ModemConnection {
   ReceivePath path_;
   pc::Timer ring_timer_;
   bool dtr_ = false, rts_ = false;
+  pc::Ticks cts_left_out_at_ = 0;
   // Listening stretches (RTS on) counted; the latest in which a read found tones on the line, and
   // whether one of its reads found them reaching the receiver's threshold.
   std::uint64_t stretch_ = 0, verdict_stretch_ = 0;

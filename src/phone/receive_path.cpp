@@ -18,11 +18,28 @@ constexpr std::size_t kBlocksKept = 4;
 constexpr std::size_t kTracksKept = 4;
 // A pole's term once its exponent is below this has decayed beyond a double's notice.
 constexpr double kGone = -40;
+// How far the cheap value of the input may lie from the exact one, as a share of the sizes of the
+// terms they add up. The two differ by their rounding, a few parts in 10^13 of those sizes over the
+// thousands of terms an instant can hold (the terms the exact sum leaves out below e^kGone are
+// smaller still), and by nothing else: this leaves a millionfold to spare, and still places all
+// but the instants within a few millivolts of a threshold without the exact value.
+constexpr double kSure = 1e-6;
 
-// Each pole's step over `h` seconds with the input held at x.
-double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
-  double e = std::exp(q.p * h);
+std::optional<Mc1489Receiver::Side> side_within(double lo, double hi) {
+  using Side = Mc1489Receiver::Side;
+  if (hi < mc1489::kTurnOff) return Side::below;
+  if (lo > mc1489::kTurnOn) return Side::above;
+  if (lo >= mc1489::kTurnOff && hi <= mc1489::kTurnOn) return Side::between;
+  return std::nullopt;
+}
+
+// Each pole's step with the input held at x, over a span whose factor e^(p h) is e.
+double step_by(const ListeningAmplifier::Pole& q, double e, double z, double x) {
   return e * z + q.r * x * (e - 1) / q.p;
+}
+// ... over `h` seconds.
+double held_step(const ListeningAmplifier::Pole& q, double z, double x, double h) {
+  return step_by(q, std::exp(q.p * h), z, x);
 }
 
 }  // namespace
@@ -62,13 +79,158 @@ double ListeningAmplifier::memory_seconds() const {
   return 16 * slowest;
 }
 
-double ReceivePath::input_at(pc::Ticks t) {
-  const auto tail = static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz);
+TransmitSums::TransmitSums(const ListeningAmplifier& amp, pc::Ticks memory) {
+  const double decay = -1 / LineAudio::kTransmitTimeConstant;
+  exponent_ = {decay, amp.poles()[0].p, amp.poles()[1].p};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const ListeningAmplifier::Pole& q = amp.poles()[i];
+    const double c = LineAudio::kTransmitPeak * q.r / (decay - q.p);
+    coefficient_[0] += c;
+    coefficient_[i + 1] = -c;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (exponent_[i] > exponent_[slowest_]) slowest_ = i;
+    size_ += std::abs(coefficient_[i]);
+  }
+  // A step's term u seconds on is at most size_ e^(slowest u), and beyond the memory the sum of
+  // those of all older steps at most that at the memory times the largest weight there has been.
+  tail_ = size_ * std::exp(exponent_[slowest_] * pc::to_seconds(memory));
+}
+
+void TransmitSums::decay_to(pc::Ticks t) {
+  const pc::Ticks gap = t - at_;
+  if (gap == 0) return;
+  Factors& k = factors_[gap % factors_.size()];
+  if (k.gap != gap) {
+    k.gap = gap;
+    for (std::size_t i = 0; i < 3; ++i) k.f[i] = std::exp(exponent_[i] * pc::to_seconds(gap));
+  }
+  for (std::size_t i = 0; i < 3; ++i) sum_[i] *= k.f[i];
+  weight_ *= k.f[slowest_];
+  at_ = t;
+}
+
+bool TransmitSums::advance_to(const LineAudio& audio, pc::Ticks t) {
+  if (t < at_) return false;
+  // The steps the audio no longer keeps are seconds older than anything read: nothing is left of them.
+  next_ = std::max(next_, audio.steps_forgotten());
+  for (; next_ < audio.steps_added(); ++next_) {
+    const auto& [when, step] = audio.step(next_);
+    if (when > t) break;
+    if (when < at_) {
+      // A step added after the sums had passed its instant: they start again from the steps kept.
+      at_ = 0;
+      next_ = audio.steps_forgotten();
+      sum_ = {};
+      weight_ = 0;
+      return advance_to(audio, t);
+    }
+    decay_to(when);
+    for (double& x : sum_) x += step;
+    weight_ += 1;
+    weight_max_ = std::max(weight_max_, weight_);
+  }
+  decay_to(t);
+  return true;
+}
+
+double TransmitSums::value() const {
   double v = 0;
-  audio_.for_each_segment(t, tail, [&](const Segment& s) { v += segment_at(s, t); });
+  for (std::size_t i = 0; i < 3; ++i) v += coefficient_[i] * sum_[i];
+  return v;
+}
+
+ReceivePath::ReceivePath(const LineAudio& audio, double gain)
+    : audio_(audio),
+      amp_(gain),
+      tail_(static_cast<pc::Ticks>(amp_.memory_seconds() * pc::kMasterHz)),
+      steps_(amp_, LineAudio::kStepMemory + tail_) {}
+
+const Syllable& ReceivePath::syllable(const Voice& v, double u) {
+  LastSyllable& k = last_syllable_;
+  if (k.seed != v.seed || k.u != u) k = {v.seed, u, syllable_at(v, u)};
+  return k.syllable;
+}
+
+const Harmonics& ReceivePath::voice_harmonics(double f0) {
+  return harmonics_.get(f0, [this](double pitch) {
+    const SubscriberLoop& loop = audio_.loop();
+    return harmonics_of(pitch, [&](double hz) { return loop.tabled(hz) * amp_.response(hz); });
+  });
+}
+
+double ReceivePath::tone_gain(double hz) {
+  return tone_gains_.get(hz, [this](double f) { return std::abs(amp_.response(f)); });
+}
+
+Mc1489Receiver::Side ReceivePath::side_at(pc::Ticks t) {
+  if (auto side = sure_side(t)) return *side;
+  return Mc1489Receiver::side_of(input_at(t));
+}
+
+ReceivePath::Heard ReceivePath::listen_at(pc::Ticks t) {
+  bool cts = cts_at(t);
+  return {cts, tone_peak_at(t)};
+}
+
+std::optional<Mc1489Receiver::Side> ReceivePath::sure_side(pc::Ticks t) {
+  if (!steps_.advance_to(audio_, t)) return std::nullopt;
+  // The segments' terms as the exact sum has them, but a voice first as anything within its peak
+  // (its harmonics cost a sine each), then, if that leaves the side open, from one sine and
+  // cosine of its pitch's phase with a bound on that value's distance from its own. The walk
+  // also sums the peaks of what sounds at t, in tone_peak_at()'s order, which it keeps.
+  struct Held {
+    const Voice* voice;
+    double u;
+    Syllable syllable;
+  };
+  std::array<Held, 4> voices{};
+  std::size_t held = 0;
+  double sum = steps_.value(), size = steps_.size_bound(), peaks = 0, sounding = 0;
+  audio_.for_each_segment(t, tail_, [&](const Segment& s) {
+    const bool sounds = t < s.end;
+    const auto* v = std::get_if<Voice>(&s.source);
+    if (v && sounds && held < voices.size()) {
+      const double u = pc::to_seconds(t - s.start);
+      const Syllable& syl = syllable(*v, u);
+      if (syl.f0 == 0) return;  // a pause adds nothing
+      const double peak = voice_peak(*v, syl, voice_harmonics(syl.f0));
+      voices[held++] = {v, u, syl};
+      peaks += peak;
+      size += peak;
+      sounding += peak;
+      return;
+    }
+    if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source); tones && sounds)
+      for (const Tone& x : *tones) sounding += x.peak * tone_gain(x.hz);
+    if (v && sounds) {
+      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
+      if (syl.f0 != 0) sounding += voice_peak(*v, syl, voice_harmonics(syl.f0));
+    }
+    double x = segment_at(s, t);
+    sum += x;
+    size += std::abs(x);
+  });
+  sounding_ = {t, audio_.segment_changes(), sounding, true};
+  const double sure = kSure * (1 + size) + steps_.tail_bound();
+  if (auto side = side_within(sum - peaks - sure, sum + peaks + sure)) return side;
+  if (held == 0) return std::nullopt;
+  double errors = 0;
+  for (std::size_t i = 0; i < held; ++i) {
+    const Held& k = voices[i];
+    NearValue near = voice_near(*k.voice, k.u, k.syllable, voice_harmonics(k.syllable.f0));
+    sum += near.value;
+    errors += near.error;
+  }
+  return side_within(sum - errors - sure, sum + errors + sure);
+}
+
+double ReceivePath::input_at(pc::Ticks t) {
+  double v = 0;
+  audio_.for_each_segment(t, tail_, [&](const Segment& s) { v += segment_at(s, t); });
   // A transmit step reaches the line as P e^(-u / tau) from its instant on.
   const std::complex<double> decay = -1 / LineAudio::kTransmitTimeConstant;
-  audio_.for_each_step(t, LineAudio::kStepMemory + tail, [&](pc::Ticks at, int step) {
+  audio_.for_each_step(t, LineAudio::kStepMemory + tail_, [&](pc::Ticks at, int step) {
     v += amp_.switched(decay, LineAudio::kTransmitPeak * step, pc::to_seconds(t - at),
                        std::numeric_limits<double>::infinity())
              .real();
@@ -96,8 +258,9 @@ double ReceivePath::segment_at(const Segment& s, pc::Ticks t) {
     // their end (a few milliseconds of a call's noise or voice after the call) is left out.
     double operator()(const Voice& v) const {
       if (!sounding) return 0;
-      const SubscriberLoop& loop = path.audio_.loop();
-      return voice_at(v, u, [&](double hz) { return loop.tabled(hz) * path.amp_.response(hz); });
+      const Syllable& syl = path.syllable(v, u);
+      if (syl.f0 == 0) return 0;
+      return voice_at(v, u, syl, path.voice_harmonics(syl.f0));
     }
     double operator()(const Noise& n) const { return sounding ? path.noise_at(s, n, u) : 0; }
     double operator()(const Playback& p) const { return sounding ? path.playback_at(p, u) : 0; }
@@ -110,19 +273,25 @@ const ReceivePath::NoiseBlock& ReceivePath::noise_block(NoiseTrack& track, const
   if (auto it = track.blocks.find(block); it != track.blocks.end()) return it->second;
   const auto& poles = amp_.poles();
   const double h = 1 / kNoiseCellHz;
+  const std::array<double, 2> e{std::exp(poles[0].p * h), std::exp(poles[1].p * h)};
   std::array<double, 2> z{0, 0};
-  // The segment's first block starts at rest; a later one from a warm-up over the block before.
-  std::uint64_t from = block == 0 ? 0 : (block - 1) * kBlockCells;
-  for (std::uint64_t c = from; c < block * kBlockCells; ++c) {
-    double x = noise_cell(n, c);
-    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+  // The segment's first block starts at rest; a later one from a warm-up over the block before,
+  // whose cells are those it keeps when it is still here.
+  if (block > 0) {
+    auto before = track.blocks.find(block - 1);
+    for (std::uint64_t k = 0; k < kBlockCells; ++k) {
+      double x =
+          before != track.blocks.end() ? before->second.x[k] : noise_cell(n, (block - 1) * kBlockCells + k);
+      for (std::size_t i = 0; i < 2; ++i) z[i] = step_by(poles[i], e[i], z[i], x);
+    }
   }
   NoiseBlock b;
   b.z.resize(kBlockCells);
+  b.x.resize(kBlockCells);
   for (std::uint64_t k = 0; k < kBlockCells; ++k) {
     b.z[k] = z;
-    double x = noise_cell(n, block * kBlockCells + k);
-    for (std::size_t i = 0; i < 2; ++i) z[i] = held_step(poles[i], z[i], x, h);
+    double x = b.x[k] = noise_cell(n, block * kBlockCells + k);
+    for (std::size_t i = 0; i < 2; ++i) z[i] = step_by(poles[i], e[i], z[i], x);
   }
   if (track.blocks.size() >= kBlocksKept) track.blocks.erase(track.blocks.begin());
   return track.blocks.emplace(block, std::move(b)).first->second;
@@ -138,7 +307,7 @@ double ReceivePath::noise_at(const Segment& s, const Noise& n, double u) {
   const auto cell = static_cast<std::uint64_t>(u * kNoiseCellHz);
   const NoiseBlock& b = noise_block(it->second, n, cell / kBlockCells);
   const std::array<double, 2>& z = b.z[cell % kBlockCells];
-  const double x = noise_cell(n, cell), within = u - static_cast<double>(cell) / kNoiseCellHz;
+  const double x = b.x[cell % kBlockCells], within = u - static_cast<double>(cell) / kNoiseCellHz;
   double v = 0;
   for (std::size_t i = 0; i < 2; ++i) v += held_step(amp_.poles()[i], z[i], x, within);
   return v;
@@ -179,15 +348,16 @@ void Mc1489Receiver::listening_from(pc::Ticks t) {
   known_state_ = false;
 }
 
-double ReceivePath::tone_peak_at(pc::Ticks t) const {
+double ReceivePath::tone_peak_at(pc::Ticks t) {
+  if (sounding_.at == t && sounding_.changes == audio_.segment_changes() && sounding_.valid)
+    return sounding_.peak;
   double peak = 0;
   audio_.for_each_segment(t, 0, [&](const Segment& s) {
     if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
-      for (const Tone& x : *tones) peak += x.peak * std::abs(amp_.response(x.hz));
+      for (const Tone& x : *tones) peak += x.peak * tone_gain(x.hz);
     } else if (const auto* v = std::get_if<Voice>(&s.source)) {
-      const SubscriberLoop& loop = audio_.loop();
-      peak += voice_peak(*v, pc::to_seconds(t - s.start),
-                         [&](double hz) { return loop.tabled(hz) * amp_.response(hz); });
+      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
+      if (syl.f0 != 0) peak += voice_peak(*v, syl, voice_harmonics(syl.f0));
     }
   });
   return peak;

@@ -35,6 +35,14 @@
 //     amplifier forgets its past within a few milliseconds), so a value never depends on which
 //     instants were asked before;
 //   - a recording filtered once, the first time it is heard, on its own fine grid.
+// Where the input stands against the receiver's thresholds is all that CTS takes of it, and the
+// input is mostly far from them (its swing is hundreds of volts), so each instant is first placed
+// from a cheap value with a safe bound on its distance from the exact one; only where that bound
+// reaches a threshold is the input evaluated as above. ZIB's transmit steps are kept for this as
+// three sums that decay with time (TransmitSums), so their part costs the same however many steps
+// are recent; a voice is first taken as anything within its peak, then from one sine and cosine of
+// its pitch's phase (voice_near). Either way the side is the one the exact value gives.
+//
 // The receiver's state where CTS is read: above turn-on or below turn-off the input decides at
 // once; between them the state is that of the last excursion outside the band, found by looking
 // back on a grid of kGridTicks (8.9 us) from the read to the last grid point whose state is known
@@ -46,10 +54,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <complex>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pc/clock.h"
@@ -114,31 +124,41 @@ class Mc1489Receiver {
  public:
   static constexpr pc::Ticks kGridTicks = 128;
 
+  // Where an input stands: above turn-on, below turn-off, or between the two (or not a number).
+  enum class Side { below, between, above };
+  static Side side_of(double volts) {
+    return volts > mc1489::kTurnOn ? Side::above : volts < mc1489::kTurnOff ? Side::below : Side::between;
+  }
+
   // The input (and the receiver's supply) came on at `t`: the receiver starts from rest, CTS 0.
   void listening_from(pc::Ticks t);
   // The CTS bit at `t` for the input `volts` (a function of time); reads come in time order.
   template <typename Input>
   bool cts_at(pc::Ticks t, Input&& volts) {
-    double v = volts(t);
-    if (v > mc1489::kTurnOn) return true;
-    if (v < mc1489::kTurnOff) return false;
-    return grid_state(static_cast<std::int64_t>(t / kGridTicks), volts);
+    return cts_by_side(t, [&](pc::Ticks u) { return side_of(volts(u)); });
+  }
+  // The same for an input given by its side at each instant (a function of time).
+  template <typename SideAt>
+  bool cts_by_side(pc::Ticks t, SideAt&& side) {
+    Side s = side(t);
+    if (s != Side::between) return s == Side::above;
+    return grid_state(static_cast<std::int64_t>(t / kGridTicks), side);
   }
 
  private:
   // The state at grid point g: that of the latest excursion beyond a threshold back to the latest
   // point known, which starts low at the first point after the input came on.
-  template <typename Input>
-  bool grid_state(std::int64_t g, Input&& volts) {
+  template <typename SideAt>
+  bool grid_state(std::int64_t g, SideAt&& side) {
     if (g < on_grid_) return false;
     if (g == known_grid_) return known_state_;
     // A read before the point known (reads come in time order) starts again from the input's start.
     bool state = g > known_grid_ && known_state_;
     std::int64_t stop = g > known_grid_ ? known_grid_ : on_grid_ - 1;
     for (std::int64_t j = g; j > stop; --j) {
-      double v = volts(static_cast<pc::Ticks>(j) * kGridTicks);
-      if (v > mc1489::kTurnOn || v < mc1489::kTurnOff) {
-        state = v > mc1489::kTurnOn;
+      Side s = side(static_cast<pc::Ticks>(j) * kGridTicks);
+      if (s != Side::between) {
+        state = s == Side::above;
         break;
       }
     }
@@ -154,10 +174,72 @@ class Mc1489Receiver {
   bool known_state_ = false;
 };
 
+// ZIB's transmit steps through the amplifier, as three sums that decay with time. A step at t_k
+// adds u seconds later step (C e^(d u) - c1 e^(p1 u) - c2 e^(p2 u)): d is the coupling's decay,
+// p1 and p2 the amplifier's poles, c_i = kTransmitPeak r_i / (d - p_i) and C = c1 + c2 (the
+// amplifier's response to e^(d u) switched on at u = 0). Each sum holds sum step_k e^(x (t - t_k))
+// for one exponent x, and moves on to a later instant by one factor; the factors for the gaps
+// that recur (the steps of a burst come at channel 2's edges) are kept. The sums hold every step
+// made, where the exact evaluation takes those of a given memory: what the older ones add is
+// bounded by tail_bound(). Rounding in the sums stays at the size of a double's last places of
+// the terms' sizes: each factor is below 1, so an error made once only decays.
+class TransmitSums {
+ public:
+  TransmitSums(const ListeningAmplifier& amp, pc::Ticks memory);
+
+  // Brings the sums to `t` with every step made up to it; false for an instant before the one
+  // they stand at, which they cannot go back to.
+  bool advance_to(const LineAudio& audio, pc::Ticks t);
+  // What the steps add to the input at the instant the sums stand at.
+  double value() const;
+  // At least the sum of the sizes of the terms the exact evaluation adds, one per step.
+  double size_bound() const { return size_ * weight_; }
+  // At least what the steps older than the memory add (the exact evaluation leaves them out).
+  double tail_bound() const { return tail_ * weight_max_; }
+
+ private:
+  struct Factors {
+    pc::Ticks gap = 0;
+    std::array<double, 3> f{};
+  };
+  void decay_to(pc::Ticks t);
+
+  std::array<double, 3> exponent_{}, coefficient_{};  // x and the term's coefficient: d, p1, p2
+  std::size_t slowest_ = 0;                           // the exponent nearest 0
+  double size_ = 0, tail_ = 0;                        // see size_bound() and tail_bound()
+  pc::Ticks at_ = 0;
+  std::uint64_t next_ = 0;  // the first step not in the sums (LineAudio's numbering)
+  std::array<double, 3> sum_{};
+  // sum e^(slowest (t - t_k)) over the steps, and the most it has been.
+  double weight_ = 0, weight_max_ = 0;
+  std::array<Factors, 256> factors_{};
+};
+
+// Values of a function of one double, kept in 2^kBits slots by the argument's bits; a slot holds
+// the latest argument that fell in it.
+template <typename Value, int kBits>
+class KeptByArgument {
+ public:
+  template <typename Make>
+  const Value& get(double x, Make&& make) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    Slot& s = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (!s.full || s.bits != bits) s = {bits, true, make(x)};
+    return s.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t bits = 0;
+    bool full = false;
+    Value value{};
+  };
+  std::array<Slot, std::size_t{1} << kBits> slots_{};
+};
+
 class ReceivePath {
  public:
-  explicit ReceivePath(const LineAudio& audio, double gain = ListeningAmplifier::kGain)
-      : audio_(audio), amp_(gain) {}
+  explicit ReceivePath(const LineAudio& audio, double gain = ListeningAmplifier::kGain);
 
   const ListeningAmplifier& amplifier() const { return amp_; }
   // Volts at the receiver's input at `t`.
@@ -166,20 +248,40 @@ class ReceivePath {
   void listening_from(pc::Ticks t) { receiver_.listening_from(t); }
   // The CTS bit at `t` (RTS on since listening_from()).
   bool cts_at(pc::Ticks t) {
-    return receiver_.cts_at(t, [this](pc::Ticks u) { return input_at(u); });
+    return receiver_.cts_by_side(t, [this](pc::Ticks u) { return side_at(u); });
   }
+  // Where the input at `t` stands against the receiver's thresholds.
+  Mc1489Receiver::Side side_at(pc::Ticks t);
+  // The CTS bit at `t` and tone_peak_at(t), from one walk over the audio where that can be.
+  struct Heard {
+    bool cts;
+    double tone_peak;
+  };
+  Heard listen_at(pc::Ticks t);
   // The largest the tones and voices sounding at `t` can reach together at the receiver's input
   // (the sum of their peaks there); 0 when none sounds.
-  double tone_peak_at(pc::Ticks t) const;
+  double tone_peak_at(pc::Ticks t);
 
  private:
+  // The side from a value and a bound on its distance from the exact one, when the bound leaves
+  // no doubt; nothing when it reaches a threshold, or for an instant before the last one placed.
+  std::optional<Mc1489Receiver::Side> sure_side(pc::Ticks t);
+  // A voice's syllable at u seconds into its segment (the latest kept: the adapter asks for the
+  // same instant more than once).
+  const Syllable& syllable(const Voice& v, double u);
+  // A pitch's harmonics through the loop and the amplifier, kept per pitch.
+  const Harmonics& voice_harmonics(double f0);
+  // The amplifier's gain at a tone's frequency, kept per frequency.
+  double tone_gain(double hz);
   double segment_at(const Segment& s, pc::Ticks t);
   double noise_at(const Segment& s, const Noise& n, double seconds);
   double playback_at(const Playback& p, double seconds);
 
-  // One block of a noise segment's cells: each pole's state at the start of every cell.
+  // One block of a noise segment's cells: each pole's state at the start of every cell, and the
+  // cells' values.
   struct NoiseBlock {
     std::vector<std::array<double, 2>> z;
+    std::vector<double> x;
   };
   struct NoiseTrack {
     std::map<std::uint64_t, NoiseBlock> blocks;  // the latest few, by block number
@@ -188,8 +290,25 @@ class ReceivePath {
 
   const LineAudio& audio_;
   ListeningAmplifier amp_;
+  pc::Ticks tail_;  // how long the amplifier remembers, in ticks
   std::map<std::pair<std::uint64_t, pc::Ticks>, NoiseTrack> noise_;  // by (seed, start)
   std::map<const Recording*, std::pair<std::shared_ptr<const Recording>, Recording>> recordings_;
+  // The peak of what sounds at an instant, as the last placing found it, with the audio's count
+  // of changes then.
+  struct Sounding {
+    pc::Ticks at = 0;
+    std::uint64_t changes = 0;
+    double peak = 0;
+    bool valid = false;
+  } sounding_;
+  struct LastSyllable {
+    std::uint64_t seed = 0;
+    double u = -1;
+    Syllable syllable;
+  } last_syllable_;
+  KeptByArgument<Harmonics, 8> harmonics_;
+  KeptByArgument<double, 6> tone_gains_;
+  TransmitSums steps_;
   Mc1489Receiver receiver_;
 };
 

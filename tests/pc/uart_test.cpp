@@ -1,7 +1,11 @@
-// The UART's modem side: delta bits and the modem-status interrupt's path to its vector.
+// The UART's modem side: delta bits, the modem-status interrupt's path to its vector, and a CTS
+// left out of the samples nobody can see.
 #include "pc/uart.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -137,6 +141,85 @@ TEST_P(ModemStatusInterrupt, ReachesItsVectorOnlyThroughAllThreeGates) {
 INSTANTIATE_TEST_SUITE_P(Gates, ModemStatusInterrupt,
                          testing::Values(GateCase{true, true, true}, GateCase{false, true, true},
                                          GateCase{true, false, true}, GateCase{true, true, false}));
+
+// A line whose CTS follows time as audio would (high in one of every three thousand-tick spans
+// while RTS is on) and takes work to find: it counts the instants it finds it at, and with
+// `leaves_out` it leaves CTS out where the UART lets it.
+class AudioLine : public ModemConnection {
+ public:
+  AudioLine(const Cpu& cpu, bool leaves_out) : cpu_(cpu), leaves_out_(leaves_out) {}
+  void modem_control(bool, bool rts) override { rts_ = rts; }
+  ModemInputs modem_inputs() override {
+    ModemInputs in;
+    in.cts = cts_at(cpu_.now());
+    return in;
+  }
+  std::optional<ModemInputs> modem_inputs_but_cts() override {
+    if (!leaves_out_) return std::nullopt;
+    left_out_at_ = cpu_.now();
+    return ModemInputs{};
+  }
+  bool left_out_cts() override { return cts_at(left_out_at_); }
+
+  int found = 0;
+
+ private:
+  bool cts_at(Ticks t) {
+    ++found;
+    return rts_ && (t / 1000) % 3 == 0;
+  }
+  const Cpu& cpu_;
+  bool leaves_out_;
+  bool rts_ = false;
+  Ticks left_out_at_ = 0;
+};
+
+// What the program and a test can see of the modem side while RTS is switched at audio rate with
+// the interrupt enabled (as in ZIB's alert bursts), the MSR read now and then: each read, the
+// interrupt line after each write, and the levels and the MSR as peeked between reads.
+struct Seen {
+  std::vector<std::uint8_t> reads, peeks, levels;
+  std::vector<bool> irq;
+  int found = 0;
+  bool operator==(const Seen& o) const {
+    return reads == o.reads && peeks == o.peeks && levels == o.levels && irq == o.irq;
+  }
+};
+
+Seen switch_rts(bool leaves_out, bool followed) {
+  Machine m;
+  AudioLine line(m.cpu, leaves_out);
+  Uart& uart = m.com(1);
+  uart.connect(&line);
+  int told = 0;
+  if (followed) uart.on_lines_change([&] { ++told; });
+  Seen seen;
+  uart.write(kIer, kIerModemStatus);
+  Ticks t = milliseconds(1);
+  for (int k = 0; k < 600; ++k) {
+    m.run_until(t += 389 + static_cast<Ticks>(k % 5) * 14);
+    uart.write(kMcr, k % 2 ? mcr::kDtr | mcr::kOut2 : mcr::kDtr | mcr::kRts | mcr::kOut2);
+    seen.irq.push_back(uart.irq_level());
+    if (k % 7 == 3) {
+      seen.peeks.push_back(uart.peek(kMsr));
+      seen.levels.push_back(uart.input_levels());
+    }
+    if (k % 61 == 60) seen.reads.push_back(uart.read(kMsr));
+  }
+  seen.found = line.found;
+  return seen;
+}
+
+// Leaving CTS out changes nothing the program or a test sees, and spares most of the work of
+// finding it; while somebody follows the lines, CTS is found at every sample.
+TEST(Uart, CtsLeftOutOfUnseenSamplesChangesNothingSeen) {
+  Seen eager = switch_rts(false, false), lazy = switch_rts(true, false), followed = switch_rts(true, true);
+  EXPECT_EQ(lazy, eager);
+  EXPECT_EQ(followed, eager);
+  EXPECT_LT(lazy.found, eager.found / 2);
+  EXPECT_EQ(followed.found, eager.found);
+  EXPECT_GT(std::count(eager.irq.begin(), eager.irq.end(), true), 100) << "CTS changed and interrupted";
+}
 
 }  // namespace
 }  // namespace zib::pc

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "phone/receive_path.h"
@@ -157,6 +158,73 @@ TEST(ReceivePath, NoiseIsFilteredCellByCellAndReadsTheSameInAnyOrder) {
   }
   EXPECT_LT(worst, 1e-9);
   EXPECT_GT(std::sqrt(power / 3000), 1.0) << "10 mV of noise at 70 dB";
+}
+
+// Where the input stands against the thresholds, as the path places it from its cheap value, is
+// where the exact input stands, instant for instant: a voice, MF tones, noise and ZIB's transmit
+// steps in bursts, some instants read right at the steps, and later a faint tone near the
+// thresholds so that all three sides come up; a step added after an instant already placed (the
+// sums start again).
+TEST(ReceivePath, PlacesEveryInstantWhereTheExactInputIs) {
+  LineAudio audio;
+  audio.add({0, kForever, Noise{3, rms_amplitude(-90)}});
+  audio.add({0, milliseconds(600), Voice{7, rms_amplitude(-20)}});
+  ReceivePath path(audio);
+  // A 1000 Hz tone that peaks at 1.2 V at the receiver, between its thresholds.
+  const double faint = 1.2 / std::abs(path.amplifier().response(1000) * audio.loop().response(1000));
+  std::map<Mc1489Receiver::Side, int> seen;
+  auto check = [&](pc::Ticks t) {
+    Mc1489Receiver::Side exact = Mc1489Receiver::side_of(path.input_at(t));
+    ASSERT_EQ(path.side_at(t), exact) << "at tick " << t;
+    ++seen[exact];
+  };
+  pc::Ticks t = milliseconds(1);
+  for (int burst = 0; burst < 16; ++burst) {
+    // After the voice, every other burst is a faint tone without steps.
+    const bool near = burst >= 10 && burst % 2 == 0;
+    if (near) {
+      audio.add({t, t + milliseconds(40), std::vector<Tone>{{1000, faint, 0}}});
+    } else if (burst % 3 == 0) {
+      audio.add(
+          {t, t + milliseconds(40), std::vector<Tone>{{700, sine_peak(-7), 0.3}, {1300, sine_peak(-9), 1}}});
+    }
+    for (int edge = 0; edge < 60; ++edge, t += pc::pit_clocks(512) + static_cast<pc::Ticks>(edge % 7) * 14) {
+      if (!near) audio.add_transmit_step(t, edge % 2 ? -1 : 1);
+      check(t);
+      for (pc::Ticks u = t + 97; u < t + pc::pit_clocks(512); u += 1031) check(u);
+    }
+    t += milliseconds(29);
+    check(t);
+  }
+  audio.add_transmit_step(t - milliseconds(1), 1);
+  check(t);
+  check(t + microseconds(300));
+  EXPECT_GT(seen[Mc1489Receiver::Side::between], 50);
+  EXPECT_GT(seen[Mc1489Receiver::Side::above], 500);
+  EXPECT_GT(seen[Mc1489Receiver::Side::below], 500);
+}
+
+// A voice from one sine and cosine of its pitch's phase lies within the error it gives of the voice
+// as the exact sum takes it, on syllables of a call's first minutes and of one going on for days,
+// and that error stays far below the voice's peak (a ten-thousandth of it after days).
+TEST(ReceivePath, AVoiceNearItsValueIsWithinItsError) {
+  const SubscriberLoop loop;
+  const ListeningAmplifier amp;
+  const Voice v{11, rms_amplitude(-15)};
+  int voiced = 0;
+  for (double start : {0.0, 200.0, 400000.0}) {
+    for (int k = 0; k < 2000; ++k) {
+      const double t = start + k * 0.0137;
+      const Syllable syl = syllable_at(v, t);
+      const Harmonics h = harmonics_of(syl.f0, [&](double hz) { return loop.tabled(hz) * amp.response(hz); });
+      const NearValue near = voice_near(v, t, syl, h);
+      const double exact = voice_at(v, t, syl, h);
+      ASSERT_LE(std::abs(near.value - exact), near.error) << "at " << t << " s";
+      EXPECT_LE(near.error, 1e-4 * voice_peak(v, syl, h));
+      voiced += syl.f0 != 0;
+    }
+  }
+  EXPECT_GT(voiced, 3000);
 }
 
 class QuietLine : public LineTest, public ::testing::WithParamInterface<AdapterKind> {

@@ -7,8 +7,7 @@ namespace zib::core {
 void blink_off(pc::Cpu& cpu) {
   auto crtc = cpu.memory().read16(bios_data::kSegment, bios_data::kCrtcBase);
   auto status = static_cast<std::uint16_t>(crtc + vga::kInputStatusFromCrtc);
-  for (unsigned polls = 0; polls < kRetraceWaitPolls; ++polls)
-    if (cpu.in(status)&vga::kVerticalRetrace) break;
+  cpu.poll(status, vga::kVerticalRetrace, vga::kVerticalRetrace, kRetraceWaitPolls);
   cpu.out(port::kVgaAttribute, vga::kAttrModeControl);
   cpu.out(port::kVgaAttribute, vga::kModeLineGraphics);
   cpu.out(port::kVgaAttribute, vga::kPaletteToDisplay);

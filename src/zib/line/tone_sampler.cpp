@@ -23,38 +23,29 @@ void set_speaker_bits(pc::Cpu& cpu, std::uint8_t bits) {
 
 std::optional<bool> wait_edge_sample(pc::Cpu& cpu, const core::ResidentState& state, std::uint16_t port) {
   // A falling edge is a high read followed by a low one; a low read before any high one only
-  // means the wait began inside the low half.
-  bool seen_high = false;
-  for (std::uint32_t polls = 0; polls < kEdgePollLimit; ++polls) {
-    bool high = cpu.in(state.timer_out_port) & core::system_bit::kOut2;
-    if (high) {
-      seen_high = true;
-    } else if (seen_high) {
-      return (cpu.in(port)&core::msr_bit::kCts) != 0;
-    }
-  }
-  return std::nullopt;
+  // means the wait began inside the low half. Both loops share the one limit.
+  constexpr std::uint8_t kOut2 = core::system_bit::kOut2;
+  pc::Cpu::Poll high = cpu.poll(state.timer_out_port, kOut2, kOut2, kEdgePollLimit);
+  if (!high.found) return std::nullopt;
+  if (!cpu.poll(state.timer_out_port, kOut2, 0, kEdgePollLimit - high.reads).found) return std::nullopt;
+  return (cpu.in(port)&core::msr_bit::kCts) != 0;
 }
 
 bool send_request_tone(pc::Cpu& cpu, const core::ResidentState& state) {
   start_channel2(cpu, divisor::kRequest);
-  int writes = 0;
-  int last = -1;
-  std::uint32_t polls = 0;
-  while (writes < kRequestToneWrites) {
-    bool high = cpu.in(state.timer_out_port) & core::system_bit::kOut2;
+  // RTS follows channel 2's output: each write waits for the output to change from the level
+  // of the write before.
+  constexpr std::uint8_t kOut2 = core::system_bit::kOut2;
+  std::uint8_t level = cpu.in(state.timer_out_port) & kOut2;
+  for (int writes = 0;;) {
     std::uint8_t v =
-        static_cast<std::uint8_t>((high ? mcr_value::kListenEvents : mcr_value::kIdle) | state.line_held);
-    if (v != last) {
-      cpu.out(state.mcr_port, v);
-      last = v;
-      ++writes;
-      polls = 0;
-    } else if (++polls >= kEdgePollLimit) {
-      return false;
-    }
+        static_cast<std::uint8_t>((level ? mcr_value::kListenEvents : mcr_value::kIdle) | state.line_held);
+    cpu.out(state.mcr_port, v);
+    if (++writes == kRequestToneWrites) return true;
+    pc::Cpu::Poll change = cpu.poll(state.timer_out_port, kOut2, level ^ kOut2, kEdgePollLimit);
+    if (!change.found) return false;
+    level = change.value & kOut2;
   }
-  return true;
 }
 
 }  // namespace zib::line
