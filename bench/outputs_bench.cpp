@@ -35,7 +35,6 @@ void BM_SpeakerMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeakerMinute)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 }  // namespace zib::app
 

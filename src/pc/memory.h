@@ -7,8 +7,8 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,18 +33,18 @@ inline constexpr std::uint16_t kKeyboardHead = 0x1A;    // word: offset of the n
 inline constexpr std::uint16_t kKeyboardTail = 0x1C;    // word: offset of the next free slot
 inline constexpr std::uint16_t kKeyboardBuffer = 0x1E;  // 16 words, one always free: 15 keys
 inline constexpr std::uint16_t kKeyboardBufferEnd = 0x3E;
-inline constexpr std::uint16_t kVideoMode = 0x49;     // byte
-inline constexpr std::uint16_t kVideoColumns = 0x4A;  // word
-inline constexpr std::uint16_t kVideoPageSize = 0x4C; // word
-inline constexpr std::uint16_t kVideoPageStart = 0x4E; // word
-inline constexpr std::uint16_t kCursorPos = 0x50;     // 8 words, one per page: column low, row high
-inline constexpr std::uint16_t kCursorShape = 0x60;   // word: end line low, start line high
-inline constexpr std::uint16_t kActivePage = 0x62;    // byte
-inline constexpr std::uint16_t kCrtcPort = 0x63;      // word: 3D4h colour, 3B4h mono
-inline constexpr std::uint16_t kCrtModeControl = 0x65; // byte: bit 5 blink enable
-inline constexpr std::uint16_t kTickCount = 0x6C;     // dword: ticks since midnight
-inline constexpr std::uint16_t kMidnightFlag = 0x70;  // byte: set when the tick count wraps
-inline constexpr std::uint16_t kVideoRows = 0x84;     // byte: rows - 1
+inline constexpr std::uint16_t kVideoMode = 0x49;       // byte
+inline constexpr std::uint16_t kVideoColumns = 0x4A;    // word
+inline constexpr std::uint16_t kVideoPageSize = 0x4C;   // word
+inline constexpr std::uint16_t kVideoPageStart = 0x4E;  // word
+inline constexpr std::uint16_t kCursorPos = 0x50;       // 8 words, one per page: column low, row high
+inline constexpr std::uint16_t kCursorShape = 0x60;     // word: end line low, start line high
+inline constexpr std::uint16_t kActivePage = 0x62;      // byte
+inline constexpr std::uint16_t kCrtcPort = 0x63;        // word: 3D4h colour, 3B4h mono
+inline constexpr std::uint16_t kCrtModeControl = 0x65;  // byte: bit 5 blink enable
+inline constexpr std::uint16_t kTickCount = 0x6C;       // dword: ticks since midnight
+inline constexpr std::uint16_t kMidnightFlag = 0x70;    // byte: set when the tick count wraps
+inline constexpr std::uint16_t kVideoRows = 0x84;       // byte: rows - 1
 }  // namespace bda
 
 // Equipment word bits 4-5: initial video mode.
@@ -101,7 +101,9 @@ class Memory {
     write8(addr, static_cast<std::uint8_t>(v));
     write8(addr + 1, static_cast<std::uint8_t>(v >> 8));
   }
-  std::uint32_t read32(std::uint32_t addr) const { return read16(addr) | (std::uint32_t{read16(addr + 2)} << 16); }
+  std::uint32_t read32(std::uint32_t addr) const {
+    return read16(addr) | (std::uint32_t{read16(addr + 2)} << 16);
+  }
   void write32(std::uint32_t addr, std::uint32_t v) {
     write16(addr, static_cast<std::uint16_t>(v));
     write16(addr + 2, static_cast<std::uint16_t>(v >> 16));
@@ -123,7 +125,8 @@ class Memory {
   void write8(std::uint16_t seg, std::uint16_t off, std::uint8_t v) { write8(linear(seg, off), v); }
   // A word access at offset FFFFh wraps inside the segment, as the 8086 does.
   std::uint16_t read16(std::uint16_t seg, std::uint16_t off) const {
-    return static_cast<std::uint16_t>(read8(seg, off) | (read8(seg, static_cast<std::uint16_t>(off + 1)) << 8));
+    return static_cast<std::uint16_t>(read8(seg, off) |
+                                      (read8(seg, static_cast<std::uint16_t>(off + 1)) << 8));
   }
   void write16(std::uint16_t seg, std::uint16_t off, std::uint16_t v) {
     write8(seg, off, static_cast<std::uint8_t>(v));

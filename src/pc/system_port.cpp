@@ -19,7 +19,8 @@ std::uint8_t SystemPort::read(std::uint16_t port) {
     std::uint8_t v = port_b_ & 0x0F;
     if (pit_.refresh_toggle()) v |= kRefresh;
     if (out2.high) v |= kOut2;
-    port_b_read_ = TimedRead::toggling(v, out2.until, pit_.refresh_toggle_until(), Pit::kRefreshCycle, kRefresh);
+    port_b_read_ =
+        TimedRead::toggling(v, out2.until, pit_.refresh_toggle_until(), Pit::kRefreshCycle, kRefresh);
     return v;
   }
   if (port == kPortC && xt) {

@@ -1,12 +1,12 @@
 #include "phone/caller_audio.h"
 
-#include "phone/mf_code.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+
+#include "phone/mf_code.h"
 
 namespace zib::phone {
 

@@ -30,7 +30,9 @@ void TempDir::write(const std::string& rel, std::string_view bytes) const {
   std::ofstream(path / rel, std::ios::binary) << bytes;
 }
 
-std::string TempDir::read(const std::string& rel) const { return read_file(path / rel); }
+std::string TempDir::read(const std::string& rel) const {
+  return read_file(path / rel);
+}
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
