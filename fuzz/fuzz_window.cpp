@@ -15,8 +15,8 @@
 //   - the log is the log before with whole entries added at its end; the only other bytes changed
 //     are the name texts (bytes 28 to 67) of entries, annotated with F4 from characters the storm
 //     can type, filled up with spaces;
-//   - every entry added is a stamp, a number placed ("?" for a digit not made out, up to two
-//     digits misread) or "Unknown"/"Unkept ", a space and a name text that is a book NAME's first
+//   - every entry added is a stamp, a number placed ("?" for a digit not made out, a 7 for
+//     any 2, up to two other digits misread) or "Unknown"/"Unkept ", a space and a name text that is a book NAME's first
 //     40 characters, spaces, the count of unkept calls or an annotation;
 //   - the entries added are the calls ZIB seized (took the line for: Autolift's, or one answered
 //     at the set after it had started ringing), one each and in the order they came: the call's
@@ -101,8 +101,8 @@ std::string earlier_log() {
 const std::string kEarlierLog = earlier_log();
 
 // The callers. The last sends no number at all, so ZIB's reception fails and logs "Unknown". Any
-// two numbers that differ differ in five digits or more, so an entry with a digit or two misread
-// is still its own call's.
+// two numbers that differ differ in five digits or more, with their 2s taken as 7s too, so an
+// entry with its 2s read as 7 and a digit or two misread besides is still its own call's.
 struct Caller {
   std::string_view number;
   bool sends = true;
@@ -428,13 +428,14 @@ class Storm {
     }
   }
 
-  // A logged number the caller's: its digits, "?" for one not made out, and up to two read wrong,
-  // as the detector reads a 2 as 7 under some tone phases (the limiter's product,
-  // docs/reception.md).
+  // A logged number the caller's: its digits, "?" for one not made out, a 7 for any of its 2s (the
+  // detector reads a 2 as 7 under some tone phases, the limiter's product, docs/reception.md; a
+  // number may hold several) and up to two other digits read wrong.
   static bool read_as(std::string_view number, const Caller& c) {
     if (!c.sends) return false;
     std::size_t misread = 0;
-    for (std::size_t i = 0; i < number.size(); ++i) misread += number[i] != c.number[i] && number[i] != '?';
+    for (std::size_t i = 0; i < number.size(); ++i)
+      misread += number[i] != c.number[i] && number[i] != '?' && !(c.number[i] == '2' && number[i] == '7');
     return misread <= 2;
   }
 
