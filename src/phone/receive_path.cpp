@@ -201,12 +201,7 @@ std::optional<Mc1489Receiver::Side> ReceivePath::sure_side(pc::Ticks t) {
       sounding += peak;
       return;
     }
-    if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source); tones && sounds)
-      for (const Tone& x : *tones) sounding += x.peak * tone_gain(x.hz);
-    if (v && sounds) {
-      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
-      if (syl.f0 != 0) sounding += voice_peak(*v, syl, voice_harmonics(syl.f0));
-    }
+    if (sounds) add_peak(sounding, s, t);
     double x = segment_at(s, t);
     sum += x;
     size += std::abs(x);
@@ -352,15 +347,17 @@ double ReceivePath::tone_peak_at(pc::Ticks t) {
   if (sounding_.at == t && sounding_.changes == audio_.segment_changes() && sounding_.valid)
     return sounding_.peak;
   double peak = 0;
-  audio_.for_each_segment(t, 0, [&](const Segment& s) {
-    if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
-      for (const Tone& x : *tones) peak += x.peak * tone_gain(x.hz);
-    } else if (const auto* v = std::get_if<Voice>(&s.source)) {
-      const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
-      if (syl.f0 != 0) peak += voice_peak(*v, syl, voice_harmonics(syl.f0));
-    }
-  });
+  audio_.for_each_segment(t, 0, [&](const Segment& s) { add_peak(peak, s, t); });
   return peak;
+}
+
+void ReceivePath::add_peak(double& peak, const Segment& s, pc::Ticks t) {
+  if (const auto* tones = std::get_if<std::vector<Tone>>(&s.source)) {
+    for (const Tone& x : *tones) peak += x.peak * tone_gain(x.hz);
+  } else if (const auto* v = std::get_if<Voice>(&s.source)) {
+    const Syllable& syl = syllable(*v, pc::to_seconds(t - s.start));
+    if (syl.f0 != 0) peak += voice_peak(*v, syl, voice_harmonics(syl.f0));
+  }
 }
 
 }  // namespace zib::phone

@@ -273,6 +273,9 @@ class ReceivePath {
   const Harmonics& voice_harmonics(double f0);
   // The amplifier's gain at a tone's frequency, kept per frequency.
   double tone_gain(double hz);
+  // Adds to `peak` the peak that `s` reaches at the receiver's input at `t`: its tones', or its
+  // voice's syllable's; nothing for noise or a recording.
+  void add_peak(double& peak, const Segment& s, pc::Ticks t);
   double segment_at(const Segment& s, pc::Ticks t);
   double noise_at(const Segment& s, const Noise& n, double seconds);
   double playback_at(const Playback& p, double seconds);
